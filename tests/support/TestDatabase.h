@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace testing {
+
+/// A freshly loaded tenant database of its own on the private test server,
+/// dropped again when the object goes. The server is the one that
+/// scripts/test starts; OVREL_TEST_DB_DIR names its folder.
+class TestDatabase
+{
+public:
+    struct Options {
+        bool optionalTables = true;  ///< load db/optional.sql too
+    };
+
+    TestDatabase();
+    explicit TestDatabase(Options options);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    /// False with errorText() telling why (no server, load failed).
+    bool isValid() const { return m_valid; }
+    QString errorText() const { return m_error; }
+
+    QString name() const { return m_name; }
+    /// A connection to the test database (socket, administrator).
+    QSqlDatabase db() const;
+    /// Opens a further connection of its own to the same database.
+    QSqlDatabase openExtraConnection(const QString &tag) const;
+
+    static QString serverDir();
+    static QString socketPath();
+    static int port();
+    static QString adminUser();
+
+    /// Runs an SQL file with the command-line client into this database.
+    bool loadFile(const QString &path, QString *error = nullptr) const;
+    /// Executes one statement; QFAIL-friendly: returns the error text or "".
+    QString exec(const QString &sql, const QVariantList &values = {}) const;
+    /// Inserts a row and returns the new auto-increment id (or -1).
+    qint64 insert(const QString &table, const QVariantMap &row) const;
+    /// First column of the first row of a query.
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+
+private:
+    bool setUp(Options options);
+
+    QString m_name;
+    QString m_connection;
+    QString m_error;
+    bool m_valid = false;
+};
+
+} // namespace testing
+
+/// Skips nothing: a test without its server fails with a clear message.
+#define OVREL_REQUIRE_DB(tdb) \
+    do { \
+        if (!(tdb).isValid()) \
+            QFAIL(qPrintable((tdb).errorText())); \
+    } while (false)
