@@ -1,5 +1,7 @@
 #include "data/Connection.h"
 
+#include "platform/Prompt.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 
@@ -7,7 +9,28 @@ namespace data {
 
 namespace {
 QAtomicInt g_connectionSerial;
+
+QSqlError notConnectedError()
+{
+    return QSqlError(QStringLiteral("Not connected"),
+                     QStringLiteral("The connection to the database is not open."),
+                     QSqlError::ConnectionError);
 }
+
+/// Marks the statements of reconnected() handlers as running on the new
+/// connection, outside any Transaction that died with the old one.
+class RestoringScope
+{
+public:
+    explicit RestoringScope(int &depth) : m_depth(depth) { ++m_depth; }
+    ~RestoringScope() { --m_depth; }
+    RestoringScope(const RestoringScope &) = delete;
+    RestoringScope &operator=(const RestoringScope &) = delete;
+
+private:
+    int &m_depth;
+};
+} // namespace
 
 Connection::Connection(QObject *parent)
     : QObject(parent)
@@ -31,12 +54,26 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-bool Connection::open()
+bool Connection::isConnectionLoss(const QSqlError &error)
 {
-    close();
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // Server gone away, lost during a query or at reading the reply, killed,
+    // dropped for inactivity, shutting down.
+    static const QStringList lossCodes = {
+        QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+        QStringLiteral("1927"), QStringLiteral("4031"), QStringLiteral("1053"),
+    };
+    return lossCodes.contains(error.nativeErrorCode());
+}
+
+bool Connection::openDatabase()
+{
     QSqlDatabase db = QSqlDatabase::contains(m_name)
         ? QSqlDatabase::database(m_name, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    if (db.isOpen())
+        db.close();
     db.setHostName(m_params.host);
     db.setPort(m_params.port);
     db.setDatabaseName(m_params.database);
@@ -50,13 +87,35 @@ bool Connection::open()
         m_lastError = db.lastError();
         return false;
     }
-    QSqlQuery(db).exec(QStringLiteral("SET NAMES utf8mb4"));
+    if (!applySessionSettings()) {
+        db.close();
+        return false;
+    }
     m_lastError = QSqlError();
     return true;
 }
 
+bool Connection::applySessionSettings()
+{
+    ++m_statements;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SET NAMES utf8mb4"))) {
+        m_lastError = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::open()
+{
+    close();
+    m_wanted = openDatabase();
+    return m_wanted;
+}
+
 void Connection::close()
 {
+    m_wanted = false;
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -69,31 +128,147 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && database().isOpen();
 }
 
+void Connection::handleLoss()
+{
+    // A loss inside a unit of work takes the unit with it: the server rolled
+    // it back, and the new connection knows nothing of it.
+    if (m_transactionDepth > 0 && m_restoring == 0 && !m_transactionBroken) {
+        m_transactionBroken = true;
+        if (m_transactionError.type() == QSqlError::NoError)
+            m_transactionError = m_lastError;
+    }
+    for (;;) {
+        if (m_connectionLost < SilentReconnects) {
+            ++m_connectionLost;
+        } else {
+            if (!platform::plainQuestion(QStringLiteral("Connection failed. Try to connect?")))
+                platform::exitProgram(0);
+            m_connectionLost = 0;
+        }
+        if (openDatabase()) {
+            RestoringScope restoring(m_restoring);
+            emit reconnected();
+            return;
+        }
+    }
+}
+
 StatementResult Connection::run(const QString &sql, const QVariantMap &values, StatementKind kind)
 {
-    Q_UNUSED(kind);
     StatementResult result;
-    result.query = QSqlQuery(database());
-    ++m_statements;
-    if (!result.query.prepare(sql)) {
+    for (;;) {
+        const bool inUnit = m_transactionDepth > 0 && m_restoring == 0;
+        if (inUnit && m_transactionBroken) {
+            result.error = m_transactionError;
+            m_lastError = result.error;
+            return result;
+        }
+        if (!isOpen()) {
+            if (!m_wanted) {
+                result.error = notConnectedError();
+                m_lastError = result.error;
+                return result;
+            }
+            // The handle was closed under us; nothing has been sent.
+            m_lastError = notConnectedError();
+            handleLoss();
+            continue;  // a unit that was open reports its loss above
+        }
+
+        result.query = QSqlQuery(database());
+        ++m_statements;
+        if (!result.query.prepare(sql)) {
+            result.error = result.query.lastError();
+            m_lastError = result.error;
+            if (!isConnectionLoss(result.error))
+                return result;
+            // Preparing executes nothing, so the statement may go again.
+            handleLoss();
+            continue;
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            result.query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        result.ok = result.query.exec();
+        if (result.ok)
+            return result;
+
         result.error = result.query.lastError();
+        m_lastError = result.error;
+        if (!isConnectionLoss(result.error))
+            return result;
+        handleLoss();
+        if (kind == StatementKind::Read && !inUnit)
+            continue;
+        // The write may have been applied before the link broke: never twice.
+        result.query = QSqlQuery();
         m_lastError = result.error;
         return result;
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        result.query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    result.ok = result.query.exec();
-    if (!result.ok) {
-        result.error = result.query.lastError();
-        m_lastError = result.error;
+}
+
+bool Connection::beginTransaction()
+{
+    for (;;) {
+        if (!isOpen()) {
+            if (!m_wanted) {
+                m_lastError = notConnectedError();
+                return false;
+            }
+            m_lastError = notConnectedError();
+            handleLoss();
+            continue;
+        }
+        ++m_statements;
+        QSqlDatabase db = database();
+        if (db.transaction())
+            return true;
+        m_lastError = db.lastError();
+        if (!isConnectionLoss(m_lastError))
+            return false;
+        handleLoss();  // nothing was begun; begin on the new connection
     }
-    return result;
+}
+
+bool Connection::endTransaction(bool commit)
+{
+    const bool broken = m_transactionBroken;
+    const bool rollbackOnly = m_rollbackOnly;
+    m_transactionBroken = false;
+    m_rollbackOnly = false;
+    m_transactionError = QSqlError();
+    if (broken) {
+        // The server already dropped the unit together with the old link.
+        return false;
+    }
+    if (!isOpen())
+        return false;
+    const bool doCommit = commit && !rollbackOnly;
+    ++m_statements;
+    QSqlDatabase db = database();
+    const bool ok = doCommit ? db.commit() : db.rollback();
+    if (!ok) {
+        m_lastError = db.lastError();
+        // A commit lost on the way is not repeated: the caller reports it.
+        if (isConnectionLoss(m_lastError))
+            handleLoss();
+        return false;
+    }
+    return doCommit;
 }
 
 Transaction::Transaction(Connection &connection)
     : m_connection(connection)
 {
-    m_active = m_connection.database().transaction();
+    if (m_connection.m_transactionDepth > 0 && m_connection.m_restoring == 0) {
+        m_active = true;
+        ++m_connection.m_transactionDepth;
+        return;
+    }
+    m_outermost = true;
+    m_connection.m_transactionBroken = false;
+    m_connection.m_rollbackOnly = false;
+    m_connection.m_transactionError = QSqlError();
+    m_active = m_connection.beginTransaction();
     if (m_active)
         ++m_connection.m_transactionDepth;
 }
@@ -108,19 +283,24 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    const bool ok = m_connection.database().commit();
     m_active = false;
     --m_connection.m_transactionDepth;
-    return ok;
+    if (!m_outermost)
+        return !m_connection.m_transactionBroken && !m_connection.m_rollbackOnly;
+    return m_connection.endTransaction(true);
 }
 
 void Transaction::rollback()
 {
     if (!m_active)
         return;
-    m_connection.database().rollback();
     m_active = false;
     --m_connection.m_transactionDepth;
+    if (!m_outermost) {
+        m_connection.m_rollbackOnly = true;
+        return;
+    }
+    m_connection.endTransaction(false);
 }
 
 } // namespace data

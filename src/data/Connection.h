@@ -36,11 +36,21 @@ struct StatementResult {
 /// The program's one database connection (MyConnection). Every statement of
 /// the program goes through run(), which counts round trips and handles a
 /// connection that the server dropped.
+///
+/// A lost connection is reconnected silently up to 20 times (ConnectionLost);
+/// the 21st loss asks whether to go on, No ends the program. A statement is
+/// sent again on the new connection only when it cannot have been applied: a
+/// read, or a loss found before the statement reached the server. A write
+/// that may have been applied, and every statement of a Transaction whose
+/// connection was lost, fails with the loss error instead.
 class Connection : public QObject
 {
     Q_OBJECT
 
 public:
+    /// Silent reconnects allowed before the user is asked.
+    static constexpr int SilentReconnects = 20;
+
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
@@ -61,7 +71,8 @@ public:
     StatementResult run(const QString &sql, const QVariantMap &values = {},
                         StatementKind kind = StatementKind::Read);
 
-    /// Round trips made so far (statements sent), for tests and benchmarks.
+    /// Round trips made so far (statements sent, repeats and transaction
+    /// control included), for tests and benchmarks.
     qint64 statementCount() const { return m_statements; }
 
     /// Connection losses handled silently since the last reset (ConnectionLost).
@@ -71,6 +82,13 @@ public:
     /// True while a Transaction scope is open.
     bool inTransaction() const { return m_transactionDepth > 0; }
 
+    /// True when the open Transaction lost its connection: its changes are
+    /// gone, its statements fail and its commit() returns false.
+    bool transactionLost() const { return m_transactionBroken; }
+
+    /// Whether an error means that the connection to the server is gone.
+    static bool isConnectionLoss(const QSqlError &error);
+
 signals:
     /// After a silent reconnect: session state (temporary tables, session
     /// settings) must be made again.
@@ -78,16 +96,30 @@ signals:
 
 private:
     friend class Transaction;
+
+    bool openDatabase();
+    bool applySessionSettings();
+    void handleLoss();
+    bool beginTransaction();
+    bool endTransaction(bool commit);
+
     QString m_name;
     ConnectionParams m_params;
     QSqlError m_lastError;
     qint64 m_statements = 0;
     int m_connectionLost = 0;
     int m_transactionDepth = 0;
+    bool m_transactionBroken = false;
+    bool m_rollbackOnly = false;
+    bool m_wanted = false;      // opened by the program and not closed by it
+    int m_restoring = 0;        // inside reconnected(): no transaction on the new link
+    QSqlError m_transactionError;
 };
 
 /// One unit of writes that belong together: begins in the constructor,
 /// commit() makes it stick, the destructor rolls back anything uncommitted.
+/// A scope opened inside another joins it: only the outermost one talks to
+/// the server, and a rollback of an inner one makes the whole unit fail.
 class Transaction
 {
 public:
@@ -97,12 +129,15 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool isActive() const { return m_active; }
+    /// False when the unit was not stored (connection lost, server error,
+    /// an inner scope rolled back); the changes are rolled back then.
     bool commit();
     void rollback();
 
 private:
     Connection &m_connection;
     bool m_active = false;
+    bool m_outermost = false;
 };
 
 } // namespace data

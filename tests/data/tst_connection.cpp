@@ -1,0 +1,356 @@
+#include "data/Connection.h"
+#include "platform/Prompt.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using data::Connection;
+using data::StatementKind;
+using data::Transaction;
+
+namespace {
+
+data::ConnectionParams socketParams(const testing::TestDatabase &tdb)
+{
+    data::ConnectionParams p;
+    p.socket = testing::TestDatabase::socketPath();
+    p.database = tdb.name();
+    p.user = testing::TestDatabase::adminUser();
+    return p;
+}
+
+qint64 connectionId(Connection &c)
+{
+    auto r = c.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    if (!r.ok)
+        return -1;
+    QSqlQuery q = std::move(r.query);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+/// Ends a session from outside, as a server restart or an administrator
+/// would, and waits until the server has let it go.
+void killSession(const testing::TestDatabase &tdb, qint64 id)
+{
+    QSqlQuery q(tdb.db());
+    QVERIFY2(q.exec(QStringLiteral("KILL CONNECTION %1").arg(id)), qPrintable(q.lastError().text()));
+    for (int i = 0; i < 500; ++i) {
+        if (tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"),
+                       {id}).toInt() == 0)
+            return;
+        QThread::msleep(2);
+    }
+    QFAIL("the killed session did not go away");
+}
+
+/// Records the prompts shown and answers them from a list (Yes = 0, No = 1).
+struct ScriptedPerson {
+    QList<platform::Prompt> seen;
+    QList<int> answers;
+    ScriptedPerson()
+    {
+        platform::setAnswerer([this](const platform::Prompt &p) {
+            seen << p;
+            return answers.isEmpty() ? 0 : answers.takeFirst();
+        });
+        platform::setExitHandler([](int code) { throw platform::ProgramExit(code); });
+    }
+    ~ScriptedPerson()
+    {
+        platform::setAnswerer({});
+        platform::setExitHandler({});
+    }
+};
+
+} // namespace
+
+/// The one connection: every statement through run(), counted, and a
+/// connection that the server drops repaired without applying a write twice.
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statementCounterCountsRoundTrips()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        const qint64 start = c.statementCount();
+        QVERIFY(c.run(QStringLiteral("SELECT COUNT(*) FROM jos_country")).ok);
+        QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)"),
+                      {{QStringLiteral("n"), QStringLiteral("Belgium")}}, StatementKind::Write).ok);
+        QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country")).ok);
+        QCOMPARE(c.statementCount(), start + 3);
+        {
+            Transaction t(c);  // begin, one insert, commit
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
+                          StatementKind::Write).ok);
+            QVERIFY(t.commit());
+        }
+        QCOMPARE(c.statementCount(), start + 6);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 2);
+    }
+
+    void notOpenedFailsWithoutAsking()
+    {
+        ScriptedPerson person;
+        Connection c;
+        const auto r = c.run(QStringLiteral("SELECT 1"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error.type(), QSqlError::ConnectionError);
+        QVERIFY(person.seen.isEmpty());
+        QCOMPARE(c.statementCount(), 0);
+    }
+
+    void lostReadIsRepairedSilentlyTwentyTimes_data()
+    {
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("yes goes on") << true;
+        QTest::newRow("no ends the program") << false;
+    }
+
+    void lostReadIsRepairedSilentlyTwentyTimes()
+    {
+        QFETCH(bool, answerYes);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        ScriptedPerson person;
+        person.answers << (answerYes ? 0 : 1);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        QSignalSpy reconnects(&c, &Connection::reconnected);
+        qint64 id = connectionId(c);
+        for (int i = 1; i <= Connection::SilentReconnects; ++i) {
+            killSession(tdb, id);
+            const qint64 next = connectionId(c);
+            QVERIFY2(next > 0 && next != id, qPrintable(c.lastError().text()));
+            id = next;
+            QCOMPARE(c.connectionLost(), i);
+        }
+        QVERIFY(person.seen.isEmpty());
+        QCOMPARE(reconnects.count(), Connection::SilentReconnects);
+
+        killSession(tdb, id);
+        if (!answerYes) {
+            int code = -1;
+            try {
+                connectionId(c);
+            } catch (const platform::ProgramExit &e) {
+                code = e.code;
+            }
+            QCOMPARE(code, 0);
+            QCOMPARE(person.seen.size(), 1);
+            QCOMPARE(person.seen.first().kind, QStringLiteral("plainQuestion"));
+            QCOMPARE(person.seen.first().text, QStringLiteral("Connection failed. Try to connect?"));
+            return;
+        }
+        id = connectionId(c);
+        QVERIFY(id > 0);
+        QCOMPARE(person.seen.size(), 1);
+        QCOMPARE(person.seen.first().text, QStringLiteral("Connection failed. Try to connect?"));
+        QCOMPARE(c.connectionLost(), 0);
+        // The count starts again: the next loss passes silently.
+        killSession(tdb, id);
+        QVERIFY(connectionId(c) > 0);
+        QCOMPARE(c.connectionLost(), 1);
+        QCOMPARE(person.seen.size(), 1);
+    }
+
+    void reconnectRestoresSessionSettings()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        QSignalSpy reconnects(&c, &Connection::reconnected);
+        killSession(tdb, connectionId(c));
+        auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results"));
+        QVERIFY(r.ok);
+        QVERIFY(r.query.next());
+        QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(reconnects.count(), 1);
+    }
+
+    void closedHandleIsReopened()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        c.database().close();
+        QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
+        QCOMPARE(c.connectionLost(), 1);
+        // Closed by the program itself: stays closed.
+        c.close();
+        QVERIFY(!c.run(QStringLiteral("SELECT 1")).ok);
+        QCOMPARE(c.connectionLost(), 1);
+    }
+
+    void writeFoundLostBeforeSendingIsAppliedOnce()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        killSession(tdb, connectionId(c));
+        const auto r = c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Peru')"), {},
+                             StatementKind::Write);
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(c.connectionLost(), 1);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country WHERE country_name = 'Peru'")).toInt(), 1);
+    }
+
+    void writeLostAfterSendingIsNotRepeated()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        // A table without rollback keeps what the statement wrote before the
+        // link broke, so a repeat would show as a second row.
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE probe (n INT NOT NULL) ENGINE=MyISAM")), QString());
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        const qint64 id = connectionId(c);
+
+        std::atomic<bool> killed{false};
+        const QString dbName = tdb.name();
+        std::thread killer([&] {
+            const QString name = QStringLiteral("killer_") + dbName;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+                db.setUserName(testing::TestDatabase::adminUser());
+                db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + testing::TestDatabase::socketPath());
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    for (int i = 0; i < 2500 && !killed; ++i) {
+                        q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE ID = %1 AND STATE = 'User sleep'").arg(id));
+                        if (q.next() && q.value(0).toInt() > 0)
+                            killed = q.exec(QStringLiteral("KILL CONNECTION %1").arg(id));
+                        else
+                            QThread::msleep(2);
+                    }
+                    db.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        const auto r = c.run(QStringLiteral("INSERT INTO probe (n) SELECT IF(s.n = 2, SLEEP(10) + 2, s.n) "
+                                            "FROM (SELECT 1 AS n UNION ALL SELECT 2) s"),
+                             {}, StatementKind::Write);
+        killer.join();
+        QVERIFY(killed);
+        QVERIFY(!r.ok);
+        QVERIFY2(Connection::isConnectionLoss(r.error), qPrintable(r.error.text()));
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM probe WHERE n = 1")).toInt(), 1);
+        // The connection itself was repaired for what comes next.
+        QCOMPARE(c.connectionLost(), 1);
+        QVERIFY(c.run(QStringLiteral("SELECT COUNT(*) FROM probe")).ok);
+    }
+
+    void transactionLosingItsConnectionStoresNothing_data()
+    {
+        QTest::addColumn<int>("killBefore");  // 1: second insert, 2: commit
+        QTest::newRow("kill before the second statement") << 1;
+        QTest::newRow("kill before commit") << 2;
+    }
+
+    void transactionLosingItsConnectionStoresNothing()
+    {
+        QFETCH(int, killBefore);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        const qint64 id = connectionId(c);
+        const QString insert = QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)");
+        {
+            Transaction t(c);
+            QVERIFY(t.isActive());
+            QVERIFY(c.run(insert, {{QStringLiteral("n"), QStringLiteral("first")}}, StatementKind::Write).ok);
+            if (killBefore == 1) {
+                killSession(tdb, id);
+                const auto second = c.run(insert, {{QStringLiteral("n"), QStringLiteral("second")}},
+                                          StatementKind::Write);
+                QVERIFY(!second.ok);
+                QVERIFY(Connection::isConnectionLoss(second.error));
+                QVERIFY(c.transactionLost());
+                // Later statements of the unit must not land on the new
+                // connection in autocommit mode.
+                const qint64 before = c.statementCount();
+                QVERIFY(!c.run(insert, {{QStringLiteral("n"), QStringLiteral("third")}},
+                               StatementKind::Write).ok);
+                QVERIFY(!c.run(QStringLiteral("SELECT 1")).ok);
+                QCOMPARE(c.statementCount(), before);
+            } else {
+                killSession(tdb, id);
+            }
+            QVERIFY(!t.commit());
+        }
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 0);
+        QVERIFY(!c.inTransaction());
+        QVERIFY(!c.transactionLost());
+        // The connection goes on for the next unit.
+        QVERIFY(c.run(insert, {{QStringLiteral("n"), QStringLiteral("after")}}, StatementKind::Write).ok);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
+        QCOMPARE(c.connectionLost(), 1);
+    }
+
+    void transactionBegunOnLostConnectionStartsOnTheNewOne()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        killSession(tdb, connectionId(c));
+        {
+            Transaction t(c);
+            QVERIFY(t.isActive());
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('x')"), {},
+                          StatementKind::Write).ok);
+            QVERIFY(t.commit());
+        }
+        QCOMPARE(c.connectionLost(), 1);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
+    }
+
+    void innerRollbackFailsTheWholeUnit()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        {
+            Transaction outer(c);
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('a')"), {},
+                          StatementKind::Write).ok);
+            {
+                Transaction inner(c);
+                QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('b')"), {},
+                              StatementKind::Write).ok);
+            }  // rolled back
+            QVERIFY(!outer.commit());
+        }
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
