@@ -1,0 +1,193 @@
+#include "app/ConnectionStep.h"
+
+#include "platform/Prompt.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+namespace app {
+
+namespace {
+const QString MYSQLKeepAlive = QStringLiteral("SELECT COUNT(country_id) from jos_country");
+const QString MYSQLCreateSelection = QStringLiteral(
+    "CREATE TEMPORARY TABLE userselection ("
+    " sku VARCHAR(64) NOT NULL,"
+    " quantity BIGINT NOT NULL,"
+    " PRIMARY KEY (sku))");
+// One row per SKU however many regions publish it; the quantity is zeroed next.
+const QString MYSQLFillSelection = QStringLiteral(
+    "INSERT INTO userselection (sku, quantity)"
+    " SELECT product_sku, MAX(product_in_stock) FROM jos_vm_product"
+    " WHERE product_publish = 'Y' AND active <> 0"
+    " GROUP BY product_sku");
+const QString MySQLZeroSelection = QStringLiteral("UPDATE userselection SET Quantity = 0");
+} // namespace
+
+QString statusAttempting()
+{
+    return QStringLiteral("Attempting to make a connection to the database...");
+}
+
+QString statusConnected()
+{
+    return QStringLiteral("A live connection to the database has been succesfully established...");
+}
+
+QString statusDemoConnected()
+{
+    return QStringLiteral("A connection to the demonstration database has been succesfully established...");
+}
+
+QString connectionFailureText()
+{
+    const QChar cr = QLatin1Char('\r');
+    return QStringLiteral("Connection can NOT be made.") + cr
+        + QStringLiteral("Please check if you have access to the internet first.") + cr
+        + QStringLiteral("If you have internet access, outside access to port 3306 is probably closed.") + cr
+        + QStringLiteral("Please ask your IT department for help.") + cr + cr
+        + QStringLiteral("Application closing.");
+}
+
+QString abortCaption()
+{
+    return QStringLiteral("exit");
+}
+
+QString localAdapterAddress()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+            || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        const auto entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback())
+                return entry.ip().toString();
+        }
+    }
+    return QString();
+}
+
+ChosenConnection chooseConnection(const ConnectionChoice &choice)
+{
+    ChosenConnection chosen;
+    data::ConnectionParams &p = chosen.params;
+    p.host = choice.dbServer;
+    if (!choice.officeNetworkPrefix.isEmpty()) {
+        const QString address = choice.adapterAddress ? *choice.adapterAddress : localAdapterAddress();
+        p.host = address.contains(choice.officeNetworkPrefix) ? choice.dbServerInternal
+                                                              : choice.dbServerExternal;
+    }
+    p.database = choice.dbName;
+    p.user = choice.dbUser;
+    p.password = choice.dbPassword;
+    p.port = choice.dbPort;
+    p.socket = choice.socket;
+    if (choice.debug && !choice.debugDbServer.isEmpty()) {
+        p.host = choice.debugDbServer;
+        p.user = choice.debugDbUser;
+        p.password = choice.debugDbPassword;
+        chosen.redWindow = true;
+    }
+    return chosen;
+}
+
+ConnectionStep::ConnectionStep(data::Connection &connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+{
+    m_keepAlive.setObjectName(QStringLiteral("TimerKeepAlive"));
+    m_keepAlive.setInterval(KeepAliveInterval);
+    connect(&m_keepAlive, &QTimer::timeout, this, &ConnectionStep::TimerKeepAliveTimer);
+    connect(&m_connection, &data::Connection::reconnected, this, &ConnectionStep::restoreUserSelection);
+}
+
+bool ConnectionStep::attempt(const data::ConnectionParams &params, ConnectionOutcome &outcome)
+{
+    outcome.attempts << QStringLiteral("%1:%2").arg(params.host).arg(params.port);
+    m_connection.close();
+    m_connection.setParams(params);
+    if (m_connection.open())
+        return true;
+    outcome.errorText = m_connection.lastError().text();
+    return false;
+}
+
+ConnectionOutcome ConnectionStep::run(const ConnectionChoice &choice)
+{
+    ConnectionOutcome outcome;
+    outcome.statusText = statusAttempting();
+    const ChosenConnection chosen = chooseConnection(choice);
+    outcome.redWindow = chosen.redWindow;
+
+    data::ConnectionParams params = chosen.params;
+    bool open = attempt(params, outcome);
+    if (!open) {
+        // One failover: the secure port falls back to the standard port on
+        // the same host; any other port tries the fallback server.
+        if (params.port == choice.securePort) {
+            params.port = choice.standardPort;
+            open = attempt(params, outcome);
+        } else if (!choice.fallbackDbServer.isEmpty()) {
+            params.port = choice.securePort;
+            params.host = choice.fallbackDbServer;
+            open = attempt(params, outcome);
+        }
+    }
+    if (!open) {
+        reportFailure(outcome);
+        return outcome;
+    }
+    outcome.open = true;
+    outcome.errorText.clear();
+    outcome.statusText = choice.demoDatabase ? statusDemoConnected() : statusConnected();
+
+    m_keepAlive.start();
+    QCoreApplication::processEvents();
+    if (!prepareUserSelection()) {
+        outcome.errorText = m_connection.lastError().text();
+        reportFailure(outcome);
+    }
+    return outcome;
+}
+
+void ConnectionStep::reportFailure(ConnectionOutcome &outcome)
+{
+    m_keepAlive.stop();
+    outcome.aborted = true;
+    platform::plainMessage(connectionFailureText());
+}
+
+void ConnectionStep::finishAbortedStart()
+{
+    m_keepAlive.stop();
+    m_connection.close();
+    platform::exitProgram(0);
+}
+
+bool ConnectionStep::prepareUserSelection()
+{
+    using data::StatementKind;
+    const bool ok = m_connection.run(MYSQLCreateSelection, {}, StatementKind::Write).ok
+        && m_connection.run(MYSQLFillSelection, {}, StatementKind::Write).ok
+        && m_connection.run(MySQLZeroSelection, {}, StatementKind::Write).ok;
+    m_selectionMade = m_selectionMade || ok;
+    return ok;
+}
+
+void ConnectionStep::restoreUserSelection()
+{
+    // The temporary table died with the old connection; the shop needs it.
+    if (m_selectionMade)
+        prepareUserSelection();
+}
+
+void ConnectionStep::TimerKeepAliveTimer()
+{
+    m_connection.run(MYSQLKeepAlive);
+}
+
+} // namespace app
