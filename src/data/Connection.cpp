@@ -128,7 +128,7 @@ bool Connection::isOpen() const
     return QSqlDatabase::contains(m_name) && database().isOpen();
 }
 
-void Connection::handleLoss()
+bool Connection::handleLoss()
 {
     // A loss inside a unit of work takes the unit with it: the server rolled
     // it back, and the new connection knows nothing of it.
@@ -137,6 +137,15 @@ void Connection::handleLoss()
         if (m_transactionError.type() == QSqlError::NoError)
             m_transactionError = m_lastError;
     }
+    // A statement from inside the question (a timer of the modal box's event
+    // loop) must not start a second recovery: it simply fails.
+    if (m_recovering)
+        return false;
+    struct Recovering {
+        bool &flag;
+        explicit Recovering(bool &f) : flag(f) { flag = true; }
+        ~Recovering() { flag = false; }
+    } recovering(m_recovering);
     for (;;) {
         if (m_connectionLost < SilentReconnects) {
             ++m_connectionLost;
@@ -146,10 +155,14 @@ void Connection::handleLoss()
             m_connectionLost = 0;
         }
         if (openDatabase()) {
+            recovering.flag = false;
             RestoringScope restoring(m_restoring);
             emit reconnected();
-            return;
+            return true;
         }
+        // The server does not take us back: ask now rather than freeze the
+        // window through twenty more connect time-outs.
+        m_connectionLost = SilentReconnects;
     }
 }
 
@@ -171,7 +184,10 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
             }
             // The handle was closed under us; nothing has been sent.
             m_lastError = notConnectedError();
-            handleLoss();
+            if (!handleLoss()) {
+                result.error = m_lastError;
+                return result;
+            }
             continue;  // a unit that was open reports its loss above
         }
 
@@ -183,7 +199,8 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
             if (!isConnectionLoss(result.error))
                 return result;
             // Preparing executes nothing, so the statement may go again.
-            handleLoss();
+            if (!handleLoss())
+                return result;
             continue;
         }
         for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -196,7 +213,8 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
         m_lastError = result.error;
         if (!isConnectionLoss(result.error))
             return result;
-        handleLoss();
+        if (!handleLoss())
+            return result;
         if (kind == StatementKind::Read && !inUnit)
             continue;
         // The write may have been applied before the link broke: never twice.
@@ -215,7 +233,8 @@ bool Connection::beginTransaction()
                 return false;
             }
             m_lastError = notConnectedError();
-            handleLoss();
+            if (!handleLoss())
+                return false;
             continue;
         }
         ++m_statements;
@@ -225,7 +244,9 @@ bool Connection::beginTransaction()
         m_lastError = db.lastError();
         if (!isConnectionLoss(m_lastError))
             return false;
-        handleLoss();  // nothing was begun; begin on the new connection
+        if (!handleLoss())
+            return false;
+        // Nothing was begun; begin on the new connection.
     }
 }
 

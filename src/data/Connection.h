@@ -99,7 +99,7 @@ private:
 
     bool openDatabase();
     bool applySessionSettings();
-    void handleLoss();
+    bool handleLoss();
     bool beginTransaction();
     bool endTransaction(bool commit);
 
@@ -113,6 +113,7 @@ private:
     bool m_rollbackOnly = false;
     bool m_wanted = false;      // opened by the program and not closed by it
     int m_restoring = 0;        // inside reconnected(): no transaction on the new link
+    bool m_recovering = false;  // asking or reconnecting: nested losses just fail
     QSqlError m_transactionError;
 };
 

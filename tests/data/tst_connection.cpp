@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using data::Connection;
@@ -53,10 +54,13 @@ void killSession(const testing::TestDatabase &tdb, qint64 id)
 struct ScriptedPerson {
     QList<platform::Prompt> seen;
     QList<int> answers;
+    std::function<void()> whileAsked;  ///< what the event loop of the box runs
     ScriptedPerson()
     {
         platform::setAnswerer([this](const platform::Prompt &p) {
             seen << p;
+            if (whileAsked)
+                whileAsked();
             return answers.isEmpty() ? 0 : answers.takeFirst();
         });
         platform::setExitHandler([](int code) { throw platform::ProgramExit(code); });
@@ -141,6 +145,10 @@ private slots:
         QCOMPARE(reconnects.count(), Connection::SilentReconnects);
 
         killSession(tdb, id);
+        // A keep-alive firing while the box is open fails quietly instead of
+        // asking a second time.
+        bool nestedOk = true;
+        person.whileAsked = [&] { nestedOk = c.run(QStringLiteral("SELECT 1")).ok; };
         if (!answerYes) {
             int code = -1;
             try {
@@ -156,6 +164,7 @@ private slots:
         }
         id = connectionId(c);
         QVERIFY(id > 0);
+        QVERIFY(!nestedOk);
         QCOMPARE(person.seen.size(), 1);
         QCOMPARE(person.seen.first().text, QStringLiteral("Connection failed. Try to connect?"));
         QCOMPARE(c.connectionLost(), 0);
@@ -164,6 +173,31 @@ private slots:
         QVERIFY(connectionId(c) > 0);
         QCOMPARE(c.connectionLost(), 1);
         QCOMPARE(person.seen.size(), 1);
+    }
+
+    void failedReconnectAsksAtOnce()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        ScriptedPerson person;
+        person.answers << 0 << 1;  // Yes: try again; then No
+        Connection c;
+        c.setParams(socketParams(tdb));
+        QVERIFY(c.open());
+        const qint64 id = connectionId(c);
+        data::ConnectionParams gone = socketParams(tdb);
+        gone.socket = testing::TestDatabase::serverDir() + QStringLiteral("/no-such.sock");
+        c.setParams(gone);
+        killSession(tdb, id);
+        int code = -1;
+        try {
+            connectionId(c);
+        } catch (const platform::ProgramExit &e) {
+            code = e.code;
+        }
+        QCOMPARE(code, 0);
+        QCOMPARE(person.seen.size(), 2);
+        QCOMPARE(person.seen.at(1).text, QStringLiteral("Connection failed. Try to connect?"));
     }
 
     void reconnectRestoresSessionSettings()
