@@ -209,8 +209,11 @@ private slots:
         QVERIFY(c.open());
         QSignalSpy reconnects(&c, &Connection::reconnected);
         killSession(tdb, connectionId(c));
+        const qint64 before = c.statementCount();
         auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results"));
         QVERIFY(r.ok);
+        // The attempt that met the dead link, the session settings, the repeat.
+        QCOMPARE(c.statementCount(), before + 3);
         QVERIFY(r.query.next());
         QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
