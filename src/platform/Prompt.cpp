@@ -38,8 +38,11 @@ void plainMessage(const QString &text, const QString &title)
     const Prompt p{QStringLiteral("plain"), title, text, {QStringLiteral("OK")}, 0};
     if (scriptedAnswer(p))
         return;
+    // Messages join their lines with carriage returns, which a Qt label does not break on.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox::information(QApplication::activeWindow(),
-                             title.isEmpty() ? QApplication::applicationName() : title, text);
+                             title.isEmpty() ? QApplication::applicationName() : title, shown);
 }
 
 bool plainQuestion(const QString &text, const QString &title)
