@@ -24,12 +24,10 @@ int FloorMod(int a, int b)
 {
     if (b == 0)
         throw std::domain_error("FloorMod by zero");
+    // a - b * floor(a / b); for negative a the same as a + b * ceiling(-a / b).
     const long long la = a;
     const long long lb = b;
-    if (la >= 0)
-        return int(la - lb * floorDiv(la, lb));
-    // a + b * ceiling(-a / b)
-    return int(la + lb * -floorDiv(la, -lb));
+    return int(la - lb * floorDiv(la, lb));
 }
 
 void VigenereDecrypt(QString &text, const QString &key)
