@@ -96,6 +96,10 @@ std::optional<QByteArray> Updater::fetch(const QUrl &url, qint64 maxBytes)
         fail(QStringLiteral("%1 is larger than expected").arg(url.toDisplayString()));
         return std::nullopt;
     }
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        fail(QStringLiteral("%1: no answer within %2 ms").arg(url.toDisplayString()).arg(m_timeoutMs));
+        return std::nullopt;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         fail(QStringLiteral("%1: %2").arg(url.toDisplayString(), reply->errorString()));
         return std::nullopt;
@@ -132,6 +136,9 @@ bool Updater::NewVersionAvailable()
     m_error.clear();
     if (!m_controlUrl.isValid() || m_controlUrl.isEmpty())
         return fail(QStringLiteral("no update address"));
+    // Nothing could be trusted without the key, so nothing is fetched.
+    if (m_publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return fail(QStringLiteral("no valid public key to check updates with"));
     const auto control = fetch(m_controlUrl, MaxControlBytes);
     if (!control || !verified(*control, m_controlUrl))
         return false;
