@@ -7,12 +7,19 @@ namespace platform {
 UserSettings::UserSettings(const QString &editionCode)
 {
     const QString dir = qEnvironmentVariable("OVREL_SETTINGS_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         m_settings = std::make_unique<QSettings>(dir + QStringLiteral("/Qel.conf"),
                                                  QSettings::IniFormat);
-    else
+    } else {
+#ifdef Q_OS_WIN
+        // The key itself, not Qt's organisation-wide subkey under it.
+        m_settings = std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\Qel"),
+                                                 QSettings::NativeFormat);
+#else
         m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                  QStringLiteral("Qel"));
+#endif
+    }
     m_settings->beginGroup(editionCode);
 }
 
