@@ -1,15 +1,14 @@
+#include "app/MainForm.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ovrelshop"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ovrelshop"));
-    window.setCentralWidget(new QLabel(QStringLiteral("OvrelShop")));
-    window.resize(800, 600);
-    window.show();
+    // The data module is created before the main window, the wait notice
+    // after it; the main window's creation runs the whole start-up.
+    app::TMainForm MainForm(QApplication::arguments());
+    MainForm.show();
     return app.exec();
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/EditionSettings.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace app {
+
+class TMainForm;
+
+/// What the first command-line argument asks for; later arguments are ignored.
+struct CommandLine {
+    bool debug = false;     ///< "DEBUG" in any letter case
+    bool noUpdate = false;  ///< "NOUPDATE" in any letter case
+    bool web = false;       ///< "WEB" exactly
+
+    /// arguments as QCoreApplication gives them: the program first.
+    static CommandLine parse(const QStringList &arguments);
+};
+
+/// Number and money format: the system's, with the euro as currency sign.
+struct FormatSettings {
+    QLocale locale = QLocale::system();
+    QString currencySymbol = QStringLiteral("\u20AC");
+
+    QString money(double value, int decimals = 2) const
+    {
+        return locale.toCurrencyString(value, currencySymbol, decimals);
+    }
+};
+
+/// What the connection step needs of the edition.
+struct ConnectionValues {
+    QString DbServer;
+    QString DbServerInternal;
+    QString DbServerExternal;
+    QString OfficeNetworkPrefix;
+    int DbPort = 3306;
+    QString DbName;
+    QString DbUser;
+    QString DbPassword;
+    QString DebugDbServer;
+    QString DebugDbUser;
+    QString DebugDbPassword;
+    QString FallbackDbServer;
+    bool debug = false;  ///< lDebug
+    bool DemoDatabase = false;
+
+    static ConnectionValues from(const EditionSettings &row, const EditionGeneral &general,
+                                 bool debug);
+};
+
+/// The start-up steps that belong to later screens. An unset hook skips its
+/// step; without a connection step the start-up ends after the update check.
+struct StartUpHooks {
+    std::function<void()> narrowScreenLayout;  ///< screen narrower than 1150 pixels
+    std::function<void()> customerModeLayout;  ///< edition in customer mode
+    std::function<void()> showLogin;           ///< create and show the login form
+    /// Opens the connection; false when it could not be made (after telling
+    /// the user). The start-up then sets the abort mark.
+    std::function<bool(const ConnectionValues &)> connect;
+    std::function<void()> awaitLogin;    ///< remembered login and the wait for the login form
+    std::function<void()> sessionSetUp;  ///< only when the start-up was not aborted
+};
+
+/// The start-up pass that the main window's creation runs, step by step.
+class StartUp
+{
+public:
+    StartUp(TMainForm &form, const QStringList &arguments, const StartUpHooks &hooks);
+
+    /// Runs every step once. On return the form holds the edition, theme and
+    /// format, or its caption is "exit".
+    void run();
+
+private:
+    bool loadEdition();
+    void checkForUpdate();
+
+    TMainForm &m_form;
+    QStringList m_arguments;
+    const StartUpHooks &m_hooks;
+    CommandLine m_commandLine;
+    EditionsLoad m_edition;
+};
+
+} // namespace app

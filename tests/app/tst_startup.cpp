@@ -1,0 +1,248 @@
+#include "app/MainForm.h"
+#include "app/StartUp.h"
+#include "platform/Prompt.h"
+#include "platform/SealedSecret.h"
+#include "platform/UserSettings.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using app::TMainForm;
+
+/// The start-up pass the main window's creation runs: command line, edition,
+/// theme, update check, then the steps of later screens through their hooks.
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<platform::Prompt> m_prompts;
+
+    QString writeEditions(const QByteArray &text)
+    {
+        const QString path = m_dir.filePath("editions.ini");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(text);
+        f.close();
+        qputenv("OVREL_EDITIONS_FILE", path.toLocal8Bit());
+        return path;
+    }
+
+    QByteArray editions(const QByteArray &extra = {})
+    {
+        return "[general]\nFallbackDbServer=fallback.example\n"
+               "[default]\nDbServer=db.example\nDbName=kestolog_default\nDbUser=shop\n"
+               "[ovrelshop]\nTheme=Amber\nShopFontName=Arial\nDbName=kestolog_ovrel\nDbUser=ovrel\n"
+               "DbPassword=" + platform::SealedSecret::seal("pw-ovrel").toLatin1() + "\n"
+               "RegionStockPivot=true\n" + extra;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("OVREL_KEY_FILE", m_dir.filePath("secret.key").toLocal8Bit());
+        qputenv("OVREL_SETTINGS_DIR", m_dir.path().toLocal8Bit());
+        platform::setAnswerer([this](const platform::Prompt &p) {
+            m_prompts << p;
+            return 0;
+        });
+        platform::setExitHandler([](int code) { throw platform::ProgramExit(code); });
+    }
+
+    void init() { m_prompts.clear(); }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<bool>("noUpdate");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("none") << QStringList{"ovrelshop"} << false << false << false;
+        QTest::newRow("debug in small letters") << QStringList{"ovrelshop", "debug"} << true << false << false;
+        QTest::newRow("NoUpdate in mixed case") << QStringList{"ovrelshop", "NoUpdate"} << false << true << false;
+        QTest::newRow("WEB in capitals") << QStringList{"ovrelshop", "WEB"} << false << false << true;
+        QTest::newRow("web in small letters") << QStringList{"ovrelshop", "web"} << false << false << false;
+        QTest::newRow("second argument ignored") << QStringList{"ovrelshop", "x", "DEBUG"} << false << false << false;
+        QTest::newRow("second argument changes nothing") << QStringList{"ovrelshop", "NOUPDATE", "WEB"} << false << true << false;
+        QTest::newRow("no program name") << QStringList{} << false << false << false;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, debug);
+        QFETCH(bool, noUpdate);
+        QFETCH(bool, web);
+        const auto c = app::CommandLine::parse(arguments);
+        QCOMPARE(c.debug, debug);
+        QCOMPARE(c.noUpdate, noUpdate);
+        QCOMPARE(c.web, web);
+    }
+
+    void startUpRunsTheStepsInOrder()
+    {
+        writeEditions(editions());
+        QStringList steps;
+        std::optional<app::ConnectionValues> given;
+        app::StartUpHooks hooks;
+        hooks.showLogin = [&] { steps << "login"; };
+        hooks.connect = [&](const app::ConnectionValues &v) {
+            steps << "connect";
+            given = v;
+            return true;
+        };
+        hooks.awaitLogin = [&] { steps << "await"; };
+        hooks.sessionSetUp = [&] { steps << "session"; };
+        hooks.customerModeLayout = [&] { steps << "customer"; };
+
+        TMainForm form({"/opt/kesto/OVRELSHOP.EXE", "Debug", "NOUPDATE"}, hooks);
+        QCOMPARE(steps, (QStringList{"login", "connect", "await", "session"}));
+        QVERIFY(!form.isAborted());
+        QCOMPARE(form.editionCode(), QStringLiteral("ovrelshop"));
+        QCOMPARE(form.findChild<QLabel *>("Programma")->text(), QStringLiteral("ovrelshop"));
+        QVERIFY(form.lDebug());
+        QVERIFY(form.edition().RegionStockPivot);
+        QCOMPARE(form.theme().ColorButton, ui::WinColor::fromHex("#404337"));
+        QCOMPARE(form.theme().ShopFont, QStringLiteral("Arial"));
+        QVERIFY(form.FMT().money(12.5).contains(QStringLiteral("\u20AC")));
+
+        QVERIFY(given);
+        QCOMPARE(given->DbServer, QStringLiteral("db.example"));
+        QCOMPARE(given->DbName, QStringLiteral("kestolog_ovrel"));
+        QCOMPARE(given->DbUser, QStringLiteral("ovrel"));
+        QCOMPARE(given->DbPassword, QStringLiteral("pw-ovrel"));
+        QCOMPARE(given->DbPort, 3306);
+        QCOMPARE(given->FallbackDbServer, QStringLiteral("fallback.example"));
+        QVERIFY(given->debug);
+        QVERIFY(m_prompts.isEmpty());
+    }
+
+    void customerModeLayoutForCustomerEditions()
+    {
+        writeEditions(editions("[zeradivud]\nFileAliases=kestoshop\nCustomerMode=true\nTheme=Petrol\n"));
+        bool customer = false;
+        app::StartUpHooks hooks;
+        hooks.customerModeLayout = [&] { customer = true; };
+        TMainForm form({"kestoshop", "noupdate"}, hooks);
+        QVERIFY(customer);
+        QCOMPARE(form.editionCode(), QStringLiteral("zeradivud"));
+        QCOMPARE(form.theme().ColorButton, ui::WinColor::fromHex("#6B6B6B"));
+    }
+
+    void userOverridesReachTheWindow()
+    {
+        writeEditions(editions());
+        {
+            platform::UserSettings store(QStringLiteral("ovrelshop"));
+            store.setValue(QStringLiteral("ColorEven"), 255);
+        }
+        TMainForm form({"ovrelshop", "NOUPDATE"});
+        QCOMPARE(form.theme().Even.color.value, 255u);
+        QCOMPARE(form.theme().Odd.color, ui::WinColor::fromHex("#FFFFFF"));
+        platform::UserSettings(QStringLiteral("ovrelshop")).remove(QStringLiteral("ColorEven"));
+    }
+
+    void failedConnectionEndsAtFirstActivation()
+    {
+        writeEditions(editions());
+        bool session = false;
+        bool awaited = false;
+        app::StartUpHooks hooks;
+        hooks.connect = [](const app::ConnectionValues &) { return false; };
+        hooks.awaitLogin = [&] { awaited = true; };
+        hooks.sessionSetUp = [&] { session = true; };
+        TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
+        QVERIFY(form.isAborted());
+        QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
+        QVERIFY(!session);
+        QVERIFY(!awaited);
+
+        form.show();
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    void withoutConnectionStepTheWindowStays()
+    {
+        writeEditions(editions());
+        TMainForm form({"ovrelshop", "NOUPDATE"});
+        QVERIFY(!form.isAborted());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.FormActivate();
+        QTest::qWait(20);
+        QVERIFY(form.isVisible());
+    }
+
+    void missingEditionsFileIsReported()
+    {
+        const QString path = m_dir.filePath("nowhere/editions.ini");
+        qputenv("OVREL_EDITIONS_FILE", path.toLocal8Bit());
+        bool connected = false;
+        app::StartUpHooks hooks;
+        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        TMainForm form({"ovrelshop"}, hooks);
+        QVERIFY(form.isAborted());
+        QVERIFY(!connected);
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(m_prompts.first().kind, QStringLiteral("plain"));
+        QVERIFY2(m_prompts.first().text.contains(path), qPrintable(m_prompts.first().text));
+        form.show();
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    void brokenEditionsFileIsReported()
+    {
+        const QString path = writeEditions("[ovrelshop]\nDbPort=three\n");
+        TMainForm form({"ovrelshop", "NOUPDATE"});
+        QVERIFY(form.isAborted());
+        QCOMPARE(m_prompts.size(), 1);
+        QVERIFY2(m_prompts.first().text.contains(path) && m_prompts.first().text.contains("DbPort"),
+                 qPrintable(m_prompts.first().text));
+    }
+
+    void updateCheckUnlessNoUpdate_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("no argument") << "" << true;
+        QTest::newRow("NOUPDATE") << "NOUPDATE" << false;
+        QTest::newRow("noupdate") << "noupdate" << false;
+        QTest::newRow("other argument") << "WEB" << true;
+    }
+
+    void updateCheckUnlessNoUpdate()
+    {
+        QFETCH(QString, argument);
+        QFETCH(bool, checked);
+        testing::LoopbackHttpServer server;
+        // Announces nothing this program would install: the check must ask
+        // and the start-up must go on.
+        const QByteArray key = QByteArray(32, '\x01').toBase64();
+        writeEditions(editions("UpdatePublicKey=" + key + "\nUpdateUrl="
+                               + server.url("/updates/ovrelshop.INF").toEncoded() + "\n"));
+        bool connected = false;
+        app::StartUpHooks hooks;
+        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        QStringList arguments{"ovrelshop"};
+        if (!argument.isEmpty())
+            arguments << argument;
+        TMainForm form(arguments, hooks);
+        QCOMPARE(server.requestedPaths().contains("/updates/ovrelshop.INF"), checked);
+        QVERIFY(connected);
+        QVERIFY(!form.isAborted());
+    }
+
+    void cleanupTestCase()
+    {
+        platform::setAnswerer({});
+        platform::setExitHandler({});
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
