@@ -876,6 +876,10 @@ private:
             for (int w = 0; w < (r.id == 1 ? 4 : r.id == 2 ? 3 : 1); ++w)
                 regionWeights << r.id;
 
+        QHash<int, int> rowsIn;
+        for (const ProductRow &row : m_rows)
+            rowsIn[row.region] += 1;
+
         QString depot;
         for (const Address &a : m_addresses)
             if (a.countryId < 0)
@@ -889,6 +893,8 @@ private:
             o.wasReservation = reservation || (o.status == QLatin1String("X") && rng.chance(40));
             // Reservations exist only where the region runs the reservations module.
             o.region = o.wasReservation ? 1 : rng.pick(regionWeights);
+            if (rowsIn.value(o.region) < 2)
+                o.region = 1;  // too few articles there for a believable order
             const QString &st = o.status;
             if (st == QLatin1String("N"))
                 o.placed = QDateTime(m_opt.today, QTime(6, 40), Qt::UTC);
@@ -931,7 +937,7 @@ private:
                     continue;
                 candidates << row.id;
             }
-            if (candidates.isEmpty())
+            if (candidates.size() < 2)
                 candidates = fallback;
             const int lineCount = std::min<int>(int(candidates.size()), rng.between(external ? 2 : 1, 5));
             for (int k = 0; k < lineCount; ++k) {
