@@ -876,9 +876,19 @@ private:
             for (int w = 0; w < (r.id == 1 ? 4 : r.id == 2 ? 3 : 1); ++w)
                 regionWeights << r.id;
 
-        QHash<int, int> rowsIn;
-        for (const ProductRow &row : m_rows)
-            rowsIn[row.region] += 1;
+        // Rows per region: all, offered (active and published), offered by an outside supplier.
+        QHash<int, QList<int>> rowsOf;
+        QHash<int, QList<int>> offered;
+        QHash<int, QList<int>> outsideOffered;
+        for (const ProductRow &row : m_rows) {
+            const Sku &s = m_skus.at(row.sku);
+            rowsOf[row.region] << row.id;
+            if (s.active && row.published) {
+                offered[row.region] << row.id;
+                if (itemKinds().at(s.kind).outside)
+                    outsideOffered[row.region] << row.id;
+            }
+        }
 
         QString depot;
         for (const Address &a : m_addresses)
@@ -893,7 +903,7 @@ private:
             o.wasReservation = reservation || (o.status == QLatin1String("X") && rng.chance(40));
             // Reservations exist only where the region runs the reservations module.
             o.region = o.wasReservation ? 1 : rng.pick(regionWeights);
-            if (rowsIn.value(o.region) < 2)
+            if (rowsOf.value(o.region).size() < 2)
                 o.region = 1;  // too few articles there for a believable order
             const QString &st = o.status;
             if (st == QLatin1String("N"))
@@ -924,24 +934,16 @@ private:
 
             // Lines: active rows of the region; outside-supplier articles for external orders.
             const bool external = st == QLatin1String("E") || st == QLatin1String("e");
-            QList<int> candidates;
-            QList<int> fallback;
-            for (const ProductRow &row : m_rows) {
-                if (row.region != o.region)
-                    continue;
-                const Sku &s = m_skus.at(row.sku);
-                fallback << row.id;
-                if (!s.active || !row.published)
-                    continue;
-                if (external && !itemKinds().at(s.kind).outside)
-                    continue;
-                candidates << row.id;
+            const QList<int> &wanted = external ? outsideOffered[o.region] : offered[o.region];
+            const QList<int> &pool = wanted.size() < 2 ? rowsOf[o.region] : wanted;
+            const int lineCount = std::min<int>(int(pool.size()), rng.between(external ? 2 : 1, 5));
+            QList<int> chosen;
+            while (chosen.size() < lineCount) {
+                const int rowId = rng.pick(pool);
+                if (!chosen.contains(rowId))
+                    chosen << rowId;
             }
-            if (candidates.size() < 2)
-                candidates = fallback;
-            const int lineCount = std::min<int>(int(candidates.size()), rng.between(external ? 2 : 1, 5));
-            for (int k = 0; k < lineCount; ++k) {
-                const int rowId = candidates.takeAt(rng.between(0, int(candidates.size()) - 1));
+            for (const int rowId : chosen) {
                 const Sku &s = m_skus.at(m_rows.at(rowId - 1).sku);
                 Line line;
                 line.row = rowId;
