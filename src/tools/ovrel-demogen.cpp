@@ -498,7 +498,8 @@ QByteArray jpeg(const QImage &image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 80);
+    if (!image.save(&buffer, "JPG", 80))
+        qFatal("cannot write JPEG pictures: the Qt JPEG image plugin is missing");
     return bytes;
 }
 
@@ -786,7 +787,7 @@ private:
         for (const Region &r : m_regions) {
             if (r.external)
                 continue;
-            int creator = 7;  // the manager, unless a shopper lives there
+            int creator = 10;  // the shop administrator, unless a shopper lives there
             for (const User &u : m_users)
                 if (u.home == r.id && u.role.contains(QLatin1String("Shopper")) && !u.blocked) {
                     creator = u.id;
@@ -921,7 +922,8 @@ private:
             for (const User &u : m_users)
                 if (u.role.contains(QLatin1String("Shopper")) && (u.home == o.region || u.more.contains(o.region)))
                     shoppers << u.id;
-            o.userId = shoppers.isEmpty() ? rng.pick(QList<int>{7, 10}) : rng.pick(shoppers);
+            // Where no shopper lives, staff with rights in every region order.
+            o.userId = shoppers.isEmpty() ? rng.pick(QList<int>{9, 10}) : rng.pick(shoppers);
 
             QList<QString> book;
             for (const Address &a : m_addresses)
