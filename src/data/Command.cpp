@@ -22,7 +22,7 @@ int Command::execute()
     QVariantMap values;
     for (const QString &p : SqlText::placeholderNames(m_sql))
         values.insert(p, m_params.value(p));
-    StatementResult r = m_connection->run(m_sql, values, StatementKind::Write);
+    StatementResult r = m_connection->run(m_sql, values, m_kind);
     if (!r)
         throw DataError(name(), r.error.text(), r.error);
     return r.query.numRowsAffected();

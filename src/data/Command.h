@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Connection.h"
 #include "data/DataError.h"
 
 #include <QObject>
@@ -9,8 +10,6 @@
 #include <QVariantMap>
 
 namespace data {
-
-class Connection;
 
 /// One statement that is executed, not read (MySQL command or script).
 class Command : public QObject
@@ -26,6 +25,9 @@ public:
     QString sql() const { return m_sql; }
     void setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
     QVariantMap params() const { return m_params; }
+    /// Write by default; a command that only reads (keep-alive) may be
+    /// repeated after a lost connection.
+    void setKind(StatementKind kind) { m_kind = kind; }
 
     /// Runs the statement with its parameters; the number of rows it changed.
     /// Throws DataError.
@@ -37,6 +39,7 @@ private:
     Connection *m_connection;
     QString m_sql;
     QVariantMap m_params;
+    StatementKind m_kind = StatementKind::Write;
 };
 
 /// A stored procedure called with IN parameters in a fixed order and at most

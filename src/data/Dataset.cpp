@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/SqlText.h"
 
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -530,22 +531,24 @@ void Dataset::loadTableInfo() const
 {
     if (m_tableInfoLoaded || m_table.isEmpty() || !m_connection)
         return;
-    StatementResult r = m_connection->run(
-        QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH, COLUMN_KEY, EXTRA "
-                       "FROM information_schema.COLUMNS "
-                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :table"),
-        {{QStringLiteral("table"), m_table}});
+    // SHOW COLUMNS also sees the connection's temporary tables.
+    StatementResult r = m_connection->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteName(m_table));
     if (!r)
         fail(r.error.text(), r.error);
+    static const QRegularExpression charRe(QStringLiteral("char\\((\\d+)\\)"));
+    static const QHash<QString, int> textWidths{{QStringLiteral("tinytext"), 255},
+                                                {QStringLiteral("text"), 65535},
+                                                {QStringLiteral("mediumtext"), 16777215},
+                                                {QStringLiteral("longtext"), INT_MAX}};
     while (r.query.next()) {
         TableColumn c;
-        c.width = r.query.value(1).isNull() ? -1 : int(qMin<qlonglong>(r.query.value(1).toLongLong(), INT_MAX));
-        c.key = r.query.value(2).toString() == QLatin1String("PRI");
-        c.autoIncrement = r.query.value(3).toString().contains(QLatin1String("auto_increment"));
+        const QString type = r.query.value(1).toString().toLower();
+        const QRegularExpressionMatch m = charRe.match(type);
+        c.width = m.hasMatch() ? m.captured(1).toInt() : textWidths.value(type, -1);
+        c.key = r.query.value(3).toString() == QLatin1String("PRI");
+        c.autoIncrement = r.query.value(5).toString().contains(QLatin1String("auto_increment"));
         m_tableColumns.insert(r.query.value(0).toString().toLower(), c);
     }
-    if (m_tableColumns.isEmpty())
-        fail(QStringLiteral("table %1 does not exist").arg(m_table));
     m_tableInfoLoaded = true;
 }
 
