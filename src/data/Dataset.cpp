@@ -643,6 +643,16 @@ void Dataset::append()
     emit rowInserted(at);
     m_buffer = row;
     m_changed = QList<bool>(m_fields.count(), false);
+    // A new detail row belongs to the master's current row.
+    if (m_master && m_master->recNo() >= 0) {
+        for (int i = 0; i < m_detailFields.size(); ++i) {
+            const int column = fieldIndex(m_detailFields.at(i));
+            if (column >= 0) {
+                m_buffer[column] = m_master->value(m_masterFields.at(i));
+                m_changed[column] = true;
+            }
+        }
+    }
     setState(State::Insert);
     setCurrent(at);
     m_bof = m_eof = false;

@@ -438,16 +438,33 @@ QStringList TMainData::storedProcNames() const
 
 QByteArray TMainData::readLargeObject(const QString &table, const QString &column, const QVariant &key)
 {
-    const auto it = largeObjectTables().constFind(table);
-    if (it == largeObjectTables().cend() || !it->columns.contains(column))
-        throw DataError(QString(), QStringLiteral("no large object %1.%2").arg(table, column));
-    if (table == QLatin1String("jos_qel_pictures"))
+    if (table == QLatin1String("jos_qel_pictures") && column == QLatin1String("picture"))
         return m_pictures->picture(key.toString());
+    return readLargeObjects(table, {column}, key).value(column);
+}
+
+QHash<QString, QByteArray> TMainData::readLargeObjects(const QString &table, const QStringList &columns,
+                                                       const QVariant &key)
+{
+    const auto it = largeObjectTables().constFind(table);
+    QStringList quoted;
+    for (const QString &column : columns) {
+        if (it == largeObjectTables().cend() || !it->columns.contains(column))
+            throw DataError(QString(), QStringLiteral("no large object %1.%2").arg(table, column));
+        quoted << QStringLiteral("`%1`").arg(column);
+    }
+    QHash<QString, QByteArray> result;
+    if (columns.isEmpty())
+        return result;
     StatementResult r = MyConnection->run(
-        QStringLiteral("SELECT `%1` FROM `%2` WHERE `%3` = :key").arg(column, table, it->key), {{QStringLiteral("key"), key}});
+        QStringLiteral("SELECT %1 FROM `%2` WHERE `%3` = :key").arg(quoted.join(QStringLiteral(", ")), table, it->key),
+        {{QStringLiteral("key"), key}});
     if (!r)
         throw DataError(table, r.error.text(), r.error);
-    return r.query.next() ? r.query.value(0).toByteArray() : QByteArray();
+    const bool found = r.query.next();
+    for (int i = 0; i < columns.size(); ++i)
+        result.insert(columns.at(i), found ? r.query.value(i).toByteArray() : QByteArray());
+    return result;
 }
 
 void TMainData::writeLargeObject(const QString &table, const QString &column, const QVariant &key,

@@ -54,6 +54,9 @@ public:
     /// jos_qel_ewswardex by product_sku, picture of jos_qel_pictures by sku.
     /// Throws DataError for any other table or column.
     QByteArray readLargeObject(const QString &table, const QString &column, const QVariant &key);
+    /// Several large objects of one row in one statement (the button
+    /// pictures at session start), by column name.
+    QHash<QString, QByteArray> readLargeObjects(const QString &table, const QStringList &columns, const QVariant &key);
     /// Writes one such large object (an UPDATE of the existing row).
     void writeLargeObject(const QString &table, const QString &column, const QVariant &key,
                           const QByteArray &bytes);

@@ -197,6 +197,55 @@ private slots:
         ds->close();
     }
 
+    void orderListFiltersAndShowsTheOrderDate()
+    {
+        Dataset *orders = m_data->qryOrders;
+        orders->setFilter("o.order_status = :status AND o.country_id = :region",
+                          {{"status", "P"}, {"region", m_ids["c1"]}});
+        orders->requery();
+        QCOMPARE(orders->rowCount(), 1);
+        QCOMPARE(orders->value("order_id").toLongLong(), m_ids["o1"]);
+        QCOMPARE(orders->value("company").toString(), QStringLiteral("Client"));
+        // 1700000000 is 2023-11-14 22:13:20 as local Unix time; the list shows two hours less.
+        QCOMPARE(orders->value("orderdate").toDateTime().toString(Qt::ISODate), QStringLiteral("2023-11-14T20:13:20"));
+        QCOMPARE(orders->value("order_total").toDouble(), 25.0);
+        m_data->QryOrderLines->open();
+        QCOMPARE(m_data->QryOrderLines->rowCount(), 1);
+        // Status letters compare exactly: the condition says BINARY.
+        orders->setFilter("o.order_status = BINARY :status", {{"status", "p"}});
+        QCOMPARE(orders->rowCount(), 0);
+        QCOMPARE(m_data->QryOrderLines->rowCount(), 0);
+        orders->clearFilter();
+        m_data->QryOrderLines->close();
+        orders->close();
+    }
+
+    void editsReachTemporaryAndKeylessTables()
+    {
+        m_data->MySQLZeroSelection->execute();
+        Dataset *selection = m_data->dbUserSelection;
+        selection->open();
+        QVERIFY(selection->locate("sku", "A0"));
+        selection->setValue("quantity", 4);
+        selection->post();
+        m_data->qryTotalQuantityUSerSelection->open();
+        QCOMPARE(m_data->qryTotalQuantityUSerSelection->value("Total").toLongLong(), 4);
+        m_data->qryTotalQuantityUSerSelection->close();
+        selection->close();
+
+        // A new line of a quicklist belongs to the current list.
+        m_data->dbQuickLists->setParamAndRequery("user", m_ids["u1"]);
+        m_data->dbQuickListItems->open();
+        m_data->dbQuickListItems->append();
+        m_data->dbQuickListItems->setValue("line", 2);
+        m_data->dbQuickListItems->setValue("sku", "A0");
+        m_data->dbQuickListItems->post();
+        QCOMPARE(m_tdb->scalar("SELECT id FROM jos_qel_quicklists_items WHERE sku = 'A0'").toLongLong(), m_ids["ql1"]);
+        QCOMPARE(m_data->dbQuickListItems->rowCount(), 2);
+        m_data->dbQuickListItems->close();
+        m_data->dbQuickLists->close();
+    }
+
     void lookupsIgnoreWhatScreensLeaveBehind()
     {
         // The users screen's search, a region filter and a moved parameters row...
@@ -237,6 +286,11 @@ private slots:
         QCOMPARE(m_data->readLargeObject("jos_qel_parameters", "Logo", m_ids["c1"]), QByteArray("LOGO-BYTES"));
         QCOMPARE(m_data->readLargeObject("jos_qel_productrequests", "pdffile", m_ids["r1"]), QByteArray("%PDF"));
         QVERIFY_THROWS_EXCEPTION(data::DataError, m_data->readLargeObject("jos_users", "password", m_ids["u1"]));
+        const auto buttons = m_data->readLargeObjects("jos_qel_parameters", data::TMainData::parameterPictureColumns(),
+                                                      m_ids["c1"]);
+        QCOMPARE(buttons.size(), 24);
+        QCOMPARE(buttons.value("Logo"), QByteArray("LOGO-BYTES"));
+        QVERIFY(buttons.value("HotShopButton").isEmpty());
 
         const qint64 before = m_data->MyConnection->statementCount();
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("JPEG-A1"));

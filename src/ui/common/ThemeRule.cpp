@@ -146,6 +146,16 @@ ItemColors gridRowColors(const ThemeValues &theme, int row)
     return {style.color.toQColor(), style.textColor.toQColor()};
 }
 
+namespace {
+void applyStyleFont(QFont &font, const ThemeStyle &style)
+{
+    if (!style.fontName.isEmpty())
+        font.setFamilies({style.fontName});
+    if (style.fontPixels > 0)
+        font.setPixelSize(style.fontPixels);
+}
+} // namespace
+
 ItemColors ownerDrawnItemColors(const ThemeValues &theme, int index, bool focused)
 {
     if (focused)
@@ -170,6 +180,8 @@ void ThemedItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->backgroundBrush = colors.background;
     if (colors.text.isValid())
         option->palette.setColor(QPalette::Text, colors.text);
+    if (m_mode == Mode::Grid)
+        applyStyleFont(option->font, index.row() % 2 == 0 ? m_theme.Even : m_theme.Odd);
     if (focused) {
         // The focused item shows in the hot colours whether selected or not.
         option->palette.setColor(QPalette::Highlight, colors.background);
@@ -201,10 +213,7 @@ void applyGridTheme(QAbstractItemView *grid, const ThemeValues &theme)
             rule += QStringLiteral(" color: %1;").arg(cssColor(theme.Header.textColor.toQColor()));
         header->setStyleSheet(QStringLiteral("QHeaderView::section { %1 }").arg(rule));
         QFont font = header->font();
-        if (!theme.Header.fontName.isEmpty())
-            font.setFamilies({theme.Header.fontName});
-        if (theme.Header.fontPixels > 0)
-            font.setPixelSize(theme.Header.fontPixels);
+        applyStyleFont(font, theme.Header);
         header->setFont(font);
     }
 }
