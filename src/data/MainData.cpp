@@ -361,6 +361,7 @@ TMainData::TMainData(QObject *parent)
     // Linked to QryBom without key fields, so the link never narrows it.
     QryBomParts = addQuery(QStringLiteral("QryBomParts"), QStringLiteral("SELECT * from jos_qel_bom"),
                            QStringLiteral("jos_qel_bom"));
+    QryBomParts->setMaster(QryBom, {}, {});
 
     // Free components
     MySQLCMD = addCommand(QStringLiteral("MySQLCMD"), QString());

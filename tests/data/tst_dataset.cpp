@@ -179,19 +179,30 @@ private slots:
         countries.setUpdateTable(QStringLiteral("jos_country"), {QStringLiteral("country_id")});
         countries.open();
         QSqlDatabase other = tdb.openExtraConnection(QStringLiteral("other"));
-        QVERIFY(QSqlQuery(other).exec(QStringLiteral("UPDATE jos_country SET country_name = 'Changed', "
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("UPDATE jos_country SET country_name = CONCAT('Z', country_name), "
                                                      "external_stock = 1")));
         const qint64 before = conn.statementCount();
         QVERIFY(countries.refreshRecord());
         QCOMPARE(conn.statementCount() - before, 1);
         QCOMPARE(countries.value(QStringLiteral("country_id")).toLongLong(), a);
-        QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("Changed"));
-        countries.next();
+        QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("ZAlpha"));
+        QCOMPARE(countries.value(QStringLiteral("external_stock")).toInt(), 1);
+        countries.next();  // only the current row was read again
         QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("Beta"));
 
-        QVERIFY(QSqlQuery(other).exec(QStringLiteral("DELETE FROM jos_country WHERE country_name = 'Changed'")));
+        // A refresh keeps the current row by its key, wherever it moves to.
+        const qint64 b = countries.value(QStringLiteral("country_id")).toLongLong();
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Aa'), ('Ab')")));
+        countries.refresh();
+        QCOMPARE(countries.rowCount(), 4);
+        QCOMPARE(countries.recNo(), 3);
+        QCOMPARE(countries.value(QStringLiteral("country_id")).toLongLong(), b);
+        QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("ZBeta"));
+
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("DELETE FROM jos_country WHERE country_name = 'ZBeta'")));
         QVERIFY(!countries.refreshRecord());  // gone: the row leaves the dataset
-        QCOMPARE(countries.rowCount(), 1);
+        QCOMPARE(countries.rowCount(), 3);
+        QCOMPARE(countries.recNo(), 2);
     }
 
     void masterDetailFollowsTheMaster()
