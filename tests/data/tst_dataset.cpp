@@ -292,6 +292,40 @@ private slots:
         QCOMPARE(users.rowCount(), 2);
     }
 
+    void roundTripsPerAction()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *n : {"anna", "bert"})
+            tdb.insert(QStringLiteral("jos_users"), {{"name", n}, {"username", n}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset users(&conn, QStringLiteral("dbUsers"));
+        users.setSql(QStringLiteral("SELECT * FROM jos_users order by username"));
+        users.setUpdateTable(QStringLiteral("jos_users"), {QStringLiteral("id")});
+        auto trips = [&conn, last = conn.statementCount()]() mutable {
+            const qint64 now = conn.statementCount();
+            const qint64 n = now - last;
+            last = now;
+            return n;
+        };
+        users.open();
+        QCOMPARE(trips(), 1);
+        users.next();
+        users.locate(QStringLiteral("username"), QStringLiteral("anna"));
+        users.last();
+        QCOMPARE(trips(), 0);  // moving reads nothing
+        users.setValue(QStringLiteral("name"), QStringLiteral("Bert B."));
+        users.post();
+        QCOMPARE(trips(), 2);  // the table's columns once, then the UPDATE
+        users.setValue(QStringLiteral("name"), QStringLiteral("Bert C."));
+        users.post();
+        QCOMPARE(trips(), 1);
+        users.refresh();
+        QCOMPARE(trips(), 1);
+        QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Bert C."));
+    }
+
     void keylessTableMatchesTheWholeRow()
     {
         testing::TestDatabase tdb;
