@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QEvent>
+#include <QFrame>
+
+class QPushButton;
+
+namespace ui {
+
+/// Asks the main window to close its active work tab (window message 8000,
+/// both parameters 0). Always posted, never sent, so a frame may ask for
+/// its own closing from inside its handlers.
+class CloseTabEvent : public QEvent
+{
+public:
+    static constexpr QEvent::Type WM_CLOSETAB = QEvent::Type(8000);
+    CloseTabEvent()
+        : QEvent(WM_CLOSETAB)
+    {
+    }
+};
+
+/// The base of every work screen (work tab): the Back button and the
+/// operations the main window calls on the frame of its active tab.
+class TfrmQelFrame : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmQelFrame(QWidget *parent = nullptr);
+
+    /// "Back (F5)", kept at the bottom right corner.
+    QPushButton *btnSluiten = nullptr;
+
+    /// Asked before the tab closes; a frame that sets AllowChange to false
+    /// keeps its tab open.
+    virtual void TabSheetClosing(QObject *Sender, bool &AllowChange);
+    virtual void ActionFk1(QObject *Sender);
+    virtual void ActionFk2(QObject *Sender);
+    virtual void ActionFk3(QObject *Sender);
+    virtual void ActionFk4(QObject *Sender);
+    virtual void ActionFk6(QObject *Sender);
+    virtual void ActionFk7(QObject *Sender);
+    virtual void ActionFk8(QObject *Sender);
+    virtual void ActionFk9(QObject *Sender);
+    virtual void ActionFk10(QObject *Sender);
+    virtual void ActionFk11(QObject *Sender);
+    virtual void ActionFk12(QObject *Sender);
+    virtual void ActionSk1(QObject *Sender);
+    virtual void ActionSk2(QObject *Sender);
+    virtual void ActionSk3(QObject *Sender);
+    virtual void ActionSk8(QObject *Sender);
+
+    /// Called once by the main window right after it created the frame on
+    /// its tab; each work frame does its opening work here.
+    virtual void Initialize();
+
+public slots:
+    /// Posts the close-tab request to the window that holds the frame.
+    void btnSluitenClick();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void placeBackButton();
+};
+
+} // namespace ui

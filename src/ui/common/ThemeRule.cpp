@@ -1,0 +1,242 @@
+#include "ui/common/ThemeRule.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace ui {
+
+namespace {
+
+void setFontName(QWidget *widget, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    QFont font = widget->font();
+    font.setFamilies({name});
+    widget->setFont(font);
+}
+
+void setColor(QPalette &palette, QPalette::ColorRole role, const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, color);
+}
+
+QString cssColor(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+bool isTextControl(QWidget *w)
+{
+    return qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)
+        || qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+        || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QListView *>(w);
+}
+
+/// Marks a button "hot" while the mouse is over it, so that its style sheet
+/// shows the hot colours.
+class HotTracker : public QObject
+{
+public:
+    explicit HotTracker(QAbstractButton *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            auto *w = static_cast<QWidget *>(watched);
+            w->setProperty("hot", event->type() == QEvent::Enter);
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+            w->update();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::pair<QColor, QColor> gradientColors(const ThemeValues &theme, GradientKind kind)
+{
+    switch (kind) {
+    case GradientKind::Warning:
+        return {theme.ColorWarningGradientStart.toQColor(), theme.ColorWarningGradientStop.toQColor()};
+    case GradientKind::Status:
+        return {theme.ColorStatusStart.toQColor(), theme.ColorGradientStop.toQColor()};
+    case GradientKind::Login:
+        return {theme.ColorSplash.toQColor(), theme.ColorSplash.toQColor()};
+    case GradientKind::Ordinary:
+        break;
+    }
+    return {theme.ColorGradientStart.toQColor(), theme.ColorGradientStop.toQColor()};
+}
+
+void paintGradients(QWidget *root, const ThemeValues &theme, GradientKind kind)
+{
+    const auto [start, stop] = gradientColors(theme, kind);
+    QList<GradientPanel *> panels = root->findChildren<GradientPanel *>();
+    if (auto *self = qobject_cast<GradientPanel *>(root))
+        panels.prepend(self);
+    for (GradientPanel *panel : std::as_const(panels))
+        panel->setColors(start, stop);
+}
+
+void applyButtonTheme(QAbstractButton *button, const ThemeValues &theme)
+{
+    const QColor normal = theme.ColorButton.toQColor();
+    const QColor hot = theme.ColorButtonHot.toQColor();
+    const QColor text = theme.ColorButtonText.toQColor();
+    const QColor hotText = theme.ColorButtonHotText.toQColor();
+    QPalette palette = button->palette();
+    setColor(palette, QPalette::Button, normal);
+    setColor(palette, QPalette::ButtonText, text);
+    button->setPalette(palette);
+    setFontName(button, theme.ShopFont);
+    button->setProperty("hotColor", hot);
+    button->setProperty("hotTextColor", hotText);
+
+    // The hot state needs a style sheet; the other states keep their design.
+    button->setProperty("hot", button->underMouse());
+    const QString type = QString::fromLatin1(button->metaObject()->className());
+    QString normalRule;
+    QString hotRule;
+    if (normal.isValid())
+        normalRule += QStringLiteral("background-color: %1; border: 1px solid %2; padding: 2px 6px;")
+                          .arg(cssColor(normal), cssColor(normal.darker(140)));
+    if (text.isValid())
+        normalRule += QStringLiteral(" color: %1;").arg(cssColor(text));
+    if (hot.isValid())
+        hotRule += QStringLiteral("background-color: %1; border: 1px solid %2;").arg(cssColor(hot), cssColor(hot.darker(140)));
+    if (hotText.isValid())
+        hotRule += QStringLiteral(" color: %1;").arg(cssColor(hotText));
+    QString sheet;
+    if (!normalRule.isEmpty())
+        sheet += QStringLiteral("%1 { %2 }\n").arg(type, normalRule);
+    if (!hotRule.isEmpty())
+        sheet += QStringLiteral("%1[hot=\"true\"] { %2 }\n").arg(type, hotRule);
+    button->setStyleSheet(sheet);
+    if (!button->findChild<HotTracker *>(QString(), Qt::FindDirectChildrenOnly))
+        new HotTracker(button);
+}
+
+ItemColors gridRowColors(const ThemeValues &theme, int row)
+{
+    const ThemeStyle &style = row % 2 == 0 ? theme.Even : theme.Odd;
+    return {style.color.toQColor(), style.textColor.toQColor()};
+}
+
+namespace {
+void applyStyleFont(QFont &font, const ThemeStyle &style)
+{
+    if (!style.fontName.isEmpty())
+        font.setFamilies({style.fontName});
+    if (style.fontPixels > 0)
+        font.setPixelSize(style.fontPixels);
+}
+} // namespace
+
+ItemColors ownerDrawnItemColors(const ThemeValues &theme, int index, bool focused)
+{
+    if (focused)
+        return {theme.ColorButtonHot.toQColor(), theme.ColorButtonHotText.toQColor()};
+    return gridRowColors(theme, index);
+}
+
+ThemedItemDelegate::ThemedItemDelegate(const ThemeValues &theme, Mode mode, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_theme(theme)
+    , m_mode(mode)
+{
+}
+
+void ThemedItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const bool focused = m_mode == Mode::OwnerDrawnList && (option->state & QStyle::State_HasFocus);
+    const ItemColors colors = m_mode == Mode::OwnerDrawnList ? ownerDrawnItemColors(m_theme, index.row(), focused)
+                                                             : gridRowColors(m_theme, index.row());
+    if (colors.background.isValid())
+        option->backgroundBrush = colors.background;
+    if (colors.text.isValid())
+        option->palette.setColor(QPalette::Text, colors.text);
+    if (m_mode == Mode::Grid)
+        applyStyleFont(option->font, index.row() % 2 == 0 ? m_theme.Even : m_theme.Odd);
+    if (focused) {
+        // The focused item shows in the hot colours whether selected or not.
+        option->palette.setColor(QPalette::Highlight, colors.background);
+        option->palette.setColor(QPalette::HighlightedText, colors.text);
+    }
+}
+
+void applyGridTheme(QAbstractItemView *grid, const ThemeValues &theme)
+{
+    QPalette palette = grid->palette();
+    setColor(palette, QPalette::Base, theme.BackGround.color.toQColor());
+    setColor(palette, QPalette::Highlight, theme.Selectie.color.toQColor());
+    setColor(palette, QPalette::HighlightedText, theme.Selectie.textColor.toQColor());
+    grid->setPalette(palette);
+    grid->viewport()->setPalette(palette);
+    grid->setAlternatingRowColors(false);  // the delegate paints even and odd rows
+    grid->setItemDelegate(new ThemedItemDelegate(theme, ThemedItemDelegate::Mode::Grid, grid));
+
+    QHeaderView *header = nullptr;
+    if (auto *table = qobject_cast<QTableView *>(grid))
+        header = table->horizontalHeader();
+    else if (auto *tree = qobject_cast<QTreeView *>(grid))
+        header = tree->header();
+    if (header) {
+        QString rule;
+        if (theme.Header.color.toQColor().isValid())
+            rule += QStringLiteral("background-color: %1;").arg(cssColor(theme.Header.color.toQColor()));
+        if (theme.Header.textColor.toQColor().isValid())
+            rule += QStringLiteral(" color: %1;").arg(cssColor(theme.Header.textColor.toQColor()));
+        header->setStyleSheet(QStringLiteral("QHeaderView::section { %1 }").arg(rule));
+        QFont font = header->font();
+        applyStyleFont(font, theme.Header);
+        header->setFont(font);
+    }
+}
+
+void applyTheme(QWidget *root, const ThemeValues &theme, std::optional<GradientKind> panels)
+{
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : std::as_const(widgets)) {
+        if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)) {
+            applyButtonTheme(static_cast<QAbstractButton *>(w), theme);
+        } else if (qobject_cast<QTableView *>(w) || qobject_cast<QTreeView *>(w)) {
+            applyGridTheme(static_cast<QAbstractItemView *>(w), theme);
+        } else if (isTextControl(w)) {
+            setFontName(w, theme.ShopFont);
+            if (auto *list = qobject_cast<QListView *>(w); list && list->property("ownerDrawn").toBool()) {
+                list->setItemDelegate(
+                    new ThemedItemDelegate(theme, ThemedItemDelegate::Mode::OwnerDrawnList, list));
+            }
+        }
+    }
+    if (panels)
+        paintGradients(root, theme, *panels);
+}
+
+} // namespace ui

@@ -1,0 +1,116 @@
+#include "ui/common/QelFrame.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+/// Stands in for the main window: counts the close-tab requests it gets.
+class TabHost : public QWidget
+{
+public:
+    int closeRequests = 0;
+    int otherPosted = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == ui::CloseTabEvent::WM_CLOSETAB)
+            ++closeRequests;
+        else if (e->type() >= QEvent::User)
+            ++otherPosted;
+        return QWidget::event(e);
+    }
+};
+
+/// A frame that keeps its tab open, as the special-tables screen may.
+class RefusingFrame : public ui::TfrmQelFrame
+{
+public:
+    using TfrmQelFrame::TfrmQelFrame;
+    void TabSheetClosing(QObject *, bool &AllowChange) override { AllowChange = false; }
+};
+
+} // namespace
+
+/// The base frame: Back posts one close-tab request, closing is allowed
+/// unless a frame refuses, and the key operations do nothing.
+class TestQelFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backButtonSitsBottomRight()
+    {
+        ui::TfrmQelFrame frame;
+        QPushButton *back = frame.findChild<QPushButton *>(QStringLiteral("btnSluiten"));
+        QVERIFY(back);
+        QCOMPARE(back, frame.btnSluiten);
+        QCOMPARE(back->text(), QStringLiteral("Back (F5)"));
+        QCOMPARE(back->size(), QSize(75, 25));
+        frame.resize(600, 400);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QVERIFY(back->geometry().right() < 600 && back->geometry().right() > 600 - 20);
+        QVERIFY(back->geometry().bottom() < 400 && back->geometry().bottom() > 400 - 20);
+        QCOMPARE(frame.font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(frame.font().pixelSize(), 12);
+    }
+
+    void backPostsExactlyOneCloseRequest()
+    {
+        TabHost host;
+        auto *page = new QWidget(&host);  // the tab page between window and frame
+        auto *frame = new ui::TfrmQelFrame(page);
+        host.resize(800, 600);
+        page->resize(800, 600);
+        frame->resize(800, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::mouseClick(frame->btnSluiten, Qt::LeftButton);
+        QCOMPARE(host.closeRequests, 0);  // posted, not sent
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(host.closeRequests, 1);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(host.closeRequests, 1);
+    }
+
+    void closingIsAllowedUnlessTheFrameRefuses()
+    {
+        ui::TfrmQelFrame plain;
+        bool allow = false;
+        plain.TabSheetClosing(&plain, allow);
+        QVERIFY(allow);
+
+        RefusingFrame refusing;
+        ui::TfrmQelFrame &asBase = refusing;
+        allow = true;
+        asBase.TabSheetClosing(&refusing, allow);
+        QVERIFY(!allow);
+    }
+
+    void keyOperationsDoNothing()
+    {
+        TabHost host;
+        auto *frame = new ui::TfrmQelFrame(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        frame->setFocus();
+        QTest::keyClick(frame, Qt::Key_F3);
+        for (auto op : {&ui::TfrmQelFrame::ActionFk1, &ui::TfrmQelFrame::ActionFk2, &ui::TfrmQelFrame::ActionFk3,
+                        &ui::TfrmQelFrame::ActionFk4, &ui::TfrmQelFrame::ActionFk6, &ui::TfrmQelFrame::ActionFk7,
+                        &ui::TfrmQelFrame::ActionFk8, &ui::TfrmQelFrame::ActionFk9, &ui::TfrmQelFrame::ActionFk10,
+                        &ui::TfrmQelFrame::ActionFk11, &ui::TfrmQelFrame::ActionFk12, &ui::TfrmQelFrame::ActionSk1,
+                        &ui::TfrmQelFrame::ActionSk2, &ui::TfrmQelFrame::ActionSk3, &ui::TfrmQelFrame::ActionSk8})
+            (frame->*op)(frame);
+        frame->Initialize();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(host.closeRequests, 0);
+        QCOMPARE(host.otherPosted, 0);
+        QVERIFY(frame->isVisible());
+    }
+};
+
+QTEST_MAIN(TestQelFrame)
+#include "tst_qelframe.moc"
