@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "app/StartUp.h"
 #include "data/Connection.h"
+#include "data/MainData.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -35,7 +36,8 @@ int main(int argc, char *argv[])
 
     // The data module's connection comes first, the main window after it;
     // the main window's creation runs the whole start-up.
-    data::Connection MyConnection;
+    data::TMainData mainData;
+    data::Connection &MyConnection = *mainData.MyConnection;
     app::ConnectionStep connectionStep(MyConnection);
     bool redWindow = false;
 
