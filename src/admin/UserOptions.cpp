@@ -32,7 +32,8 @@ bool hiddenByDefault(int position)
 // The stored value completed to ten characters, in SQL.
 const QString sqlNormalized = QStringLiteral(
     "LEFT(CONCAT(COALESCE(opties, ''), "
-    "SUBSTRING('0100000000', CHAR_LENGTH(COALESCE(opties, '')) + 1)), 10)");
+    "SUBSTRING('%1', CHAR_LENGTH(COALESCE(opties, '')) + 1)), %2)")
+    .arg(QLatin1String(DefaultFlags)).arg(FlagCount);
 
 } // namespace
 

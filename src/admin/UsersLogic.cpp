@@ -1,5 +1,6 @@
 #include "admin/UsersLogic.h"
 
+#include "admin/UserOptions.h"
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
 #include "data/RegionIdList.h"
@@ -108,7 +109,7 @@ ActionResult UsersLogic::addUser()
          {QStringLiteral("params"), QStringLiteral(" ")},
          {QStringLiteral("registered"), now},
          {QStringLiteral("role"), QStringLiteral("Shopper")},
-         {QStringLiteral("opties"), QStringLiteral("0100000000")}},
+         {QStringLiteral("opties"), QString::fromLatin1(UserOptions::DefaultFlags)}},
         data::StatementKind::Write);
     if (!insert.ok)
         return notStored(m_connection);
@@ -161,6 +162,8 @@ ActionResult UsersLogic::toggleBlock(int userId)
         return ActionResult::refused(userUnreadableText());
     if (!canEdit(*target))
         return ActionResult::refused(notAllowedText());
+    if (target->id == m_actor.id)
+        return ActionResult::refused(QStringLiteral("You cannot block your own account."));
 
     auto update = m_connection.run(
         QStringLiteral("UPDATE jos_users SET block = IF(block <> 0, 0, 1) WHERE id = :id"),

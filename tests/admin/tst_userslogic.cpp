@@ -281,6 +281,15 @@ private slots:
         QCOMPARE(f.column(id, QStringLiteral("block")).toInt(), 0);
     }
 
+    void nobodyBlocksHimself()
+    {
+        Fixture f;
+        QVERIFY(f.setUp());
+        const UserAccount admin = f.administrator();
+        QVERIFY(!UsersLogic(*f.connection, admin).toggleBlock(admin.id).ok);
+        QCOMPARE(f.column(admin.id, QStringLiteral("block")).toInt(), 0);
+    }
+
     void homeRegion_data()
     {
         QTest::addColumn<int>("region");
