@@ -1,0 +1,45 @@
+#include "admin/PasswordChange.h"
+
+#include "data/Connection.h"
+#include "data/SaltedPassword.h"
+
+namespace admin {
+
+QString passwordTooShortText()
+{
+    return QStringLiteral("Password should be at least 6 characters");
+}
+
+QString passwordMismatchText()
+{
+    return QStringLiteral("The two passwords are not the same. Please type the new password twice.");
+}
+
+ActionResult changePassword(data::Connection &connection, const UserAccount &actor,
+                            int targetUserId, const QString &newPassword,
+                            const QString &repeated)
+{
+    const QString password = newPassword.trimmed();
+    if (password.size() < 6)
+        return ActionResult::refused(passwordTooShortText());
+    if (password != repeated.trimmed())
+        return ActionResult::refused(passwordMismatchText());
+
+    data::Transaction unit(connection);
+    const auto target = loadAccount(connection, targetUserId, true);
+    if (!target)
+        return ActionResult::refused(userUnreadableText());
+    if (!canEdit(actor, *target))
+        return ActionResult::refused(notAllowedText());
+
+    auto r = connection.run(QStringLiteral("UPDATE jos_users SET password = :password WHERE id = :id"),
+                            {{QStringLiteral("password"), data::SaltedPassword::make(password)},
+                             {QStringLiteral("id"), targetUserId}},
+                            data::StatementKind::Write);
+    if (!r.ok || !unit.commit())
+        return ActionResult::refused(QStringLiteral("The password was not stored: %1")
+                                         .arg(connection.lastError().text()));
+    return ActionResult::done();
+}
+
+} // namespace admin

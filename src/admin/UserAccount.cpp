@@ -1,0 +1,99 @@
+#include "admin/UserAccount.h"
+
+#include "data/Connection.h"
+
+namespace admin {
+
+namespace {
+
+std::optional<Authority> authorityOfUsertype(const QString &usertype)
+{
+    if (usertype == QLatin1String("Super Administrator"))
+        return Authority::SuperAdministrator;
+    if (usertype == QLatin1String("Administrator"))
+        return Authority::Administrator;
+    if (usertype == QLatin1String("Registered"))
+        return Authority::Registered;
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList roles()
+{
+    return {
+        QStringLiteral("Shopper"), QStringLiteral("Manager"), QStringLiteral("Region Manager"),
+        QStringLiteral("Kesto Employee"), QStringLiteral("Kesto Management"),
+        QStringLiteral("Warehouse Admin"), QStringLiteral("Viewer"),
+        QStringLiteral("Shop Administrator"), QStringLiteral("Limited Shopper"),
+        QStringLiteral("Shopper Requests"), QStringLiteral("Shopper Express"),
+        QStringLiteral("Shopper NoStock"),
+    };
+}
+
+QString roleDescription(const QString &role)
+{
+    if (role == QLatin1String("Shopper NoStock"))
+        return QStringLiteral("Shopper Not Stockbound");
+    return role;
+}
+
+QString usertypeForRole(const QString &role, const QString &current)
+{
+    if (role.contains(QLatin1String("Shopper")))
+        return QStringLiteral("Registered");
+    if (role == QLatin1String("Manager") || role == QLatin1String("Kesto Employee"))
+        return QStringLiteral("Administrator");
+    if (role == QLatin1String("Kesto Management") || role == QLatin1String("Shop Administrator"))
+        return QStringLiteral("Super Administrator");
+    if (role == QLatin1String("Warehouse Admin") || role == QLatin1String("Viewer"))
+        return QStringLiteral("Registered");
+    return current;
+}
+
+Authority authorityOf(const QString &role, const QString &usertype)
+{
+    return authorityOfUsertype(usertypeForRole(role, usertype)).value_or(Authority::Registered);
+}
+
+Authority authorityOf(const UserAccount &account)
+{
+    return authorityOf(account.role, account.usertype);
+}
+
+bool canEdit(const UserAccount &actor, const UserAccount &target)
+{
+    return static_cast<int>(authorityOf(target)) <= static_cast<int>(authorityOf(actor));
+}
+
+std::optional<UserAccount> loadAccount(data::Connection &connection, int userId, bool lockRow)
+{
+    QString sql = QStringLiteral(
+        "SELECT id, `function`, usertype, country_id, more_country, view_country "
+        "FROM jos_users WHERE id = :id");
+    if (lockRow)
+        sql += QStringLiteral(" FOR UPDATE");
+    auto r = connection.run(sql, {{QStringLiteral("id"), userId}});
+    if (!r.ok || !r.query.next())
+        return std::nullopt;
+    UserAccount account;
+    account.id = r.query.value(0).toInt();
+    account.role = r.query.value(1).toString();
+    account.usertype = r.query.value(2).toString();
+    account.homeRegion = r.query.value(3).toInt();
+    account.moreCountry = r.query.value(4).toString();
+    account.viewCountry = r.query.value(5).toString();
+    return account;
+}
+
+QString notAllowedText()
+{
+    return QStringLiteral("You may not change a user who has more rights than you have.");
+}
+
+QString userUnreadableText()
+{
+    return QStringLiteral("This user could not be read; it may have been removed.");
+}
+
+} // namespace admin

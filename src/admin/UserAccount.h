@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace data {
+class Connection;
+}
+
+namespace admin {
+
+/// Access classes of `jos_users.usertype`, lowest first.
+enum class Authority { Registered = 1, Administrator = 2, SuperAdministrator = 3 };
+
+/// The outcome of an administrative change: ok, or the text to show.
+struct ActionResult {
+    bool ok = false;
+    QString message;
+    int value = 0;  ///< what the change gave, where it gives something (a new id, a new state)
+    explicit operator bool() const { return ok; }
+
+    static ActionResult done(int value = 0) { return {true, QString(), value}; }
+    static ActionResult refused(const QString &text) { return {false, text, 0}; }
+};
+
+/// The values of a user row that decide what may be done to or by the user.
+struct UserAccount {
+    int id = 0;
+    QString role;       ///< `function`
+    QString usertype;
+    int homeRegion = 0; ///< `country_id`
+    QString moreCountry;
+    QString viewCountry;
+};
+
+/// Every role value, in the order the role list offers them.
+QStringList roles();
+
+/// What the role list shows for a stored role ("Shopper NoStock" has its own description).
+QString roleDescription(const QString &role);
+
+/// The access class a role gets; `current` for roles that keep theirs
+/// ("Region Manager") and for unknown roles.
+QString usertypeForRole(const QString &role, const QString &current);
+
+/// The authority of a user: by the role's access class, by the stored
+/// `usertype` where the role leaves it open. Unknown values count lowest.
+Authority authorityOf(const QString &role, const QString &usertype);
+Authority authorityOf(const UserAccount &account);
+
+/// True when the actor's authority is not below the target's.
+bool canEdit(const UserAccount &actor, const UserAccount &target);
+
+/// The user row with the given id; nothing when there is none or the read
+/// failed. `lockRow` holds the row until the open transaction ends.
+std::optional<UserAccount> loadAccount(data::Connection &connection, int userId,
+                                       bool lockRow = false);
+
+/// Refusal shown when the target user has more authority than the actor.
+QString notAllowedText();
+/// Refusal shown when the user row cannot be read (gone, or the server failed).
+QString userUnreadableText();
+
+} // namespace admin
