@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "data/Connection.h"
+#include "ui/common/CurrentTheme.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -99,6 +100,7 @@ void TMainForm::setEdition(const EditionSettings &edition, const EditionGeneral 
 void TMainForm::setTheme(const ui::ThemeValues &theme)
 {
     m_theme = theme;
+    ui::setCurrentTheme(theme);
     QFont font = this->font();
     font.setFamily(theme.ShopFont);
     setFont(font);
