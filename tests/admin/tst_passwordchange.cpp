@@ -1,6 +1,7 @@
 #include "admin/PasswordChange.h"
 #include "data/Connection.h"
 #include "data/SaltedPassword.h"
+#include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -10,18 +11,7 @@
 
 namespace {
 
-std::unique_ptr<data::Connection> openConnection(const testing::TestDatabase &tdb)
-{
-    auto c = std::make_unique<data::Connection>();
-    data::ConnectionParams p;
-    p.socket = testing::TestDatabase::socketPath();
-    p.user = testing::TestDatabase::adminUser();
-    p.database = tdb.name();
-    c->setParams(p);
-    if (!c->open())
-        return nullptr;
-    return c;
-}
+using testing::openConnection;
 
 int addUser(const testing::TestDatabase &tdb, const QString &login, const QString &role,
             const QString &usertype)

@@ -1,5 +1,6 @@
 #include "admin/UsersLogic.h"
 #include "data/Connection.h"
+#include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
@@ -12,18 +13,7 @@ using namespace admin;
 
 namespace {
 
-std::unique_ptr<data::Connection> openConnection(const testing::TestDatabase &tdb)
-{
-    auto c = std::make_unique<data::Connection>();
-    data::ConnectionParams p;
-    p.socket = testing::TestDatabase::socketPath();
-    p.user = testing::TestDatabase::adminUser();
-    p.database = tdb.name();
-    c->setParams(p);
-    if (!c->open())
-        return nullptr;
-    return c;
-}
+using testing::openConnection;
 
 /// A test database with a few regions and users, and a connection to it.
 struct Fixture {
