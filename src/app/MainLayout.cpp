@@ -27,7 +27,7 @@ LayoutResult mainLayout(const LayoutInput &in)
         g.insert(QStringLiteral("btnExit"), at(W + 102, H + 78, 96, 96));
         r.hidden.insert(QStringLiteral("btnPrinterSetup"));
         g.insert(QStringLiteral("btnHelp"), at(W + 102, H - 25, 96, 96));
-        g.insert(QStringLiteral("btnOptions"), at(in.usersLeft - 96, H + 78, 96, 96));
+        g.insert(QStringLiteral("btnOptions"), at(in.usersLeft, H + 78, 96, 96));
     } else {
         g.insert(QStringLiteral("btnHelp"), at(60, H + 60));
         g.insert(QStringLiteral("btnOptions"), at(W + 102, H - 25, 96, 96));

@@ -18,8 +18,8 @@ struct LayoutInput {
     /// design places, or those of a narrow screen).
     QPoint regionLabel{980, 50};
     QPoint regionSelected{1035, 50};
-    /// The design left of the Users button; the Options button goes to its
-    /// left when the printer button is hidden.
+    /// The left of the Users button; the Options button takes it when the
+    /// printer button is hidden.
     int usersLeft = 1060;
 };
 
