@@ -2,10 +2,10 @@
 // openers, the region change and Exit.
 #include "app/MainForm.h"
 
+#include "app/DesktopHooks.h"
 #include "app/OpenerTable.h"
 #include "app/RegionChange.h"
 #include "app/RepairCommand.h"
-#include "app/DesktopHooks.h"
 #include "app/TabManager.h"
 #include "data/Connection.h"
 #include "data/DataError.h"

@@ -423,8 +423,12 @@ void TMainForm::applyLayout()
     }
     m_lblProgram->adjustSize();
     statusBar()->setVisible(r.statusBar);
-    m_menuAllowed = r.menuBarAllowed;
-    menuBar()->setVisible(m_menuWanted && m_menuAllowed);
+    // Touched only when the width class changes, so a resize never undoes
+    // what the session decided about the menu.
+    if (r.menuBarAllowed != m_menuAllowed) {
+        m_menuAllowed = r.menuBarAllowed;
+        menuBar()->setVisible(m_menuWanted && m_menuAllowed);
+    }
 }
 
 void TMainForm::updateClock()

@@ -9,23 +9,34 @@ namespace app {
 
 int repairPricesAndContacts(data::TMainData &md)
 {
-    data::Transaction unit(*md.MyConnection);
-    md.RepopulateContactScript1->execute();
-    md.RepopulateContactScript2->execute();
-    md.qryPriceless->requery();
-    const int added = md.qryPriceless->rowCount();
     data::Dataset &prices = *md.dbProductPrice;
-    if (!prices.isOpen())
-        prices.open();
-    for (int row = 0; row < added; ++row) {
-        prices.append();
-        prices.setValue(QStringLiteral("product_id"), md.qryPriceless->value(row, 0));
-        prices.setValue(QStringLiteral("product_price"), 0);
-        prices.post();
+    try {
+        data::Transaction unit(*md.MyConnection);
+        md.RepopulateContactScript1->execute();
+        md.RepopulateContactScript2->execute();
+        md.qryPriceless->requery();
+        const int added = md.qryPriceless->rowCount();
+        if (!prices.isOpen())
+            prices.open();
+        for (int row = 0; row < added; ++row) {
+            prices.append();
+            prices.setValue(QStringLiteral("product_id"), md.qryPriceless->value(row, 0));
+            prices.setValue(QStringLiteral("product_price"), 0);
+            prices.post();
+        }
+        if (!unit.commit())
+            throw data::DataError(QStringLiteral("RepopulateContacts1"), QStringLiteral("the repair was not stored"));
+        return added;
+    } catch (const data::DataError &) {
+        // The rows appended in memory were rolled back on the server.
+        if (prices.isOpen()) {
+            try {
+                prices.refresh();
+            } catch (const data::DataError &) {
+            }
+        }
+        throw;
     }
-    if (!unit.commit())
-        throw data::DataError(QStringLiteral("RepopulateContacts1"), QStringLiteral("the repair was not stored"));
-    return added;
 }
 
 void RepopulateContacts(data::TMainData &md)

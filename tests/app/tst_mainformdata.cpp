@@ -265,7 +265,7 @@ private slots:
         t.insert("jos_vm_user_info", {{"user_info_id", "c"}, {"first_name", "Piet"}, {"last_name", QVariant()}});
         const QString first32 = QString(32, QLatin1Char('F'));
         const QString last32 = QString(32, QLatin1Char('L'));
-        t.insert("jos_vm_user_info", {{"user_info_id", "d"}, {"first_name", first32}, {"middle_name", "de"},
+        t.insert("jos_vm_user_info", {{"user_info_id", "d"}, {"first_name", first32}, {"middle_name", "dede"},
                                       {"last_name", last32}});
 
         form().command(QStringLiteral("RepopulateContacts1"))->trigger();
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(kontakt("a"), QStringLiteral("Anna van Dam"));
         QCOMPARE(kontakt("b"), QStringLiteral("Jan Peeters"));
         QCOMPARE(kontakt("c"), QStringLiteral("Piet"));  // no middle or last name: empty parts
-        QCOMPARE(kontakt("d"), (first32 + " de " + last32).left(60));
+        QCOMPARE(kontakt("d"), (first32 + " dede " + last32).left(60));  // 70 characters cut to the column
 
         m_prompts.clear();
         form().command(QStringLiteral("RepopulateContacts1"))->trigger();

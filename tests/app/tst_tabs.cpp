@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QBuffer>
@@ -364,10 +365,21 @@ private slots:
         form().show();
         form().setTabHeadersVisible(false);
         QVERIFY(!form().PageControl()->tabBar()->isVisible());
+        openPlain(2);
+        QVERIFY(!form().PageControl()->tabBar()->isVisible());
         form().setMainMenuVisible(false);
+        QVERIFY(!form().menuBar()->isVisible());
+        form().resize(600, 500);  // too narrow for a menu bar
+        form().resize(1280, 800);
         QVERIFY(!form().menuBar()->isVisible());
         form().setMainMenuVisible(true);
         QVERIFY(form().menuBar()->isVisible());
+        form().resize(600, 500);
+        QVERIFY(!form().menuBar()->isVisible());
+        QVERIFY(!form().statusBar()->isVisible());
+        form().resize(1280, 800);
+        QVERIFY(form().menuBar()->isVisible());
+        QVERIFY(form().statusBar()->isVisible());
     }
 
     void aScreenThatDoesNotExistKeepsItsCommandDisabled()
