@@ -4,20 +4,39 @@
 #include "app/StartUp.h"
 #include "ui/common/ThemeValues.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QSet>
 #include <QStringList>
 
-class QFrame;
+#include <functional>
+
+class QAction;
+class QComboBox;
 class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
 
 namespace data {
 class Connection;
 }
 
+namespace ui {
+class GradientPanel;
+class TfrmQelFrame;
+}
+
 namespace app {
 
+class PictureButton;
+class TabManager;
+
 /// The main window. Its creation runs the start-up; afterwards it holds the
-/// session state every screen reads: edition, theme, money format.
+/// session state every screen reads (edition, theme, money format, selected
+/// region) and the work tabs. Commands, tabs, layout and region changes
+/// live in their own files; this class wires them to the window.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -49,7 +68,7 @@ public:
     /// Each activation: resets the lost-connection count; with the abort
     /// mark, runs the Exit command (once).
     void FormActivate();
-    /// Closes the connection and the window, which ends the program.
+    /// The Exit command (Exit1Click).
     void ExitCommand();
 
     // Filled in by the start-up.
@@ -59,25 +78,143 @@ public:
     /// Takes the theme and paints the window's own panels and title with it.
     void setTheme(const ui::ThemeValues &theme);
 
+    // --- session state ----------------------------------------------------
+    /// The selected region or customer: 0 all, -1 the user's several
+    /// regions, else one region (customer).
+    int Region() const { return m_region; }
+    void setRegion(int region);
+    QComboBox *RegionSelected() const { return m_regionSelected; }
+    QLabel *RegionLabel() const { return m_regionLabel; }
+    QLabel *lblProgram() const { return m_lblProgram; }
+    /// Applies the selector's text (region, caption, region list, customer
+    /// pictures). Runs on the user's choice in the selector; the region
+    /// chooser calls it after its OK.
+    void RegionSelectedChange();
+
+    /// The main menu bar (option position 1 and "Limited" roles hide it).
+    void setMainMenuVisible(bool visible);
+    bool isMainMenuVisible() const { return m_menuWanted; }
+    /// The tab headers of the page control (option position 2).
+    void setTabHeadersVisible(bool visible);
+
+    /// A menu item or function key by its name (Createnew1, FK5, ...).
+    QAction *command(const QString &name) const { return m_actions.value(name); }
+    /// A picture button by its name (btnShop, ...).
+    PictureButton *pictureButton(const QString &name) const { return m_buttons.value(name); }
+    QPushButton *btnExitExtra() const { return m_btnExitExtra; }
+
+    // --- button pictures ---------------------------------------------------
+    /// Loads the pictures of the parameters row, by column name, in the
+    /// order of the picture table: only columns that hold data; a normal
+    /// picture also empties the button's caption (not the hot pictures of
+    /// Categories and Shop).
+    void loadButtonPictures(const QHash<QString, QByteArray> &byColumn);
+    /// The Products button's first pictures, empty ones included.
+    void loadProductsButtonPictures(const QByteArray &orderButtonPicture, const QByteArray &hotProductsButton);
+    /// The 22 picture columns of the buttons, in loading order.
+    static QStringList buttonPictureColumns();
+
+    // --- shared look --------------------------------------------------------
+    /// "No picture" placeholders for product pictures.
+    QPixmap NoProduct() const { return m_noProduct; }
+    QPixmap NoProductAlt() const { return m_noProductAlt; }
+    /// The placeholder this edition uses.
+    QPixmap noProductPicture() const;
+    /// Money as the checkout grid shows it: "€ 1,234.50" and "€ -1,234.50".
+    QString currencyText(double value) const;
+    static QString currencyFormat() { return QStringLiteral("\u20AC ,0.00;\u20AC -,0.00"); }
+    /// Shows the extra Exit button in the theme's colours (low screens).
+    void showExitExtra(const QString &fontName);
+
+    // --- work tabs ----------------------------------------------------------
+    QTabWidget *PageControl() const { return m_pageControl; }
+    TabManager &tabs() const { return *m_tabs; }
+    int tabCount() const;
+    ui::TfrmQelFrame *activeFrame() const;
+    bool ExistTab(const QString &key);
+    void TabUnique(const QString &title, const QString &key, ui::TfrmQelFrame *frame, QWidget *page);
+    /// Opens (or activates) the tab of a command of the opener table.
+    void openScreen(const QString &command);
+    /// The close command: closes the active tab when its frame allows.
+    void Fk5Execute(QObject *sender = nullptr);
+    /// The edition's manual in the working folder.
+    void Fk1Execute();
+    /// The product-request command (also reached from the product menu).
+    void NewProductSKURequestsandstatuses1Click();
+    void btnProductsClick();
+    /// Region id -> external_stock of that region; 0 without a row. Throws
+    /// data::DataError when the query fails.
+    static int CheckExternalStock(int Land);
+
+    // --- dialogs of other parts, wired by the program ------------------------
+    /// The region chooser (it runs RegionSelectedChange after its OK).
+    std::function<void()> showRegionDialog;
+    /// The product menu; 1 Products, 2 Stocklist, 3 Product Ranking,
+    /// 4 Product-Order detail, anything else nothing.
+    std::function<int()> chooseProductOption;
+    /// The options dialog.
+    std::function<void()> showOptionsDialog;
+    /// The new product request dialog for request id 0.
+    std::function<void()> newProductRequest;
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void InitializeShop();
+    void createControls();
+    void createCommands();
+    void applyLayout();
+    void narrowScreenLayout();
+    void customerModeLayout();
+    void runCommand(const QString &name);
+    void functionKey(int n);
+    void openShop();
+    void openAddresses();
+    bool needRegion(bool oneEntryShortcut);
+    void loadCustomerPictures();
+    QString userFunction() const;
+    void updateClock();
 
     QStringList m_arguments;
     StartUpHooks m_hooks;
     QLabel *m_programma = nullptr;
     QLabel *m_lblProgram = nullptr;
-    QFrame *m_panel = nullptr;
+    ui::GradientPanel *m_panel = nullptr;
+    QLabel *m_regionLabel = nullptr;
+    QComboBox *m_regionSelected = nullptr;
+    QLabel *m_regionHidden = nullptr;
+    QPushButton *m_btnExitExtra = nullptr;
+    QTabWidget *m_pageControl = nullptr;
+    TabManager *m_tabs = nullptr;
+    QLabel *m_insertState = nullptr;
+    QLabel *m_fieldState = nullptr;
+    QLabel *m_clock = nullptr;
+    QTimer *m_clockTimer = nullptr;
+    QHash<QString, PictureButton *> m_buttons;
+    QHash<QString, QAction *> m_actions;
+    QSet<QString> m_layoutHidden;
+    QPoint m_regionLabelPos{980, 50};
+    QPoint m_regionSelectedPos{1035, 50};
+    int m_usersLeft = 1060;
+    QPixmap m_noProduct;
+    QPixmap m_noProductAlt;
     data::Connection *m_connection = nullptr;
     EditionSettings m_edition;
     EditionGeneral m_general;
     ui::ThemeValues m_theme;
     FormatSettings m_fmt;
     CommandLine m_commandLine;
+    int m_region = 0;
+    bool m_menuWanted = true;
+    bool m_menuAllowed = true;
+    bool m_insertMode = true;
     bool m_exitRunning = false;
 };
 

@@ -1,0 +1,128 @@
+#include "app/OpenerTable.h"
+
+#include "data/DataError.h"
+#include "data/MainData.h"
+#include "platform/Prompt.h"
+#include "ui/common/QelFrame.h"
+
+namespace app {
+
+namespace {
+
+bool openProductRequests(QWidget *)
+{
+    data::TMainData::instance()->dbProductRequests->open();
+    return true;
+}
+
+bool openSpecialTables(QWidget *)
+{
+    data::TMainData &md = *data::TMainData::instance();
+    try {
+        md.dbSKUConversie->open();
+    } catch (const data::DataError &) {
+        // Older shops have no conversion table at all.
+        platform::plainMessage(QStringLiteral("Deze shop heeft (nog) geen SKU conversie tabel."));
+        return false;
+    }
+    md.dbWardexSKU->open();
+    return true;
+}
+
+[[maybe_unused]] void put(QList<ScreenOpener> &table, const QString &command, FrameFactory factory)
+{
+    for (ScreenOpener &o : table)
+        if (o.command == command)
+            o.create = std::move(factory);
+}
+
+/// The screens that exist register their frame here, one line each, e.g.
+/// put(t, QStringLiteral("Users1"), [](QWidget *page) { return new TfrmUsers(page); });
+void registerWorkScreens([[maybe_unused]] QList<ScreenOpener> &t)
+{
+}
+
+QList<ScreenOpener> builtIn()
+{
+    QList<ScreenOpener> t{
+        {QStringLiteral("Createnew1"), QStringLiteral("ShoppingCart"), QStringLiteral("ShoppingCart"),
+         QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("SearchOrders1"), QStringLiteral("Orders"), QStringLiteral("Orders"), QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("Quicklists1"), QStringLiteral("QuickLists"), QStringLiteral("QuickLists"), QStringLiteral("TGI"),
+         {}, {}},
+        // The checkout and the ship-reservation screen share one tab.
+        {QStringLiteral("CheckOut1"), QStringLiteral("Overview"), QStringLiteral("Overview"), QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("ShipReservation1"), QStringLiteral("Overview"), QStringLiteral("Overview"),
+         QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("StockList1"), QStringLiteral("StockList"), QStringLiteral("StockList"), QStringLiteral("GTI"),
+         {}, {}},
+        {QStringLiteral("Top10products1"), QStringLiteral("Top10"), QStringLiteral("Top 10 Products"),
+         QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("ProductOrderdetail1"), QStringLiteral("ProductOrderDetail"),
+         QStringLiteral("ProductOrderDetail"), QStringLiteral("GTI"), {}, {}},
+        {QStringLiteral("NewProductSKURequestsandstatuses1"), QStringLiteral("ProductRequests"),
+         QStringLiteral("ProductRequests"), QStringLiteral("TGI"), {}, openProductRequests},
+        // The addresses screen is initialised before it is painted.
+        {QStringLiteral("Addresses2"), QStringLiteral("Addresses"), QStringLiteral("Addresses"), QStringLiteral("TIG"),
+         {}, {}},
+        {QStringLiteral("Categories1"), QStringLiteral("Categories"), QStringLiteral("Categories"),
+         QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("Users1"), QStringLiteral("Users"), QStringLiteral("Users"), QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("Products1"), QStringLiteral("Products"), QStringLiteral("Products"), QStringLiteral("TGI"), {}, {}},
+        {QStringLiteral("SKUconversionlist1"), QStringLiteral("SKUConversion"), QStringLiteral("Wardex Conversion Table"),
+         QStringLiteral("TGI"), {}, openSpecialTables},
+        // These two keep their own colours.
+        {QStringLiteral("CustomerDetails1"), QStringLiteral("Customer"), QStringLiteral("Customer"), QStringLiteral("TI"),
+         {}, {}},
+        {QStringLiteral("Externalproductsreport1"), QStringLiteral("ExternalProductsReport"),
+         QStringLiteral("External Products Report"), QStringLiteral("TI"), {}, {}},
+    };
+    registerWorkScreens(t);
+    return t;
+}
+
+QList<ScreenOpener> &table()
+{
+    static QList<ScreenOpener> t = builtIn();
+    return t;
+}
+
+} // namespace
+
+std::optional<ScreenOpener> screenOpener(const QString &command)
+{
+    for (const ScreenOpener &o : table())
+        if (o.command == command)
+            return o;
+    return std::nullopt;
+}
+
+QList<ScreenOpener> screenOpeners()
+{
+    return table();
+}
+
+void setScreenFactory(const QString &command, FrameFactory factory)
+{
+    for (ScreenOpener &o : table())
+        if (o.command == command)
+            o.create = std::move(factory);
+}
+
+void registerScreen(const ScreenOpener &opener)
+{
+    for (ScreenOpener &o : table()) {
+        if (o.command == opener.command) {
+            o = opener;
+            return;
+        }
+    }
+    table().append(opener);
+}
+
+void resetScreenOpeners()
+{
+    table() = builtIn();
+}
+
+} // namespace app
