@@ -261,9 +261,9 @@ TSplashForm::TSplashForm(const SplashSettings &settings, const LoginContext &con
             [this] { m_passwordEdit->setFocus(Qt::TabFocusReason); });
     connect(m_passwordEdit, &QLineEdit::returnPressed, m_btnLogin,
             [this] { m_btnLogin->setFocus(Qt::TabFocusReason); });
-    m_btnLogin->setDefault(false);
-    m_btnLogin->setAutoDefault(false);
-    m_btnExit->setAutoDefault(false);
+    // Enter on a focused button presses it.
+    m_btnLogin->setAutoDefault(true);
+    m_btnExit->setAutoDefault(true);
     connect(m_btnLogin, &QPushButton::clicked, this, &TSplashForm::btnLoginClick);
     connect(m_btnExit, &QPushButton::clicked, this, &TSplashForm::cxButton1Click);
 

@@ -179,6 +179,10 @@ private slots:
         }
         QCOMPARE(tabOrder, (QList<QWidget *>{form.PasswordEdit(), form.btnLogin(), form.btnExit()}));
         QCOMPARE(form.outcome(), QString());
+        // Enter moves on from the password to Login, and presses it there.
+        QSignalSpy clicked(form.btnLogin(), &QPushButton::clicked);
+        QTest::keyClick(form.btnLogin(), Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
     }
 
     void exitGivesUp()
