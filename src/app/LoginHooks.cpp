@@ -24,6 +24,10 @@ std::unique_ptr<TSplashForm> showLogin(QWidget &mainWindow, data::TMainData &dat
 
 AwaitOutcome awaitLogin(TSplashForm &form, platform::UserSettings &store)
 {
+    // Given up while the connection was being made: nothing to wait for.
+    if (form.outcome() == TSplashForm::outcomeExit())
+        return {};
+
     // 1. The remembered login.
     RememberedLogin remembered = readRememberedLogin(store);
     if (remembered.passwordUnreadable) {

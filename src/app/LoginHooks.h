@@ -37,7 +37,8 @@ struct AwaitOutcome {
 /// open), runs the auto-login, then waits in an event loop until the form
 /// reports "Check" or "exit". A failing statement of the check ends the wait
 /// as Failed with the main window's abort mark set; the caller reports it
-/// like a failed connection. The form is closed on return.
+/// like a failed connection. A form already given up returns Exit at once.
+/// The form is closed on return.
 AwaitOutcome awaitLogin(TSplashForm &form, platform::UserSettings &store);
 
 /// Start-up step 14: the session set-up for the logged-in user, with the

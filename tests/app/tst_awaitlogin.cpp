@@ -196,6 +196,17 @@ private slots:
         QVERIFY(!after.password && !after.passwordUnreadable && !after.autoLogin);
     }
 
+    void givenUpBeforeTheWait()
+    {
+        freshStoreDir();
+        platform::UserSettings store("ovrelshop");
+        QWidget main;
+        auto form = showLogin(main, *m_data, splash(), store);
+        form->cxButton1Click();
+        QCOMPARE(awaitLogin(*form, store).result, AwaitOutcome::Exit);
+        QCOMPARE(main.windowTitle(), QStringLiteral("exit"));
+    }
+
     void clearPasswordInTheStoreIsDropped()
     {
         freshStoreDir();
