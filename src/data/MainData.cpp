@@ -117,9 +117,11 @@ TMainData::TMainData(QObject *parent)
     const QString users = QStringLiteral("jos_users");
     const QString id = QStringLiteral("id");
 
-    // Session and users
+    // Session and users. The login look-up finds every account the typed
+    // name matches in the column's comparison; the login check then keeps
+    // the one whose name is exactly as typed.
     qryUsers = addQuery(QStringLiteral("qryUsers"),
-                        QStringLiteral("SELECT * FROM jos_users WHERE BINARY username = :username"), users, {id});
+                        QStringLiteral("SELECT * FROM jos_users WHERE username = :username"), users, {id});
     dbUsers = addQuery(QStringLiteral("dbUsers"), QStringLiteral("SELECT * FROM jos_users order by username"),
                        users, {id});
     qryUUID = addQuery(QStringLiteral("qryUUID"), QStringLiteral("SELECT UUID() AS UUID"));
