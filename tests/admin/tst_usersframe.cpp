@@ -129,6 +129,35 @@ void TestUsersFrame::administratorManagesANewUser()
     QCOMPARE(regionCell(frame, 5, RegionRightsModel::ShopColumn).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     QCOMPARE(f.md->dbUsers->value(QStringLiteral("view_country")).toString(), QStringLiteral("5"));
 
+    // The grid edits the full name in place, no longer than the column holds.
+    const QModelIndex nameCell = frame.userModel()->index(f.md->dbUsers->recNo(),
+                                                          frame.userModel()->columnOf(QStringLiteral("name")));
+    frame.UserGrid->setCurrentIndex(nameCell);
+    frame.UserGrid->edit(nameCell);
+    auto *nameEditor = frame.UserGrid->findChild<QLineEdit *>(QStringLiteral("editor_name"));
+    QVERIFY(nameEditor);
+    QCOMPARE(nameEditor->maxLength(), 255);
+    nameEditor->selectAll();
+    QTest::keyClicks(nameEditor, QStringLiteral("Carla Peeters"));
+    QTest::keyClick(nameEditor, Qt::Key_Return);
+    QTRY_COMPARE(f.md->dbUsers->value(QStringLiteral("name")).toString(), QStringLiteral("Carla Peeters"));
+    QCOMPARE(f.column(id, QStringLiteral("name")).toString(), QStringLiteral("Carla Peeters"));
+
+    // Change Region: the home region list offers the regions and the two pseudo entries.
+    QTest::mouseClick(frame.btnRegion, Qt::LeftButton);
+    auto *regions = frame.UserGrid->findChild<QComboBox *>(QStringLiteral("editor_country_id"));
+    QVERIFY(regions);
+    QCOMPARE(regions->count(), 3 + 2);
+    QCOMPARE(regions->itemText(0), QStringLiteral("Austria"));  // number order
+    QCOMPARE(regions->itemData(4).toInt(), -1);
+    const int spain = regions->findData(5);
+    regions->setCurrentIndex(spain);
+    emit regions->activated(spain);
+    QCOMPARE(f.column(id, QStringLiteral("country_id")).toInt(), 5);
+    const QModelIndex regionCellOfUser = frame.userModel()->index(
+        f.md->dbUsers->recNo(), frame.userModel()->columnOf(QStringLiteral("country_id")));
+    QCOMPARE(regionCellOfUser.data().toString(), QStringLiteral("Spain"));
+
     // Change Usertype: the role list opens on the row; a choice is stored with its access class.
     QTest::mouseClick(frame.btnUserType, Qt::LeftButton);
     auto *roles = frame.UserGrid->findChild<QComboBox *>(QStringLiteral("editor_function"));
@@ -142,6 +171,15 @@ void TestUsersFrame::administratorManagesANewUser()
     const QModelIndex roleCell = frame.userModel()->index(f.md->dbUsers->recNo(),
                                                           frame.userModel()->columnOf(QStringLiteral("function")));
     QVERIFY(!(roleCell.flags() & Qt::ItemIsEditable));
+
+    // Block and unblock: the caption and the status column follow.
+    QTest::mouseClick(frame.btnBlock, Qt::LeftButton);
+    QCOMPARE(f.column(id, QStringLiteral("block")).toInt(), 1);
+    QCOMPARE(frame.btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+    QCOMPARE(frame.userModel()->index(f.md->dbUsers->recNo(), 2).data().toString(), QStringLiteral("Blocked"));
+    QTest::mouseClick(frame.btnBlock, Qt::LeftButton);
+    QCOMPARE(f.column(id, QStringLiteral("block")).toInt(), 0);
+    QCOMPARE(frame.btnBlock->text(), QStringLiteral("Block User (de-activate)"));
 
     // Export: the grid's header and every user.
     QTest::mouseClick(frame.btnExport, Qt::LeftButton);
@@ -190,6 +228,7 @@ void TestUsersFrame::managerCannotTouchAnAdministrator()
     for (const QString &field : {QStringLiteral("username"), QStringLiteral("name"), QStringLiteral("email")})
         QVERIFY(!(frame.userModel()->index(row, frame.userModel()->columnOf(field)).flags() & Qt::ItemIsEditable));
     QVERIFY(!(regionCell(frame, 5, RegionRightsModel::ShopColumn).flags() & Qt::ItemIsUserCheckable));
+    QVERIFY(!(frame.addressModel()->index(0, 0).flags() & Qt::ItemIsEditable));
     QVERIFY(!frame.regionModel()->setData(regionCell(frame, 5, RegionRightsModel::ShopColumn), Qt::Checked,
                                           Qt::CheckStateRole));
     QVERIFY(!frame.userModel()->setData(frame.userModel()->index(row, frame.userModel()->columnOf(QStringLiteral("name"))),
@@ -201,11 +240,9 @@ void TestUsersFrame::managerCannotTouchAnAdministrator()
     frame.btnUserTypeClick();
     frame.btnRegionClick();
     frame.btnExportClick();
-    const QStringList messages = f.messages();
-    QCOMPARE(messages.size(), 5);
-    QCOMPARE(messages.at(0), admin::notAllowedText());
-    for (const QString &text : messages)
-        QVERIFY2(!text.isEmpty(), "an empty refusal");
+    const QString notPermitted = QStringLiteral("Your role does not allow this change.");
+    QCOMPARE(f.messages(), (QStringList{admin::notAllowedText(), notPermitted, notPermitted, notPermitted,
+                                        notPermitted}));
     QVERIFY(!frame.UserGrid->findChild<QComboBox *>(QStringLiteral("editor_function")));
 
     QCOMPARE(f.column(admin, QStringLiteral("password")).toString(), password);
@@ -284,6 +321,16 @@ void TestUsersFrame::focusingAUserCreatesOneBillingAddress()
     QCOMPARE(f.billingAddresses(bare), 1);
     QCOMPARE(f.billingAddresses(other), 1);
     QCOMPARE(f.billingAddresses(admin), 1);  // focused first when the tab opened
+
+    // An emptied middle name is stored as empty text, not NULL.
+    const int middle = 4;
+    QCOMPARE(frame.addressModel()->headerData(middle, Qt::Vertical).toString(), QStringLiteral("Middle name"));
+    QVERIFY(frame.addressModel()->setData(frame.addressModel()->index(middle, 0), QStringLiteral("van")));
+    QVERIFY(frame.addressModel()->setData(frame.addressModel()->index(middle, 0), QString()));
+    const QVariant stored = f.tdb.scalar(QStringLiteral("SELECT middle_name FROM jos_vm_user_info "
+                                                        "WHERE user_id = ? AND address_type = 'BT'"), {bare});
+    QVERIFY(!stored.isNull());
+    QCOMPARE(stored.toString(), QString());
     QCOMPARE(f.messages(), QStringList());
 }
 
