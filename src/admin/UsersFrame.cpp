@@ -9,7 +9,6 @@
 #include "ui/common/ThemeRule.h"
 #include "ui/common/XlsxExport.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -268,10 +267,15 @@ void TfrmUsers::Initialize()
         for (const QString &role : roles())
             roleChoices.append({role, roleDescription(role)});
         userEditors->setChoices(roleField, roleChoices);
-        UserGrid->setItemDelegate(userEditors);
-        AddressGrid->setItemDelegate(new UserEditDelegate(theme, m_md.dbAddressFrom, [this](const QModelIndex &index) {
+        // Per column and per row, so that theming the frame again keeps them.
+        for (const QString &field : {QStringLiteral("username"), QStringLiteral("name"), regionField,
+                                     QStringLiteral("email"), roleField, QStringLiteral("catagory_id")})
+            UserGrid->setItemDelegateForColumn(m_userModel->columnOf(field), userEditors);
+        auto *addressEditors = new UserEditDelegate(theme, m_md.dbAddressFrom, [this](const QModelIndex &index) {
             return m_addressModel->fieldOf(index.row());
-        }, AddressGrid));
+        }, AddressGrid);
+        for (int row = 0; row < AddressFieldsModel::fields().size(); ++row)
+            AddressGrid->setItemDelegateForRow(row, addressEditors);
 
         focusedUserChanged();
     });

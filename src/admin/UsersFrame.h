@@ -83,7 +83,6 @@ private:
     void refreshSidePanels();
     void updateControls();
     int focusedUserId() const;
-    bool mayChangeFocused(UserButton button);
     void openColumn(OpenColumn column, const QString &field);
     bool writeUserField(int row, const QString &field, const QVariant &value);
     bool writeAddressField(const QString &field, const QVariant &value);

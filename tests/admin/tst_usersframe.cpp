@@ -2,6 +2,8 @@
 #include "admin/UsersFrame.h"
 #include "admin/UsersModels.h"
 #include "data/SaltedPassword.h"
+#include "ui/common/CurrentTheme.h"
+#include "ui/common/ThemeRule.h"
 
 #include "UsersFixture.h"
 
@@ -90,6 +92,7 @@ void TestUsersFrame::administratorManagesANewUser()
     TfrmUsers frame(*f.md);
     frame.show();
     frame.Initialize();
+    ui::applyTheme(&frame, ui::currentTheme());  // the main window may theme the tab again
     QAbstractItemModelTester userTester(frame.userModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester regionTester(frame.regionModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester addressTester(frame.addressModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
