@@ -238,8 +238,10 @@ void TfrmUsers::Initialize()
         m_logic = std::make_unique<UsersLogic>(*m_md.MyConnection, m_actor);
 
         // The search box starts empty, so the list does too.
-        m_md.dbUsers->clearFilter();
-        m_md.dbUsers->requery();
+        const bool wasFiltered = m_md.dbUsers->isFiltered();
+        m_md.dbUsers->clearFilter();  // re-reads an open dataset that was filtered
+        if (!wasFiltered || !m_md.dbUsers->isOpen())
+            m_md.dbUsers->requery();
 
         const UserButtons buttons = m_logic->buttons();
         btnBlock->setVisible(buttons.testFlag(UserButton::Block));
