@@ -1,6 +1,5 @@
 #include "admin/UsersModels.h"
 
-#include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
 
