@@ -1,0 +1,50 @@
+#include "admin/UserDetails.h"
+
+#include "admin/UsersLogic.h"
+#include "data/Connection.h"
+
+namespace admin {
+
+QStringList userDetailFields()
+{
+    return {QStringLiteral("name"), QStringLiteral("email"), QStringLiteral("catagory_id")};
+}
+
+ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &logic, int userId,
+                              const QString &field, const QVariant &value)
+{
+    if (!logic.buttons().testFlag(UserButton::EditGrid))
+        return ActionResult::refused(QStringLiteral("Your role does not allow this change."));
+    // The column name is one of ours, never the caller's text.
+    const int known = userDetailFields().indexOf(field);
+    if (known < 0)
+        return ActionResult::refused(QStringLiteral("\"%1\" cannot be changed here.").arg(field));
+    const QString column = userDetailFields().at(known);
+
+    QVariant stored;
+    if (column == QLatin1String("catagory_id")) {
+        bool ok = false;
+        const int category = value.toString().trimmed().toInt(&ok);
+        if (!ok)
+            return ActionResult::refused(QStringLiteral("The top category must be a whole number."));
+        stored = category;
+    } else {
+        stored = value.toString().trimmed();
+    }
+
+    data::Transaction unit(connection);
+    const auto target = loadAccount(connection, userId, true);
+    if (!target)
+        return ActionResult::refused(userUnreadableText());
+    if (!logic.canEdit(*target))
+        return ActionResult::refused(notAllowedText());
+    auto r = connection.run(QStringLiteral("UPDATE jos_users SET `%1` = :value WHERE id = :id").arg(column),
+                            {{QStringLiteral("value"), stored}, {QStringLiteral("id"), userId}},
+                            data::StatementKind::Write);
+    if (!r.ok || !unit.commit())
+        return ActionResult::refused(QStringLiteral("The change was not stored: %1")
+                                         .arg(connection.lastError().text()));
+    return ActionResult::done();
+}
+
+} // namespace admin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "admin/UserAccount.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace data {
+class Connection;
+}
+
+namespace admin {
+
+class UsersLogic;
+
+/// The columns of a user row that the users grid edits in place, besides the
+/// login name (UsersLogic::changeUsername): full name, e-mail, top category.
+QStringList userDetailFields();
+
+/// Writes one of those columns of a user, checked against the actor's
+/// button rights and authority; the login name goes through
+/// UsersLogic::changeUsername.
+ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &logic, int userId,
+                              const QString &field, const QVariant &value);
+
+} // namespace admin
