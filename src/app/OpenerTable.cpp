@@ -1,5 +1,7 @@
 #include "app/OpenerTable.h"
 
+#include "admin/UsersFrame.h"
+#include "app/MainForm.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
@@ -29,17 +31,29 @@ bool openSpecialTables(QWidget *)
     return true;
 }
 
-[[maybe_unused]] void put(QList<ScreenOpener> &table, const QString &command, FrameFactory factory)
+void put(QList<ScreenOpener> &table, const QString &command, FrameFactory factory)
 {
     for (ScreenOpener &o : table)
         if (o.command == command)
             o.create = std::move(factory);
 }
 
-/// The screens that exist register their frame here, one line each, e.g.
-/// put(t, QStringLiteral("Users1"), [](QWidget *page) { return new TfrmUsers(page); });
-void registerWorkScreens([[maybe_unused]] QList<ScreenOpener> &t)
+/// The edition of the main window that holds a tab page.
+const EditionSettings *editionOf(QWidget *page)
 {
+    const auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+    return form ? &form->edition() : nullptr;
+}
+
+/// The screens that exist register their frame here, one line each.
+void registerWorkScreens(QList<ScreenOpener> &t)
+{
+    put(t, QStringLiteral("Users1"), [](QWidget *page) {
+        auto *frame = new admin::TfrmUsers(page);
+        if (const EditionSettings *edition = editionOf(page))
+            frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
 }
 
 QList<ScreenOpener> builtIn()

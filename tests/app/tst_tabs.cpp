@@ -387,8 +387,8 @@ private slots:
         m_fixture.reset();
         app::resetScreenOpeners();
         testing::MainFormFixture fixture;
-        QVERIFY(!fixture.form->command(QStringLiteral("Users1"))->isEnabled());
-        fixture.form->command(QStringLiteral("Users1"))->trigger();
+        QVERIFY(!fixture.form->command(QStringLiteral("Categories1"))->isEnabled());
+        fixture.form->command(QStringLiteral("Categories1"))->trigger();
         QCOMPARE(fixture.form->tabCount(), 0);
         QVERIFY(fixture.form->command(QStringLiteral("Exit1"))->isEnabled());
         registerTestScreens();
