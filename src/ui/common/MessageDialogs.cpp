@@ -60,7 +60,10 @@ int scaledToDpi(int designPixels, int dpi)
 int messageDialogWidth(int textLength, int dpi, int textPixels, int buttonPixels, int maxWidth)
 {
     int width = scaledToDpi(8 * textLength + 12, dpi);
-    width = std::max({width, textPixels + 2 * DialogMargin, buttonPixels + 2 * DialogMargin});
+    if (textPixels > 0)
+        width = std::max(width, textPixels + 2 * DialogMargin);
+    if (buttonPixels > 0)
+        width = std::max(width, buttonPixels + 2 * DialogMargin);
     if (maxWidth > 0)
         width = std::min(width, maxWidth);
     return width;
@@ -166,18 +169,29 @@ TdlgYesNo::TdlgYesNo(QWidget *owner, const QString &text, int defaultNo, const Q
     font.setPixelSize(21);
     lblDisplay->setFont(font);
 
-    cxButton1 = new QPushButton(yesCaption.isEmpty() ? QStringLiteral("&Yes") : yesCaption, Panel);
-    cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2 = new QPushButton(noCaption.isEmpty() ? QStringLiteral("&No") : noCaption, Panel);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    // The tab order follows the order of creation (setTabOrder cannot swap
+    // two neighbours in this Qt version): with DefaultNo = 1 the second
+    // button comes first.
+    auto makeButton = [this](const QString &caption, const char *name) {
+        auto *button = new QPushButton(caption, Panel);
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
+    };
+    const QString first = yesCaption.isEmpty() ? QStringLiteral("&Yes") : yesCaption;
+    const QString second = noCaption.isEmpty() ? QStringLiteral("&No") : noCaption;
+    if (defaultNo == 1) {
+        cxButton2 = makeButton(second, "cxButton2");
+        cxButton1 = makeButton(first, "cxButton1");
+    } else {
+        cxButton1 = makeButton(first, "cxButton1");
+        cxButton2 = makeButton(second, "cxButton2");
+    }
     connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
     connect(cxButton2, &QPushButton::clicked, this, &QDialog::reject);
 
     applyTheme(this, theme, GradientKind::Warning);
 
     m_firstFocus = defaultNo == 1 ? cxButton2 : cxButton1;
-    if (defaultNo == 1)
-        setTabOrder(cxButton2, cxButton1);
     m_firstFocus->setDefault(true);
 
     const QString shown = displayText(text);
