@@ -4,8 +4,6 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/MessageDialogs.h"
 
-#include <QPushButton>
-
 namespace ui {
 
 void ShowMessageDialog(QWidget *owner, const QString &text)
@@ -20,11 +18,15 @@ void ShowMessageDialog(QWidget *owner, const QString &text)
 bool AskYesNo(QWidget *owner, const QString &text, int defaultNo, const QString &yesCaption,
               const QString &noCaption)
 {
-    TdlgYesNo dialog(owner, text, defaultNo, yesCaption, noCaption, currentTheme());
+    // Scripted before any widget exists, so that logic tests without a
+    // window system can answer it.
     const platform::Prompt p{QStringLiteral("question"), QString(), text,
-                             {dialog.cxButton1->text(), dialog.cxButton2->text()}, defaultNo == 1 ? 1 : 0};
+                             {yesCaption.isEmpty() ? QStringLiteral("&Yes") : yesCaption,
+                              noCaption.isEmpty() ? QStringLiteral("&No") : noCaption},
+                             defaultNo == 1 ? 1 : 0};
     if (const auto answer = platform::scriptedAnswer(p))
         return *answer == 0;
+    TdlgYesNo dialog(owner, text, defaultNo, yesCaption, noCaption, currentTheme());
     return dialog.exec() == QDialog::Accepted;
 }
 
