@@ -122,15 +122,18 @@ private slots:
         QCOMPARE(runs, commandRuns);
     }
 
-    void backKeysGiveZero_data()
+    void keysOnTheMenu_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
-        QTest::newRow("F5") << int(Qt::Key_F5);
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0;
+        QTest::newRow("Enter on the focused first button") << int(Qt::Key_Return) << 1;
     }
-    void backKeysGiveZero()
+    void keysOnTheMenu()
     {
         QFETCH(int, key);
+        QFETCH(int, choice);
         QWidget owner;
         owner.resize(800, 600);
         owner.show();
@@ -148,7 +151,7 @@ private slots:
             if (!closedByKey)
                 modal->close();  // the key failed: end the menu rather than hang
         });
-        QCOMPARE(ui::ChooseProductOption(&owner, ui::ProductMenuInput{}), 0);
+        QCOMPARE(ui::ChooseProductOption(&owner, ui::ProductMenuInput{}), choice);
         QVERIFY(closedByKey);
     }
 

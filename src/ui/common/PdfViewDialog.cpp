@@ -110,7 +110,6 @@ TdlgPDFView::TdlgPDFView(QWidget *owner, const ThemeValues &theme, bool fullScre
     cxButton1->setDefault(true);
     cxButton2 = new QPushButton(QStringLiteral("Save to disk"), Panel);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton2->setAutoDefault(false);
     connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
     connect(cxButton2, &QPushButton::clicked, this, &TdlgPDFView::cxButton2Click);
 

@@ -77,7 +77,6 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner, const ProductMenuInput &i
     auto menuButton = [&](const char *name, const QString &caption, int modalResult) {
         auto *button = new QPushButton(caption, Panel);
         button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
         button->setGeometry(ButtonLeft, ButtonTop + slot++ * ButtonStep, ButtonWidth, ButtonHeight);
         if (modalResult > 0)
             connect(button, &QPushButton::clicked, this, [this, modalResult] { done(modalResult); });
@@ -97,7 +96,6 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner, const ProductMenuInput &i
 
     cxButton2 = new QPushButton(QStringLiteral("Back (F5)"), Panel);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton2->setAutoDefault(false);
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(4); });
     auto *back = new QAction(this);
     back->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F5)});
