@@ -2,6 +2,7 @@
 // openers, the region change and Exit.
 #include "app/MainForm.h"
 
+#include "admin/OptionsDialog.h"
 #include "app/DesktopHooks.h"
 #include "app/OpenerTable.h"
 #include "app/RegionChange.h"
@@ -13,7 +14,9 @@
 #include "platform/Prompt.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/ProductMenu.h"
 #include "ui/common/QelFrame.h"
+#include "ui/common/RegionDialog.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QAction>
@@ -40,6 +43,10 @@ void TMainForm::runCommand(const QString &name)
     else if (name == u"Options1") {
         if (showOptionsDialog)
             showOptionsDialog();
+        else
+            admin::ShowOptionsDialog(this, editionCode(),
+                                     {[this](bool hidden) { setMainMenuVisible(!hidden); },
+                                      [this](bool hidden) { setTabHeadersVisible(!hidden); }});
     } else if (name == u"Exit1")
         ExitCommand();
     else if (name == u"Createnew1")
@@ -142,6 +149,8 @@ bool TMainForm::needRegion(bool oneEntryShortcut)
             RegionSelectedChange();
         } else if (showRegionDialog) {
             showRegionDialog();
+        } else {
+            ui::ShowRegionDialog(m_regionSelected, [this] { RegionSelectedChange(); }, this);
         }
     }
     return m_region > 0;
@@ -236,10 +245,19 @@ void TMainForm::btnProductsClick()
         ui::ShowMessageDialog(this, QStringLiteral("Sorry, restricted area."));
         return;
     }
-    if (!chooseProductOption)
-        return;
     static const char *const choices[] = {"Products1", "StockList1", "Top10products1", "ProductOrderdetail1"};
-    const int choice = chooseProductOption();
+    int choice = 0;
+    if (chooseProductOption) {
+        choice = chooseProductOption();
+    } else if (data::TMainData *md = data::TMainData::instance()) {
+        try {
+            ui::ProductMenuInput in = ui::ProductMenuInput::fromSession(*md, edition().ProductRequestsInMenu);
+            in.productRequestCommand = [this] { NewProductSKURequestsandstatuses1Click(); };
+            choice = ui::ChooseProductOption(this, in);
+        } catch (const data::DataError &e) {
+            tellDataError(e);
+        }
+    }
     if (choice >= 1 && choice <= 4)
         if (QAction *item = command(QString::fromLatin1(choices[choice - 1])))
             item->trigger();
