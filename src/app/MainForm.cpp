@@ -4,6 +4,7 @@
 #include "app/MainLayout.h"
 #include "app/OpenerTable.h"
 #include "app/PictureButton.h"
+#include "app/SessionSetUp.h"
 #include "app/TabManager.h"
 #include "data/Connection.h"
 #include "ui/common/CurrentTheme.h"
@@ -92,7 +93,8 @@ TMainForm::TMainForm(const QStringList &arguments, StartUpHooks hooks, QWidget *
     , m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Ovrelshop"));
+    // The login form puts its title in front of this; the session adds the rest.
+    setWindowTitle(designCaption());
     resize(1280, 768);
     createControls();
     createCommands();

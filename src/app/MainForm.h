@@ -32,6 +32,7 @@ namespace app {
 
 class PictureButton;
 class TabManager;
+struct SessionResult;
 
 /// The main window. Its creation runs the start-up; afterwards it holds the
 /// session state every screen reads (edition, theme, money format, selected
@@ -96,6 +97,12 @@ public:
     bool isMainMenuVisible() const { return m_menuWanted; }
     /// The tab headers of the page control (option position 2).
     void setTabHeadersVisible(bool visible);
+
+    /// Takes what the session set-up decided: caption, selector entries
+    /// (the first one shown, the region change not run), Region, menu bar,
+    /// tab headers, title place, button pictures and the role table's
+    /// commands and buttons. Returns the control names it could not find.
+    QStringList applySession(const SessionResult &result);
 
     /// A menu item or function key by its name (Createnew1, FK5, ...).
     QAction *command(const QString &name) const { return m_actions.value(name); }
