@@ -88,10 +88,10 @@ private slots:
     {
         writeEditions(editions());
         QStringList steps;
-        std::optional<app::ConnectionValues> given;
+        std::optional<app::ConnectionChoice> given;
         app::StartUpHooks hooks;
         hooks.showLogin = [&] { steps << "login"; };
-        hooks.connect = [&](const app::ConnectionValues &v) {
+        hooks.connect = [&](const app::ConnectionChoice &v) {
             steps << "connect";
             given = v;
             return true;
@@ -112,12 +112,12 @@ private slots:
         QVERIFY(form.FMT().money(12.5).contains(QStringLiteral("\u20AC")));
 
         QVERIFY(given);
-        QCOMPARE(given->DbServer, QStringLiteral("db.example"));
-        QCOMPARE(given->DbName, QStringLiteral("kestolog_ovrel"));
-        QCOMPARE(given->DbUser, QStringLiteral("ovrel"));
-        QCOMPARE(given->DbPassword, QStringLiteral("pw-ovrel"));
-        QCOMPARE(given->DbPort, 3306);
-        QCOMPARE(given->FallbackDbServer, QStringLiteral("fallback.example"));
+        QCOMPARE(given->dbServer, QStringLiteral("db.example"));
+        QCOMPARE(given->dbName, QStringLiteral("kestolog_ovrel"));
+        QCOMPARE(given->dbUser, QStringLiteral("ovrel"));
+        QCOMPARE(given->dbPassword, QStringLiteral("pw-ovrel"));
+        QCOMPARE(given->dbPort, 3306);
+        QCOMPARE(given->fallbackDbServer, QStringLiteral("fallback.example"));
         QVERIFY(given->debug);
         QVERIFY(m_prompts.isEmpty());
     }
@@ -153,7 +153,7 @@ private slots:
         bool session = false;
         bool awaited = false;
         app::StartUpHooks hooks;
-        hooks.connect = [](const app::ConnectionValues &) { return false; };
+        hooks.connect = [](const app::ConnectionChoice &) { return false; };
         hooks.awaitLogin = [&] { awaited = true; };
         hooks.sessionSetUp = [&] { session = true; };
         TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
@@ -184,7 +184,7 @@ private slots:
         qputenv("OVREL_EDITIONS_FILE", path.toLocal8Bit());
         bool connected = false;
         app::StartUpHooks hooks;
-        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        hooks.connect = [&](const app::ConnectionChoice &) { return connected = true; };
         TMainForm form({"ovrelshop"}, hooks);
         QVERIFY(form.isAborted());
         QVERIFY(!connected);
@@ -227,7 +227,7 @@ private slots:
                                + server.url("/updates/ovrelshop.INF").toEncoded() + "\n"));
         bool connected = false;
         app::StartUpHooks hooks;
-        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        hooks.connect = [&](const app::ConnectionChoice &) { return connected = true; };
         QStringList arguments{"ovrelshop"};
         if (!argument.isEmpty())
             arguments << argument;
