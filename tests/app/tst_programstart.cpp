@@ -55,6 +55,11 @@ class TestProgramStart : public QObject
     /// debug connection holds the right one.
     QString writeEditions(const QString &password, bool debugConnection)
     {
+        return writeEditions(*m_user, password, debugConnection);
+    }
+
+    QString writeEditions(const testing::DatabaseUser &user, const QString &password, bool debugConnection)
+    {
         const QString path = m_dir.filePath(QStringLiteral("editions.ini"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -62,10 +67,10 @@ class TestProgramStart : public QObject
         QByteArray text = "[ovrelshop]\nTitle=Ovrel Test Shop\nTheme=Amber\nShopFontName=Arial\n"
                           "DbServer=localhost\nDbSocket="
             + testing::TestDatabase::socketPath().toUtf8() + "\nDbName=" + m_tdb->name().toUtf8()
-            + "\nDbUser=" + m_user->name().toUtf8() + "\nDbPassword=" + sealed(password) + "\n";
+            + "\nDbUser=" + user.name().toUtf8() + "\nDbPassword=" + sealed(password) + "\n";
         if (debugConnection)
-            text += "DebugDbServer=localhost\nDebugDbUser=" + m_user->name().toUtf8()
-                + "\nDebugDbPassword=" + sealed(m_user->password()) + "\n";
+            text += "DebugDbServer=localhost\nDebugDbUser=" + user.name().toUtf8()
+                + "\nDebugDbPassword=" + sealed(user.password()) + "\n";
         f.write(text);
         return path;
     }
@@ -195,6 +200,19 @@ private slots:
         QCOMPARE(runUntilClosed(session), 0);
         QVERIFY(!session.MainForm().isVisible());
         QCOMPARE(m_prompts.size(), 1);
+    }
+
+    void selectionTableFailureEndsTheProgram()
+    {
+        // The connection opens, but the user may not make userselection.
+        const testing::DatabaseUser reader(*m_tdb, QStringLiteral("SELECT"));
+        QVERIFY2(reader.error().isEmpty(), qPrintable(reader.error()));
+        app::ProgramSession session({program()}, writeEditions(reader, reader.password(), false));
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(m_prompts.first().text, app::connectionFailureText());
+        QVERIFY(session.MainForm().isAborted());
+        QCOMPARE(runUntilClosed(session), 0);
+        QVERIFY(!session.MainData().MyConnection->isOpen());
     }
 };
 

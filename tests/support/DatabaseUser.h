@@ -14,7 +14,8 @@ namespace testing {
 class DatabaseUser
 {
 public:
-    explicit DatabaseUser(const TestDatabase &tdb)
+    /// rights: what the user may do in the database ("ALL", "SELECT", ...).
+    explicit DatabaseUser(const TestDatabase &tdb, const QString &rights = QStringLiteral("ALL"))
         : m_tdb(tdb)
         , m_name(QStringLiteral("u%1_%2").arg(QCoreApplication::applicationPid())
                      .arg(QRandomGenerator::global()->bounded(100000000)))
@@ -23,8 +24,8 @@ public:
         for (const char *host : {"127.0.0.1", "localhost"}) {
             m_error += tdb.exec(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY '%3'")
                                     .arg(m_name, QLatin1String(host), m_password));
-            m_error += tdb.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'%3'")
-                                    .arg(tdb.name(), m_name, QLatin1String(host)));
+            m_error += tdb.exec(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%4'")
+                                    .arg(rights, tdb.name(), m_name, QLatin1String(host)));
         }
     }
     ~DatabaseUser()
