@@ -32,8 +32,8 @@ StartUpHooks ProgramSession::startUpHooks(const QString &editionsFile)
     StartUpHooks hooks;
     hooks.editionsFile = editionsFile;
     hooks.connect = [this](const ConnectionChoice &choice) { return connect(choice); };
-    // The login form and the session set-up plug in here: showLogin,
-    // awaitLogin, sessionSetUp.
+    // The login form and the session set-up plug in here, each given the
+    // main window being created: showLogin, awaitLogin, sessionSetUp.
     return hooks;
 }
 

@@ -72,7 +72,7 @@ void StartUp::run()
 
     // 11. Login form.
     if (m_hooks.showLogin)
-        m_hooks.showLogin();
+        m_hooks.showLogin(m_form);
     QCoreApplication::processEvents();
 
     // 12. Connection.
@@ -87,9 +87,9 @@ void StartUp::run()
     if (m_form.isAborted())
         return;
     if (m_hooks.awaitLogin)
-        m_hooks.awaitLogin();
+        m_hooks.awaitLogin(m_form);
     if (!m_form.isAborted() && m_hooks.sessionSetUp)
-        m_hooks.sessionSetUp();
+        m_hooks.sessionSetUp(m_form);
 }
 
 bool StartUp::loadEdition()

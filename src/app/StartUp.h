@@ -36,15 +36,19 @@ struct FormatSettings {
 
 /// The start-up steps that belong to later screens. An unset hook skips its
 /// step; without a connection step the start-up ends after the update check.
+/// The login and session steps get the main window being created, since the
+/// window is not yet reachable any other way while its creation runs.
 struct StartUpHooks {
     std::function<void()> narrowScreenLayout;  ///< screen narrower than 1150 pixels
     std::function<void()> customerModeLayout;  ///< edition in customer mode
-    std::function<void()> showLogin;           ///< create and show the login form
+    std::function<void(TMainForm &)> showLogin;  ///< create and show the login form
     /// Opens the connection; false when it could not be made (after telling
     /// the user). The start-up then sets the abort mark.
     std::function<bool(const ConnectionChoice &)> connect;
-    std::function<void()> awaitLogin;    ///< remembered login and the wait for the login form
-    std::function<void()> sessionSetUp;  ///< only when the start-up was not aborted
+    /// Remembered login and the wait for the login form; sets the abort
+    /// mark when the user gives up or the check fails.
+    std::function<void(TMainForm &)> awaitLogin;
+    std::function<void(TMainForm &)> sessionSetUp;  ///< only when the start-up was not aborted
 
     /// Not a step: the editions file to read; empty: findEditionsFile().
     QString editionsFile;

@@ -90,18 +90,30 @@ private slots:
         QStringList steps;
         std::optional<app::ConnectionChoice> given;
         app::StartUpHooks hooks;
-        hooks.showLogin = [&] { steps << "login"; };
+        QList<const TMainForm *> forms;
+        hooks.showLogin = [&](TMainForm &f) {
+            steps << "login";
+            forms << &f;
+        };
         hooks.connect = [&](const app::ConnectionChoice &v) {
             steps << "connect";
             given = v;
             return true;
         };
-        hooks.awaitLogin = [&] { steps << "await"; };
-        hooks.sessionSetUp = [&] { steps << "session"; };
+        hooks.awaitLogin = [&](TMainForm &f) {
+            steps << "await";
+            forms << &f;
+        };
+        hooks.sessionSetUp = [&](TMainForm &f) {
+            steps << "session";
+            forms << &f;
+        };
         hooks.customerModeLayout = [&] { steps << "customer"; };
 
         TMainForm form({"/opt/kesto/OVRELSHOP.EXE", "Debug", "NOUPDATE"}, hooks);
         QCOMPARE(steps, (QStringList{"login", "connect", "await", "session"}));
+        // The steps work on the window being created.
+        QCOMPARE(forms, (QList<const TMainForm *>{&form, &form, &form}));
         QVERIFY(!form.isAborted());
         QCOMPARE(form.editionCode(), QStringLiteral("ovrelshop"));
         QCOMPARE(form.findChild<QLabel *>("Programma")->text(), QStringLiteral("ovrelshop"));
@@ -154,8 +166,8 @@ private slots:
         bool awaited = false;
         app::StartUpHooks hooks;
         hooks.connect = [](const app::ConnectionChoice &) { return false; };
-        hooks.awaitLogin = [&] { awaited = true; };
-        hooks.sessionSetUp = [&] { session = true; };
+        hooks.awaitLogin = [&](TMainForm &) { awaited = true; };
+        hooks.sessionSetUp = [&](TMainForm &) { session = true; };
         TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
         QVERIFY(form.isAborted());
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
@@ -193,6 +205,18 @@ private slots:
         QVERIFY2(m_prompts.first().text.contains(path), qPrintable(m_prompts.first().text));
         form.show();
         QTRY_VERIFY(!form.isVisible());
+    }
+
+    void givenEditionsFileIsReadInsteadOfSearching()
+    {
+        const QString path = writeEditions(editions());
+        qputenv("OVREL_EDITIONS_FILE", m_dir.filePath("nowhere/editions.ini").toLocal8Bit());
+        app::StartUpHooks hooks;
+        hooks.editionsFile = path;
+        TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
+        QVERIFY(m_prompts.isEmpty());
+        QVERIFY(!form.isAborted());
+        QCOMPARE(form.edition().DbName, QStringLiteral("kestolog_ovrel"));
     }
 
     void brokenEditionsFileIsReported()
