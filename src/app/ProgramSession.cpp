@@ -45,6 +45,7 @@ bool ProgramSession::connect(const ConnectionChoice &choice)
 
 void ProgramSession::createPatienceNotice()
 {
+    // Nothing yet: the wait notice is made here, after the main window.
 }
 
 int ProgramSession::exec()

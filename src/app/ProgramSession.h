@@ -34,7 +34,7 @@ public:
     data::TMainData &MainData() const { return *m_mainData; }
     TMainForm &MainForm() const { return *m_mainForm; }
     ConnectionStep &connectionStep() const { return *m_connectionStep; }
-    /// How the connection step ended; unset fields when it did not run
+    /// How the connection step ended; default values when it did not run
     /// (no edition, for instance).
     const ConnectionOutcome &connectionOutcome() const { return m_connectionOutcome; }
 
