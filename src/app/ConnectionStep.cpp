@@ -71,6 +71,27 @@ QString localAdapterAddress()
     return QString();
 }
 
+ConnectionChoice ConnectionChoice::from(const EditionSettings &row, const EditionGeneral &general, bool debug)
+{
+    ConnectionChoice c;
+    c.dbServer = row.DbServer;
+    c.dbServerInternal = row.DbServerInternal;
+    c.dbServerExternal = row.DbServerExternal;
+    c.officeNetworkPrefix = row.OfficeNetworkPrefix;
+    c.dbPort = row.DbPort;
+    c.dbName = row.DbName;
+    c.dbUser = row.DbUser;
+    c.dbPassword = row.DbPassword;
+    c.debug = debug;
+    c.debugDbServer = row.DebugDbServer;
+    c.debugDbUser = row.DebugDbUser;
+    c.debugDbPassword = row.DebugDbPassword;
+    c.demoDatabase = row.DemoDatabase;
+    c.fallbackDbServer = general.FallbackDbServer;
+    c.socket = row.DbSocket;
+    return c;
+}
+
 ChosenConnection chooseConnection(const ConnectionChoice &choice)
 {
     ChosenConnection chosen;

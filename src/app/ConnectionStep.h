@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EditionSettings.h"
 #include "data/Connection.h"
 
 #include <QObject>
@@ -12,8 +13,8 @@
 namespace app {
 
 /// The connection columns of the edition's settings row, as the start-up
-/// hands them over (gaps already filled from the default row, the password
-/// already unscrambled).
+/// hands them to the connection step (gaps already filled from the default
+/// row, the passwords already unscrambled).
 struct ConnectionChoice {
     QString dbServer;
     QString dbServerInternal;
@@ -29,12 +30,16 @@ struct ConnectionChoice {
     QString debugDbPassword;
     bool demoDatabase = false;
     QString fallbackDbServer;     ///< FallbackDbServer
-    QString socket;               ///< a local socket for host "localhost" (private servers)
+    QString socket;               ///< DbSocket: a local socket for host "localhost" (private servers)
     /// The local adapter's IP address; unset: read from the machine.
     std::optional<QString> adapterAddress;
     /// The two ports of the failover rule; tests point them at local servers.
     int securePort = 443;
     int standardPort = 3306;
+
+    /// The choice of an edition's row as loadEditionSettings() gives it, with
+    /// the [general] fallback server and the debug flag lDebug.
+    static ConnectionChoice from(const EditionSettings &row, const EditionGeneral &general, bool debug);
 };
 
 /// Where the first attempt goes, and whether the main window turns red.

@@ -196,8 +196,9 @@ const QStringList &rowKeys()
             QStringLiteral("ShopFontName"), QStringLiteral("UpdateUrl"), QStringLiteral("UpdatePublicKey"),
             QStringLiteral("CoverPictureAddress"), QStringLiteral("DbServer"),
             QStringLiteral("DbServerInternal"), QStringLiteral("DbServerExternal"),
-            QStringLiteral("OfficeNetworkPrefix"), QStringLiteral("DbPort"), QStringLiteral("DbName"),
-            QStringLiteral("DbUser"), QStringLiteral("DbPassword"), QStringLiteral("DbPasswordScrambled"),
+            QStringLiteral("OfficeNetworkPrefix"), QStringLiteral("DbPort"), QStringLiteral("DbSocket"),
+            QStringLiteral("DbName"), QStringLiteral("DbUser"), QStringLiteral("DbPassword"),
+            QStringLiteral("DbPasswordScrambled"),
             QStringLiteral("DebugDbServer"), QStringLiteral("DebugDbUser"),
             QStringLiteral("DebugDbPassword"), QStringLiteral("CustomerMode"),
             QStringLiteral("PerCustomerCatalogue"), QStringLiteral("CustomerAdministration"),
@@ -248,6 +249,7 @@ void readRow(const Group &values, EditionSettings &row, QString *error)
     r.text("DbServerExternal", row.DbServerExternal);
     r.text("OfficeNetworkPrefix", row.OfficeNetworkPrefix);
     r.integer("DbPort", row.DbPort);
+    r.text("DbSocket", row.DbSocket);
     r.text("DbName", row.DbName);
     r.text("DbUser", row.DbUser);
     r.sealed("DbPassword", row.DbPassword);

@@ -36,6 +36,9 @@ struct EditionSettings {
     QString DbServerExternal;
     QString OfficeNetworkPrefix;
     int DbPort = 3306;
+    /// A local socket used instead of TCP when the host is "localhost"
+    /// (a private server on this machine); empty for TCP.
+    QString DbSocket;
     QString DbName;
     QString DbUser;
     QString DbPassword;

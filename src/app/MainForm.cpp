@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -265,6 +266,18 @@ bool TMainForm::isAborted() const
 void TMainForm::setAbortMark()
 {
     setWindowTitle(AbortMark);
+}
+
+void TMainForm::setWindowColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+}
+
+QColor TMainForm::windowColor() const
+{
+    return palette().color(QPalette::Window);
 }
 
 void TMainForm::setEdition(const EditionSettings &edition, const EditionGeneral &general)

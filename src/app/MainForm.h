@@ -4,6 +4,7 @@
 #include "app/StartUp.h"
 #include "ui/common/ThemeValues.h"
 
+#include <QColor>
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
@@ -61,6 +62,10 @@ public:
     /// The connection whose lost count each activation resets and which the
     /// Exit command closes.
     void setConnection(data::Connection *connection) { m_connection = connection; }
+
+    /// The window's own colour (the debug connection makes it red).
+    void setWindowColor(const QColor &color);
+    QColor windowColor() const;
 
     /// The start-up's abort mark: the caption "exit".
     bool isAborted() const;

@@ -24,27 +24,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     return c;
 }
 
-ConnectionValues ConnectionValues::from(const EditionSettings &row, const EditionGeneral &general,
-                                        bool debug)
-{
-    ConnectionValues v;
-    v.DbServer = row.DbServer;
-    v.DbServerInternal = row.DbServerInternal;
-    v.DbServerExternal = row.DbServerExternal;
-    v.OfficeNetworkPrefix = row.OfficeNetworkPrefix;
-    v.DbPort = row.DbPort;
-    v.DbName = row.DbName;
-    v.DbUser = row.DbUser;
-    v.DbPassword = row.DbPassword;
-    v.DebugDbServer = row.DebugDbServer;
-    v.DebugDbUser = row.DebugDbUser;
-    v.DebugDbPassword = row.DebugDbPassword;
-    v.FallbackDbServer = general.FallbackDbServer;
-    v.debug = debug;
-    v.DemoDatabase = row.DemoDatabase;
-    return v;
-}
-
 StartUp::StartUp(TMainForm &form, const QStringList &arguments, const StartUpHooks &hooks)
     : m_form(form)
     , m_arguments(arguments)
@@ -93,7 +72,7 @@ void StartUp::run()
 
     // 11. Login form.
     if (m_hooks.showLogin)
-        m_hooks.showLogin();
+        m_hooks.showLogin(m_form);
     QCoreApplication::processEvents();
 
     // 12. Connection.
@@ -101,16 +80,16 @@ void StartUp::run()
         qInfo("start-up: no connection step yet, stopping here");
         return;
     }
-    if (!m_hooks.connect(ConnectionValues::from(row, m_edition.general, m_commandLine.debug)))
+    if (!m_hooks.connect(ConnectionChoice::from(row, m_edition.general, m_commandLine.debug)))
         m_form.setAbortMark();
 
     // 13. and 14. Login and session.
     if (m_form.isAborted())
         return;
     if (m_hooks.awaitLogin)
-        m_hooks.awaitLogin();
+        m_hooks.awaitLogin(m_form);
     if (!m_form.isAborted() && m_hooks.sessionSetUp)
-        m_hooks.sessionSetUp();
+        m_hooks.sessionSetUp(m_form);
 }
 
 bool StartUp::loadEdition()
@@ -118,7 +97,7 @@ bool StartUp::loadEdition()
     const QString fileCode =
         editionCodeFromProgramName(m_arguments.isEmpty() ? QString() : m_arguments.first());
     QStringList searched;
-    const QString file = findEditionsFile(&searched);
+    const QString file = m_hooks.editionsFile.isEmpty() ? findEditionsFile(&searched) : m_hooks.editionsFile;
     if (file.isEmpty()) {
         platform::plainMessage(QStringLiteral("The edition settings file was not found. Looked for:\n%1")
                                    .arg(searched.join(QLatin1Char('\n'))));

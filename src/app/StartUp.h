@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionStep.h"
 #include "app/EditionSettings.h"
 
 #include <QLocale>
@@ -33,38 +34,24 @@ struct FormatSettings {
     }
 };
 
-/// What the connection step needs of the edition.
-struct ConnectionValues {
-    QString DbServer;
-    QString DbServerInternal;
-    QString DbServerExternal;
-    QString OfficeNetworkPrefix;
-    int DbPort = 3306;
-    QString DbName;
-    QString DbUser;
-    QString DbPassword;
-    QString DebugDbServer;
-    QString DebugDbUser;
-    QString DebugDbPassword;
-    QString FallbackDbServer;
-    bool debug = false;  ///< lDebug
-    bool DemoDatabase = false;
-
-    static ConnectionValues from(const EditionSettings &row, const EditionGeneral &general,
-                                 bool debug);
-};
-
 /// The start-up steps that belong to later screens. An unset hook skips its
 /// step; without a connection step the start-up ends after the update check.
+/// The login and session steps get the main window being created, since the
+/// window is not yet reachable any other way while its creation runs.
 struct StartUpHooks {
     std::function<void()> narrowScreenLayout;  ///< screen narrower than 1150 pixels
     std::function<void()> customerModeLayout;  ///< edition in customer mode
-    std::function<void()> showLogin;           ///< create and show the login form
+    std::function<void(TMainForm &)> showLogin;  ///< create and show the login form
     /// Opens the connection; false when it could not be made (after telling
     /// the user). The start-up then sets the abort mark.
-    std::function<bool(const ConnectionValues &)> connect;
-    std::function<void()> awaitLogin;    ///< remembered login and the wait for the login form
-    std::function<void()> sessionSetUp;  ///< only when the start-up was not aborted
+    std::function<bool(const ConnectionChoice &)> connect;
+    /// Remembered login and the wait for the login form; sets the abort
+    /// mark when the user gives up or the check fails.
+    std::function<void(TMainForm &)> awaitLogin;
+    std::function<void(TMainForm &)> sessionSetUp;  ///< only when the start-up was not aborted
+
+    /// Not a step: the editions file to read; empty: findEditionsFile().
+    QString editionsFile;
 };
 
 /// The start-up pass that the main window's creation runs, step by step.

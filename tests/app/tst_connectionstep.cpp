@@ -1,11 +1,13 @@
 #include "app/ConnectionStep.h"
 #include "data/Connection.h"
 #include "platform/Prompt.h"
+#include "platform/SealedSecret.h"
+#include "support/DatabaseUser.h"
 #include "support/TestDatabase.h"
 
 #include <QHostAddress>
-#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -46,43 +48,6 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
-};
-
-/// A database user with a password (the server's TCP port wants one), with
-/// rights on the test database only; dropped again at the end.
-class TcpUser
-{
-public:
-    explicit TcpUser(const testing::TestDatabase &tdb)
-        : m_tdb(tdb)
-        , m_name(QStringLiteral("u%1_%2").arg(QCoreApplication::applicationPid())
-                     .arg(QRandomGenerator::global()->bounded(100000000)))
-        , m_password(QStringLiteral("pw%1").arg(QRandomGenerator::global()->bounded(100000000)))
-    {
-        for (const char *host : {"127.0.0.1", "localhost"}) {
-            m_error += tdb.exec(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY '%3'")
-                                    .arg(m_name, QLatin1String(host), m_password));
-            m_error += tdb.exec(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'%3'")
-                                    .arg(tdb.name(), m_name, QLatin1String(host)));
-        }
-    }
-    ~TcpUser()
-    {
-        for (const char *host : {"127.0.0.1", "localhost"})
-            m_tdb.exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%2'").arg(m_name, QLatin1String(host)));
-    }
-    TcpUser(const TcpUser &) = delete;
-    TcpUser &operator=(const TcpUser &) = delete;
-
-    QString name() const { return m_name; }
-    QString password() const { return m_password; }
-    QString error() const { return m_error; }
-
-private:
-    const testing::TestDatabase &m_tdb;
-    QString m_name;
-    QString m_password;
-    QString m_error;
 };
 
 /// Records the prompts shown; exits are thrown as ProgramExit.
@@ -159,7 +124,102 @@ class TestConnectionStep : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
+    static QByteArray sealed(const QByteArray &secret)
+    {
+        return platform::SealedSecret::seal(secret).toLatin1();
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("OVREL_KEY_FILE", m_dir.filePath("secret.key").toLocal8Bit());
+    }
+
+    void choiceFromEditionRow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("socket");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<bool>("red");
+
+        const QString none;
+        QTest::newRow("own row over the default row")
+            << "ovrelshop" << false << "db.example" << 3306 << "kestolog_ovrel" << "ovrel" << "own-pw" << none
+            << false << false;
+        QTest::newRow("partial row filled by the default row")
+            << "gapshop" << false << "db.example" << 3306 << "kestolog_default" << "shop" << "default-pw" << none
+            << false << false;
+        QTest::newRow("code without a row") << "nosuchshop" << false << "db.example" << 3306 << "kestolog_default"
+                                            << "shop" << "default-pw" << none << false << false;
+        QTest::newRow("own host and port") << "secureshop" << false << "db.secure" << 443 << "kestolog_default"
+                                           << "shop" << "default-pw" << none << false << false;
+        QTest::newRow("scrambled password deciphered")
+            << "debugshop" << false << "db.example" << 3306 << "kestolog_default" << "shop" << "Hello, World!"
+            << none << false << false;
+        QTest::newRow("debug connection") << "debugshop" << true << "db.debug" << 3306 << "kestolog_default"
+                                          << "tester" << "teSter" << none << false << true;
+        QTest::newRow("debug flag without debug connection")
+            << "ovrelshop" << true << "db.example" << 3306 << "kestolog_ovrel" << "ovrel" << "own-pw" << none
+            << false << false;
+        QTest::newRow("local socket") << "localshop" << false << "localhost" << 3306 << "kestolog_default"
+                                      << "shop" << "default-pw" << "/run/ovrel/mysqld.sock" << false << false;
+        QTest::newRow("demonstration row") << "demo" << false << "db.example" << 3306 << "kestolog_default"
+                                           << "shop" << "default-pw" << none << true << false;
+    }
+
+    void choiceFromEditionRow()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, debug);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, socket);
+        QFETCH(bool, demo);
+        QFETCH(bool, red);
+
+        const QString path = m_dir.filePath("editions.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[general]\nFallbackDbServer=fallback.example\nVigenereKey=" + sealed("B") + "\n"
+                "[default]\nDbServer=db.example\nDbName=kestolog_default\nDbUser=shop\n"
+                "DbPassword=" + sealed("default-pw") + "\n"
+                "[ovrelshop]\nDbName=kestolog_ovrel\nDbUser=ovrel\nDbPassword=" + sealed("own-pw") + "\n"
+                "[gapshop]\nTitle=Gap\n"
+                "[secureshop]\nDbServer=db.secure\nDbPort=443\n"
+                "[debugshop]\nDbPassword=" + sealed("Ifmmp, Xpsme!") + "\nDbPasswordScrambled=true\n"
+                "DebugDbServer=db.debug\nDebugDbUser=tester\nDebugDbPassword=" + sealed("ufTufs") + "\n"
+                "[localshop]\nDbServer=localhost\nDbSocket=/run/ovrel/mysqld.sock\n"
+                "[demo]\nDemoDatabase=true\n");
+        f.close();
+        const app::EditionsLoad load = app::loadEditionSettings(path, code);
+        QVERIFY2(load.ok(), qPrintable(load.error));
+
+        const ConnectionChoice c = ConnectionChoice::from(load.row, load.general, debug);
+        QCOMPARE(c.debug, debug);
+        QCOMPARE(c.demoDatabase, demo);
+        QCOMPARE(c.fallbackDbServer, QStringLiteral("fallback.example"));
+        const app::ChosenConnection chosen = app::chooseConnection(c);
+        QCOMPARE(chosen.params.host, host);
+        QCOMPARE(chosen.params.port, port);
+        QCOMPARE(chosen.params.database, database);
+        QCOMPARE(chosen.params.user, user);
+        QCOMPARE(chosen.params.password, password);
+        QCOMPARE(chosen.params.socket, socket);
+        QCOMPARE(chosen.redWindow, red);
+    }
+
     void hostChoice_data()
     {
         QTest::addColumn<QString>("prefix");
@@ -272,7 +332,7 @@ private slots:
 
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
-        TcpUser user(tdb);
+        testing::DatabaseUser user(tdb);
         QCOMPARE(user.error(), QString());
         RefusedPort refused;
         QVERIFY(refused.port() > 0);

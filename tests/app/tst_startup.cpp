@@ -88,20 +88,32 @@ private slots:
     {
         writeEditions(editions());
         QStringList steps;
-        std::optional<app::ConnectionValues> given;
+        std::optional<app::ConnectionChoice> given;
         app::StartUpHooks hooks;
-        hooks.showLogin = [&] { steps << "login"; };
-        hooks.connect = [&](const app::ConnectionValues &v) {
+        QList<const TMainForm *> forms;
+        hooks.showLogin = [&](TMainForm &f) {
+            steps << "login";
+            forms << &f;
+        };
+        hooks.connect = [&](const app::ConnectionChoice &v) {
             steps << "connect";
             given = v;
             return true;
         };
-        hooks.awaitLogin = [&] { steps << "await"; };
-        hooks.sessionSetUp = [&] { steps << "session"; };
+        hooks.awaitLogin = [&](TMainForm &f) {
+            steps << "await";
+            forms << &f;
+        };
+        hooks.sessionSetUp = [&](TMainForm &f) {
+            steps << "session";
+            forms << &f;
+        };
         hooks.customerModeLayout = [&] { steps << "customer"; };
 
         TMainForm form({"/opt/kesto/OVRELSHOP.EXE", "Debug", "NOUPDATE"}, hooks);
         QCOMPARE(steps, (QStringList{"login", "connect", "await", "session"}));
+        // The steps work on the window being created.
+        QCOMPARE(forms, (QList<const TMainForm *>{&form, &form, &form}));
         QVERIFY(!form.isAborted());
         QCOMPARE(form.editionCode(), QStringLiteral("ovrelshop"));
         QCOMPARE(form.findChild<QLabel *>("Programma")->text(), QStringLiteral("ovrelshop"));
@@ -112,12 +124,12 @@ private slots:
         QVERIFY(form.FMT().money(12.5).contains(QStringLiteral("\u20AC")));
 
         QVERIFY(given);
-        QCOMPARE(given->DbServer, QStringLiteral("db.example"));
-        QCOMPARE(given->DbName, QStringLiteral("kestolog_ovrel"));
-        QCOMPARE(given->DbUser, QStringLiteral("ovrel"));
-        QCOMPARE(given->DbPassword, QStringLiteral("pw-ovrel"));
-        QCOMPARE(given->DbPort, 3306);
-        QCOMPARE(given->FallbackDbServer, QStringLiteral("fallback.example"));
+        QCOMPARE(given->dbServer, QStringLiteral("db.example"));
+        QCOMPARE(given->dbName, QStringLiteral("kestolog_ovrel"));
+        QCOMPARE(given->dbUser, QStringLiteral("ovrel"));
+        QCOMPARE(given->dbPassword, QStringLiteral("pw-ovrel"));
+        QCOMPARE(given->dbPort, 3306);
+        QCOMPARE(given->fallbackDbServer, QStringLiteral("fallback.example"));
         QVERIFY(given->debug);
         QVERIFY(m_prompts.isEmpty());
     }
@@ -153,9 +165,9 @@ private slots:
         bool session = false;
         bool awaited = false;
         app::StartUpHooks hooks;
-        hooks.connect = [](const app::ConnectionValues &) { return false; };
-        hooks.awaitLogin = [&] { awaited = true; };
-        hooks.sessionSetUp = [&] { session = true; };
+        hooks.connect = [](const app::ConnectionChoice &) { return false; };
+        hooks.awaitLogin = [&](TMainForm &) { awaited = true; };
+        hooks.sessionSetUp = [&](TMainForm &) { session = true; };
         TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
         QVERIFY(form.isAborted());
         QCOMPARE(form.windowTitle(), QStringLiteral("exit"));
@@ -184,7 +196,7 @@ private slots:
         qputenv("OVREL_EDITIONS_FILE", path.toLocal8Bit());
         bool connected = false;
         app::StartUpHooks hooks;
-        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        hooks.connect = [&](const app::ConnectionChoice &) { return connected = true; };
         TMainForm form({"ovrelshop"}, hooks);
         QVERIFY(form.isAborted());
         QVERIFY(!connected);
@@ -193,6 +205,18 @@ private slots:
         QVERIFY2(m_prompts.first().text.contains(path), qPrintable(m_prompts.first().text));
         form.show();
         QTRY_VERIFY(!form.isVisible());
+    }
+
+    void givenEditionsFileIsReadInsteadOfSearching()
+    {
+        const QString path = writeEditions(editions());
+        qputenv("OVREL_EDITIONS_FILE", m_dir.filePath("nowhere/editions.ini").toLocal8Bit());
+        app::StartUpHooks hooks;
+        hooks.editionsFile = path;
+        TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
+        QVERIFY(m_prompts.isEmpty());
+        QVERIFY(!form.isAborted());
+        QCOMPARE(form.edition().DbName, QStringLiteral("kestolog_ovrel"));
     }
 
     void brokenEditionsFileIsReported()
@@ -227,7 +251,7 @@ private slots:
                                + server.url("/updates/ovrelshop.INF").toEncoded() + "\n"));
         bool connected = false;
         app::StartUpHooks hooks;
-        hooks.connect = [&](const app::ConnectionValues &) { return connected = true; };
+        hooks.connect = [&](const app::ConnectionChoice &) { return connected = true; };
         QStringList arguments{"ovrelshop"};
         if (!argument.isEmpty())
             arguments << argument;
