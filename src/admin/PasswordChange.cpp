@@ -26,11 +26,9 @@ ActionResult changePassword(data::Connection &connection, const UserAccount &act
         return ActionResult::refused(passwordMismatchText());
 
     data::Transaction unit(connection);
-    const auto target = loadAccount(connection, targetUserId, true);
-    if (!target)
-        return ActionResult::refused(userUnreadableText());
-    if (!canEdit(actor, *target))
-        return ActionResult::refused(notAllowedText());
+    QString refusal;
+    if (!lockForChange(connection, actor, targetUserId, &refusal))
+        return ActionResult::refused(refusal);
 
     auto r = connection.run(QStringLiteral("UPDATE jos_users SET password = :password WHERE id = :id"),
                             {{QStringLiteral("password"), data::SaltedPassword::make(password)},

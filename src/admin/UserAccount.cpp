@@ -86,6 +86,21 @@ std::optional<UserAccount> loadAccount(data::Connection &connection, int userId,
     return account;
 }
 
+std::optional<UserAccount> lockForChange(data::Connection &connection, const UserAccount &actor,
+                                         int userId, QString *refusal)
+{
+    auto target = loadAccount(connection, userId, true);
+    if (!target) {
+        *refusal = userUnreadableText();
+        return std::nullopt;
+    }
+    if (!canEdit(actor, *target)) {
+        *refusal = notAllowedText();
+        return std::nullopt;
+    }
+    return target;
+}
+
 QString notAllowedText()
 {
     return QStringLiteral("You may not change a user who has more rights than you have.");

@@ -58,6 +58,12 @@ bool canEdit(const UserAccount &actor, const UserAccount &target);
 std::optional<UserAccount> loadAccount(data::Connection &connection, int userId,
                                        bool lockRow = false);
 
+/// The user row, locked until the open transaction ends, when the actor may
+/// change it; otherwise nothing, and `refusal` gets userUnreadableText() or
+/// notAllowedText().
+std::optional<UserAccount> lockForChange(data::Connection &connection, const UserAccount &actor,
+                                         int userId, QString *refusal);
+
 /// Refusal shown when the target user has more authority than the actor.
 QString notAllowedText();
 /// Refusal shown when the user row cannot be read (gone, or the server failed).

@@ -33,11 +33,9 @@ ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &lo
     }
 
     data::Transaction unit(connection);
-    const auto target = loadAccount(connection, userId, true);
-    if (!target)
-        return ActionResult::refused(userUnreadableText());
-    if (!logic.canEdit(*target))
-        return ActionResult::refused(notAllowedText());
+    QString refusal;
+    if (!lockForChange(connection, logic.actor(), userId, &refusal))
+        return ActionResult::refused(refusal);
     auto r = connection.run(QStringLiteral("UPDATE jos_users SET `%1` = :value WHERE id = :id").arg(column),
                             {{QStringLiteral("value"), stored}, {QStringLiteral("id"), userId}},
                             data::StatementKind::Write);

@@ -128,11 +128,10 @@ ActionResult UsersLogic::changeUsername(int userId, const QString &login)
         return ActionResult::refused(QStringLiteral("The login name may not be empty."));
 
     data::Transaction unit(m_connection);
-    const auto target = loadAccount(m_connection, userId, true);
+    QString refusal;
+    const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
     if (!target)
-        return ActionResult::refused(userUnreadableText());
-    if (!canEdit(*target))
-        return ActionResult::refused(notAllowedText());
+        return ActionResult::refused(refusal);
 
     // The column's collation decides what counts as the same login.
     auto other = m_connection.run(
@@ -157,11 +156,10 @@ ActionResult UsersLogic::toggleBlock(int userId)
         return notPermitted();
 
     data::Transaction unit(m_connection);
-    const auto target = loadAccount(m_connection, userId, true);
+    QString refusal;
+    const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
     if (!target)
-        return ActionResult::refused(userUnreadableText());
-    if (!canEdit(*target))
-        return ActionResult::refused(notAllowedText());
+        return ActionResult::refused(refusal);
     if (target->id == m_actor.id)
         return ActionResult::refused(QStringLiteral("You cannot block your own account."));
 
@@ -188,13 +186,14 @@ ActionResult UsersLogic::changeRole(int userId, const QString &role)
         return ActionResult::refused(QStringLiteral("\"%1\" is not a known role.").arg(role));
 
     data::Transaction unit(m_connection);
-    const auto target = loadAccount(m_connection, userId, true);
+    QString refusal;
+    const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
     if (!target)
-        return ActionResult::refused(userUnreadableText());
+        return ActionResult::refused(refusal);
     UserAccount changed = *target;
     changed.role = role;
     changed.usertype = usertypeForRole(role, target->usertype);
-    if (!canEdit(*target) || !canEdit(changed))
+    if (!canEdit(changed))
         return ActionResult::refused(notAllowedText());
 
     auto update = m_connection.run(
@@ -214,11 +213,10 @@ ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
         return notPermitted();
 
     data::Transaction unit(m_connection);
-    const auto target = loadAccount(m_connection, userId, true);
+    QString refusal;
+    const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
     if (!target)
-        return ActionResult::refused(userUnreadableText());
-    if (!canEdit(*target))
-        return ActionResult::refused(notAllowedText());
+        return ActionResult::refused(refusal);
     if (regionId != 0 && regionId != -1) {
         auto exists = m_connection.run(
             QStringLiteral("SELECT country_id FROM jos_country WHERE country_id = :region"),
@@ -328,11 +326,10 @@ RegionRights UsersLogic::setRegionRight(int userId, int regionId, RegionRightKin
         return refusedRights(notPermitted().message);
 
     data::Transaction unit(m_connection);
-    const auto target = loadAccount(m_connection, userId, true);
+    QString refusal;
+    const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
     if (!target)
-        return refusedRights(userUnreadableText());
-    if (!canEdit(*target))
-        return refusedRights(notAllowedText());
+        return refusedRights(refusal);
     // Only those who hand out every region may change their own.
     if (target->id == m_actor.id && !m_buttons.testFlag(UserButton::ChangeRegion))
         return refusedRights(QStringLiteral("You cannot change your own regions."));

@@ -69,6 +69,7 @@ public:
     UsersLogic(data::Connection &connection, const UserAccount &actor);
 
     UserButtons buttons() const { return m_buttons; }
+    const UserAccount &actor() const { return m_actor; }
     bool canEdit(const UserAccount &target) const { return admin::canEdit(m_actor, target); }
 
     /// Adds a user with the defaults of a new account; value is the new id.

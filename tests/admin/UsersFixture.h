@@ -14,6 +14,19 @@
 
 namespace testing {
 
+inline void addRegion(const TestDatabase &tdb, int id, const QString &name, int number)
+{
+    tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
+                                               {QStringLiteral("country_name"), name},
+                                               {QStringLiteral("country_nummer"), number}});
+}
+
+/// One column of a user row as stored.
+inline QVariant userColumn(const TestDatabase &tdb, int id, const QString &name)
+{
+    return tdb.scalar(QStringLiteral("SELECT `%1` FROM jos_users WHERE id = ?").arg(name), {id});
+}
+
 /// A tenant with regions 3, 5, 7 and the data module connected to it; the
 /// session user is chosen with logIn. Every prompt is recorded and answered
 /// with the first choice.
@@ -41,12 +54,7 @@ struct UsersFixture {
 
     ~UsersFixture() { platform::setAnswerer({}); }
 
-    void addRegion(int id, const QString &name, int number)
-    {
-        tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
-                                                   {QStringLiteral("country_name"), name},
-                                                   {QStringLiteral("country_nummer"), number}});
-    }
+    void addRegion(int id, const QString &name, int number) { testing::addRegion(tdb, id, name, number); }
 
     int addUser(const QString &login, const QString &role, const QString &usertype, int home = 3,
                 const QString &name = QString(), const QString &opties = QStringLiteral("0100000000"))
@@ -74,10 +82,7 @@ struct UsersFixture {
         md->qryUsers->setParamAndRequery(QStringLiteral("username"), login);
     }
 
-    QVariant column(int id, const QString &name) const
-    {
-        return tdb.scalar(QStringLiteral("SELECT `%1` FROM jos_users WHERE id = ?").arg(name), {id});
-    }
+    QVariant column(int id, const QString &name) const { return userColumn(tdb, id, name); }
 
     int billingAddresses(int userId) const
     {

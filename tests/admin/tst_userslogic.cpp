@@ -3,6 +3,8 @@
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
+#include "UsersFixture.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QtTest>
@@ -33,12 +35,7 @@ struct Fixture {
         return connection != nullptr;
     }
 
-    void addRegion(int id, const QString &name, int number)
-    {
-        tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
-                                                   {QStringLiteral("country_name"), name},
-                                                   {QStringLiteral("country_nummer"), number}});
-    }
+    void addRegion(int id, const QString &name, int number) { testing::addRegion(tdb, id, name, number); }
 
     int addUser(const QString &login, const QString &role, const QString &usertype,
                 const QString &more = QStringLiteral("0"), const QString &view = QStringLiteral("0"),
@@ -64,10 +61,7 @@ struct Fixture {
                                QStringLiteral("0"), 0));
     }
 
-    QVariant column(int id, const QString &name)
-    {
-        return tdb.scalar(QStringLiteral("SELECT `%1` FROM jos_users WHERE id = ?").arg(name), {id});
-    }
+    QVariant column(int id, const QString &name) const { return testing::userColumn(tdb, id, name); }
 };
 
 } // namespace

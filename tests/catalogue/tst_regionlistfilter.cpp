@@ -1,5 +1,6 @@
 #include "catalogue/RegionListFilter.h"
 #include "data/Connection.h"
+#include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
@@ -59,12 +60,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         data::Connection c;
-        data::ConnectionParams p;
-        p.socket = testing::TestDatabase::socketPath();
-        p.user = testing::TestDatabase::adminUser();
-        p.database = tdb.name();
-        c.setParams(p);
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         for (const int id : {2, 3, 5, 7})
             tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
                                                        {QStringLiteral("country_name"), QString::number(id)}});
