@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "support/ModalGuard.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
@@ -40,21 +41,6 @@ void verifyNotClipped(QDialog &dialog, QLabel *label)
     QVERIFY2(needed.height() <= label->height(), qPrintable(QStringLiteral("%1 > %2").arg(needed.height()).arg(label->height())));
 }
 
-
-/// Ends a modal dialog that a failed step left open, so a test fails
-/// instead of hanging.
-struct ModalGuard {
-    QTimer timer;
-    ModalGuard()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        timer.start(5000);
-    }
-};
 } // namespace
 
 /// The themed message and yes/no question: their sizes, keys, captions and
@@ -189,7 +175,7 @@ private slots:
         QWidget owner;
         owner.resize(900, 700);
         owner.show();
-        ModalGuard guard;
+        testing::ModalGuard guard;
         bool pressed = false;
         QTimer::singleShot(0, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -222,7 +208,7 @@ private slots:
         QWidget owner;
         owner.resize(900, 700);
         owner.show();
-        ModalGuard guard;
+        testing::ModalGuard guard;
         QTimer::singleShot(0, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             QVERIFY(modal && modal->focusWidget());

@@ -1,5 +1,6 @@
 #include "data/MainData.h"
 #include "platform/Prompt.h"
+#include "support/ModalGuard.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 #include "ui/common/CurrentTheme.h"
@@ -32,21 +33,6 @@ ui::ThemeValues testTheme()
 const QString Requests = QStringLiteral("New Product (SKU) requests and statuses");
 const QString NewRequest = QStringLiteral("New Product (SKU) Request");
 
-
-/// Ends a modal dialog that a failed step left open, so a test fails
-/// instead of hanging.
-struct ModalGuard {
-    QTimer timer;
-    ModalGuard()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        timer.start(5000);
-    }
-};
 } // namespace
 
 /// The product menu: its buttons, their answers, and the requests button by
@@ -137,7 +123,7 @@ private slots:
         QWidget owner;
         owner.resize(800, 600);
         owner.show();
-        ModalGuard guard;
+        testing::ModalGuard guard;
         bool closedByKey = false;
         QTimer::singleShot(0, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();

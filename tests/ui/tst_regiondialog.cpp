@@ -1,4 +1,5 @@
 #include "platform/Prompt.h"
+#include "support/ModalGuard.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/RegionDialog.h"
@@ -49,21 +50,6 @@ struct Selector {
     }
 };
 
-
-/// Ends a modal dialog that a failed step left open, so a test fails
-/// instead of hanging.
-struct ModalGuard {
-    QTimer timer;
-    ModalGuard()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        timer.start(5000);
-    }
-};
 } // namespace
 
 /// The region chooser: which entries it offers and what OK, a double-click
@@ -163,7 +149,7 @@ private slots:
         owner.resize(800, 600);
         owner.show();
         Selector selector({"All Regions", "Multiple Regions", "A", "B"});
-        ModalGuard guard;
+        testing::ModalGuard guard;
         bool acted = false;
         QTimer::singleShot(0, this, [&] {
             auto *dialog = qobject_cast<ui::TdlgRegion *>(QApplication::activeModalWidget());

@@ -1,5 +1,6 @@
 #include "ui/common/MessageDialogs.h"
 
+#include "ui/common/DialogFrame.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
@@ -41,11 +42,19 @@ int screenWidth(QWidget *owner)
     return screen ? screen->availableGeometry().width() : 0;
 }
 
-GradientPanel *fillWithPanel(QDialog *dialog)
+/// The label that shows the text: centred and wrapped, in Tahoma.
+QLabel *newDisplayLabel(GradientPanel *panel, int pixels, bool bold)
 {
-    auto *panel = new GradientPanel(dialog);
-    panel->setObjectName(QStringLiteral("Panel"));
-    return panel;
+    auto *label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("lblDisplay"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setBold(true);
+    label->setFont(font);
+    return label;
 }
 
 } // namespace
@@ -109,16 +118,9 @@ TdlgMessage::TdlgMessage(QWidget *owner, const QString &text, const ThemeValues 
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("dlgMessage"));
-    Panel = fillWithPanel(this);
+    Panel = addDialogPanel(this);
 
-    lblDisplay = new QLabel(Panel);
-    lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
-    lblDisplay->setAlignment(Qt::AlignCenter);
-    lblDisplay->setWordWrap(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    lblDisplay->setFont(font);
+    lblDisplay = newDisplayLabel(Panel, 13, true);
 
     RzButton1 = new QPushButton(QStringLiteral("OK"), Panel);
     RzButton1->setObjectName(QStringLiteral("RzButton1"));
@@ -159,15 +161,9 @@ TdlgYesNo::TdlgYesNo(QWidget *owner, const QString &text, int defaultNo, const Q
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("dlgYesNo"));
-    Panel = fillWithPanel(this);
+    Panel = addDialogPanel(this);
 
-    lblDisplay = new QLabel(Panel);
-    lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
-    lblDisplay->setAlignment(Qt::AlignCenter);
-    lblDisplay->setWordWrap(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(21);
-    lblDisplay->setFont(font);
+    lblDisplay = newDisplayLabel(Panel, 21, false);
 
     // The tab order follows the order of creation (setTabOrder cannot swap
     // two neighbours in this Qt version): with DefaultNo = 1 the second

@@ -4,6 +4,7 @@
 #include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
@@ -90,13 +91,9 @@ TdlgPDFView::TdlgPDFView(QWidget *owner, const ThemeValues &theme, bool fullScre
     setObjectName(QStringLiteral("dlgPDFView"));
     resize(DesignWidth, DesignHeight);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel = addFillingPanel(this);
     // The design colours, kept for a file chosen for upload.
     Panel->setColors(QColor(0xF4, 0xF4, 0xF4), QColor(0xC8, 0xC8, 0xC8));
-    outer->addWidget(Panel);
 
     document = new QPdfDocument(this);
     PdfView = new QPdfView(Panel);

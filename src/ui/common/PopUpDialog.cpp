@@ -2,6 +2,7 @@
 
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
@@ -17,11 +18,7 @@ TdlgPopUp::TdlgPopUp(QWidget *owner, const ThemeValues &theme)
 {
     setObjectName(QStringLiteral("dlgPopUp"));
     setFixedSize(DesignWidth, DesignHeight);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    outer->addWidget(Panel);
+    Panel = addFillingPanel(this);
     auto *layout = new QVBoxLayout(Panel);
     lblDisplay = new QLabel(Panel);
     lblDisplay->setObjectName(QStringLiteral("lblDisplay"));

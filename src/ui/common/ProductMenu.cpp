@@ -5,6 +5,7 @@
 #include "data/PendingRequests.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
@@ -70,8 +71,7 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner, const ProductMenuInput &i
     , m_requestCommand(in.productRequestCommand)
 {
     setObjectName(QStringLiteral("dlgProductOptions"));
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel = addDialogPanel(this);
 
     int slot = 0;
     auto menuButton = [&](const char *name, const QString &caption, int modalResult) {

@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
 #include "ui/common/ThemeRule.h"
@@ -36,11 +37,7 @@ TdlgRegion::TdlgRegion(QWidget *owner, const QStringList &regions, const ThemeVa
 {
     setObjectName(QStringLiteral("dlgRegion"));
     setFixedSize(DesignWidth, DesignHeight);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    outer->addWidget(Panel);
+    Panel = addFillingPanel(this);
 
     cxLabel1 = new QLabel(QStringLiteral("First please choose a region :"), Panel);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));

@@ -1,6 +1,7 @@
 #include "ui/common/WaitNotices.h"
 
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
 #include "ui/common/ThemeRule.h"
@@ -53,11 +54,7 @@ TdlgPatience::TdlgPatience(const ThemeValues &theme, QWidget *parent)
 {
     setObjectName(QStringLiteral("dlgPatience"));
     setFixedSize(DesignWidth, DesignHeight);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    outer->addWidget(Panel);
+    Panel = addFillingPanel(this);
     auto *layout = new QVBoxLayout(Panel);
     lblPreparing = noticeLabel(QStringLiteral("lblPreparing"), QStringLiteral("One moment..  preparing....."), 24, Panel);
     lblSeconds = noticeLabel(QStringLiteral("lblSeconds"), QStringLiteral("(60 seconds)"), 16, Panel);
@@ -90,11 +87,7 @@ TdlgProcessing::TdlgProcessing(QWidget *owner, const ThemeValues &theme)
 {
     setObjectName(QStringLiteral("dlgProcessing"));
     setFixedSize(DesignWidth, DesignHeight);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Panel = new GradientPanel(this);
-    Panel->setObjectName(QStringLiteral("Panel"));
-    outer->addWidget(Panel);
+    Panel = addFillingPanel(this);
     auto *layout = new QVBoxLayout(Panel);
     InfoLabel = noticeLabel(QStringLiteral("InfoLabel"),
                             QStringLiteral("Please be patient while your order is being processed...."), 16, Panel);
