@@ -1,8 +1,12 @@
 #include "app/ProgramSession.h"
 
+#include "app/LoginHooks.h"
 #include "app/MainForm.h"
+#include "app/SplashForm.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
+#include "platform/UserSettings.h"
+#include "ui/common/WaitNotices.h"
 
 #include <QApplication>
 
@@ -31,21 +35,64 @@ StartUpHooks ProgramSession::startUpHooks(const QString &editionsFile)
 {
     StartUpHooks hooks;
     hooks.editionsFile = editionsFile;
+    hooks.showLogin = [this](TMainForm &form) { showLogin(form); };
     hooks.connect = [this](const ConnectionChoice &choice) { return connect(choice); };
-    // The login form and the session set-up plug in here, each given the
-    // main window being created: showLogin, awaitLogin, sessionSetUp.
+    hooks.awaitLogin = [this](TMainForm &form) { awaitLogin(form); };
+    hooks.sessionSetUp = [this](TMainForm &form) { sessionSetUp(form); };
     return hooks;
+}
+
+void ProgramSession::showLogin(TMainForm &form)
+{
+    m_userSettings = std::make_unique<platform::UserSettings>(form.edition().Code);
+    m_splash = app::showLogin(form, *m_mainData,
+                              SplashSettings::from(form.edition(), form.theme(), form.commandLine()),
+                              *m_userSettings);
 }
 
 bool ProgramSession::connect(const ConnectionChoice &choice)
 {
+    if (m_splash)
+        m_splash->OptiePanel()->show();
     m_connectionOutcome = m_connectionStep->run(choice);
-    return m_connectionOutcome.open && !m_connectionOutcome.aborted;
+    const bool open = m_connectionOutcome.open && !m_connectionOutcome.aborted;
+    if (m_splash) {
+        m_splash->setConnectionStatus(m_connectionOutcome.statusText);
+        if (!open) {
+            // The failure was reported; the login form goes with it.
+            m_splash->close();
+            m_splash.reset();
+        }
+    }
+    return open;
+}
+
+void ProgramSession::awaitLogin(TMainForm &form)
+{
+    if (!m_splash)
+        return;
+    const AwaitOutcome outcome = app::awaitLogin(*m_splash, *m_userSettings);
+    m_splash.reset();
+    if (outcome.result == AwaitOutcome::Failed) {
+        m_connectionOutcome.errorText = outcome.error;
+        m_connectionStep->reportFailure(m_connectionOutcome);
+        form.setAbortMark();
+    }
+}
+
+void ProgramSession::sessionSetUp(TMainForm &form)
+{
+    SessionInputs inputs;
+    inputs.edition = form.edition();
+    inputs.loginTitle = loginTitle(form.edition().Code, form.edition().LoginTitle);
+    inputs.keepAlive = m_connectionStep->TimerKeepAlive();
+    if (const std::optional<SessionResult> result = app::sessionSetUp(form, *m_mainData, inputs))
+        form.applySession(*result);
 }
 
 void ProgramSession::createPatienceNotice()
 {
-    // Nothing yet: the wait notice is made here, after the main window.
+    ui::dlgPatience();
 }
 
 int ProgramSession::exec()

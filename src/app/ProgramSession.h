@@ -11,10 +11,14 @@
 namespace data {
 class TMainData;
 }
+namespace platform {
+class UserSettings;
+}
 
 namespace app {
 
 class TMainForm;
+class TSplashForm;
 
 /// The running program: the objects the entry creates, in their order (the
 /// data module, then the main window, whose creation runs the start-up), and
@@ -46,6 +50,9 @@ public:
 private:
     StartUpHooks startUpHooks(const QString &editionsFile);
     bool connect(const ConnectionChoice &choice);
+    void showLogin(TMainForm &form);
+    void awaitLogin(TMainForm &form);
+    void sessionSetUp(TMainForm &form);
     /// The third object of the entry: the wait notice TdlgPatience
     /// (dlgPatience), hidden until a screen shows it. Comes with the shared
     /// dialogs.
@@ -54,6 +61,8 @@ private:
     // Declared in creation order, so they go in the reverse order.
     std::unique_ptr<data::TMainData> m_mainData;
     std::unique_ptr<ConnectionStep> m_connectionStep;
+    std::unique_ptr<platform::UserSettings> m_userSettings;  ///< remembered login of the edition
+    std::unique_ptr<TSplashForm> m_splash;                   ///< the login form, while it is up
     std::unique_ptr<TMainForm> m_mainForm;
     ConnectionOutcome m_connectionOutcome;
 };

@@ -9,7 +9,12 @@
 #include "support/TestDatabase.h"
 #include "ui/common/CurrentTheme.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +78,34 @@ class TestProgramStart : public QObject
                 + "\nDebugDbPassword=" + sealed(user.password()) + "\n";
         f.write(text);
         return path;
+    }
+
+    /// A person at the login form: types the name and password into the form
+    /// and clicks Login, again as long as the form waits for an answer (a
+    /// click made while the connection was still being set up is not one).
+    static std::unique_ptr<QTimer> loginAs(const QString &name, const QString &password)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [name, password] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != u"SplashForm" || !w->isVisible())
+                    continue;
+                auto *user = w->findChild<QLineEdit *>(QStringLiteral("UserNameEdit"));
+                auto *pass = w->findChild<QLineEdit *>(QStringLiteral("PasswordEdit"));
+                auto *login = w->findChild<QAbstractButton *>(QStringLiteral("btnLogin"));
+                auto *outcome = w->findChild<QLabel *>(QStringLiteral("lblContinue"));
+                if (!user || !pass || !login || !outcome || !login->isEnabled() || !outcome->text().isEmpty())
+                    return;
+                user->clear();
+                QTest::keyClicks(user, name);
+                pass->clear();
+                QTest::keyClicks(pass, password);
+                QTest::mouseClick(login, Qt::LeftButton);
+                return;
+            }
+        });
+        timer->start(20);
+        return timer;
     }
 
     /// Runs the message loop as the program does; a start that never ends
@@ -143,6 +176,7 @@ private slots:
         if (!argument.isEmpty())
             arguments << argument;
 
+        const auto person = loginAs(QStringLiteral("shopper"), QStringLiteral("demo-shopper1"));
         app::ProgramSession session(arguments, file);
         QVERIFY2(m_prompts.isEmpty(), qPrintable(m_prompts.value(0).text));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Ovrelshop"));
@@ -172,6 +206,47 @@ private slots:
         QVERIFY(skus > 0);
         QCOMPARE(r.query.value(0).toInt(), skus);
         QCOMPARE(r.query.value(1).toLongLong(), 0LL);
+
+        // The session came up for the shopper: caption, selector and the
+        // role's commands.
+        QVERIFY2(form.windowTitle().contains(QStringLiteral("function : Shopper")), qPrintable(form.windowTitle()));
+        QVERIFY2(form.windowTitle().startsWith(QStringLiteral("OvrelShop 1.61.4 User  : ")), qPrintable(form.windowTitle()));
+        QCOMPARE(form.RegionSelected()->currentText(), QStringLiteral("Belgium"));
+        QVERIFY(form.Region() > 0);
+        QVERIFY(form.command(QStringLiteral("Exit1"))->isEnabled());
+        QVERIFY(!form.command(QStringLiteral("Users1"))->isEnabled());
+    }
+
+    void wrongLoginKeepsTheFormThenExitEndsTheProgram()
+    {
+        const QString file = writeEditions(m_user->password(), false);
+        // A wrong password first; then the person gives up with Exit.
+        int attempt = 0;
+        QTimer person;
+        QObject::connect(&person, &QTimer::timeout, &person, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != u"SplashForm" || !w->isVisible())
+                    continue;
+                auto *pass = w->findChild<QLineEdit *>(QStringLiteral("PasswordEdit"));
+                if (attempt == 0) {
+                    w->findChild<QLineEdit *>(QStringLiteral("UserNameEdit"))->setText(QStringLiteral("shopper"));
+                    pass->setText(QStringLiteral("wrong-password"));
+                    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("btnLogin")), Qt::LeftButton);
+                } else if (attempt == 1) {
+                    QVERIFY(w->findChild<QLabel *>(QStringLiteral("lblLoginStatus"))->text().size() > 0);
+                    QTest::mouseClick(w->findChild<QAbstractButton *>(QStringLiteral("btnExit")), Qt::LeftButton);
+                }
+                ++attempt;
+                return;
+            }
+        });
+        person.start(20);
+        app::ProgramSession session({program()}, file);
+        person.stop();
+        QVERIFY(attempt >= 2);
+        QVERIFY(session.MainForm().isAborted());
+        QCOMPARE(runUntilClosed(session), 0);
+        QVERIFY(m_prompts.isEmpty());
     }
 
     void failedConnectionEndsTheProgram_data()
