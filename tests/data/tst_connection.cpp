@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "platform/Prompt.h"
+#include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -16,15 +17,6 @@ using data::StatementKind;
 using data::Transaction;
 
 namespace {
-
-data::ConnectionParams socketParams(const testing::TestDatabase &tdb)
-{
-    data::ConnectionParams p;
-    p.socket = testing::TestDatabase::socketPath();
-    p.database = tdb.name();
-    p.user = testing::TestDatabase::adminUser();
-    return p;
-}
 
 qint64 connectionId(Connection &c)
 {
@@ -86,8 +78,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         const qint64 start = c.statementCount();
         QVERIFY(c.run(QStringLiteral("SELECT COUNT(*) FROM jos_country")).ok);
         QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)"),
@@ -130,8 +121,7 @@ private slots:
         ScriptedPerson person;
         person.answers << (answerYes ? 0 : 1);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         QSignalSpy reconnects(&c, &Connection::reconnected);
         qint64 id = connectionId(c);
         for (int i = 1; i <= Connection::SilentReconnects; ++i) {
@@ -182,10 +172,9 @@ private slots:
         ScriptedPerson person;
         person.answers << 0 << 1;  // Yes: try again; then No
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         const qint64 id = connectionId(c);
-        data::ConnectionParams gone = socketParams(tdb);
+        data::ConnectionParams gone = c.params();
         gone.socket = testing::TestDatabase::serverDir() + QStringLiteral("/no-such.sock");
         c.setParams(gone);
         killSession(tdb, id);
@@ -205,8 +194,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         QSignalSpy reconnects(&c, &Connection::reconnected);
         killSession(tdb, connectionId(c));
         const qint64 before = c.statementCount();
@@ -225,8 +213,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         c.database().close();
         QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
         QCOMPARE(c.connectionLost(), 1);
@@ -241,8 +228,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         killSession(tdb, connectionId(c));
         const auto r = c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Peru')"), {},
                              StatementKind::Write);
@@ -259,8 +245,7 @@ private slots:
         // link broke, so a repeat would show as a second row.
         QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE probe (n INT NOT NULL) ENGINE=MyISAM")), QString());
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         const qint64 id = connectionId(c);
 
         std::atomic<bool> killed{false};
@@ -312,8 +297,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         const qint64 id = connectionId(c);
         const QString insert = QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)");
         {
@@ -353,8 +337,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         killSession(tdb, connectionId(c));
         {
             Transaction t(c);
@@ -372,8 +355,7 @@ private slots:
         testing::TestDatabase tdb;
         OVREL_REQUIRE_DB(tdb);
         Connection c;
-        c.setParams(socketParams(tdb));
-        QVERIFY(c.open());
+        QVERIFY(testing::connectTo(c, tdb));
         {
             Transaction outer(c);
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('a')"), {},

@@ -1,5 +1,6 @@
 #include "platform/Prompt.h"
 #include "support/ModalGuard.h"
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-ui::ThemeValues testTheme(int dpi = 96)
-{
-    ui::ThemeValues t;
-    t.ColorButton = ui::WinColor::fromHex("#404337");
-    t.ColorButtonHot = ui::WinColor::fromHex("#F0B400");
-    t.ColorButtonText = ui::WinColor::fromHex("#FFFFFF");
-    t.ColorButtonHotText = ui::WinColor::fromHex("#374340");
-    t.ColorGradientStart = ui::WinColor::fromHex("#101010");
-    t.ColorGradientStop = ui::WinColor::fromHex("#202020");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    t.ColorWarningGradientStop = ui::WinColor::fromHex("#FF0000");
-    t.ShopFont = QStringLiteral("Arial");
-    t.DPISize = dpi;
-    return t;
-}
+using testing::testTheme;
 
 /// The label shows its whole text: it lies inside the dialog and the text
 /// needs no more room than the label has.

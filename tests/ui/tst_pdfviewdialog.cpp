@@ -2,6 +2,7 @@
 #include "platform/Prompt.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/PdfViewDialog.h"
@@ -19,18 +20,7 @@
 
 namespace {
 
-ui::ThemeValues testTheme()
-{
-    ui::ThemeValues t;
-    t.ColorButton = ui::WinColor::fromHex("#404337");
-    t.ColorButtonHot = ui::WinColor::fromHex("#F0B400");
-    t.ColorButtonText = ui::WinColor::fromHex("#FFFFFF");
-    t.ColorButtonHotText = ui::WinColor::fromHex("#374340");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    t.ColorWarningGradientStop = ui::WinColor::fromHex("#FF0000");
-    t.ShopFont = QStringLiteral("Arial");
-    return t;
-}
+using testing::testTheme;
 
 /// A one-page PDF with a black block in its upper half.
 QByteArray onePagePdf()

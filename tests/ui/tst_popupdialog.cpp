@@ -1,6 +1,7 @@
 #include "data/MainData.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/PopUpDialog.h"
@@ -10,19 +11,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
-
-ui::ThemeValues testTheme()
-{
-    ui::ThemeValues t;
-    t.ShopFont = QStringLiteral("Arial");
-    t.ColorButton = ui::WinColor::fromHex("#404337");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    t.ColorWarningGradientStop = ui::WinColor::fromHex("#FF0000");
-    return t;
-}
-
-} // namespace
+using testing::testTheme;
 
 /// The shop's pop-up question: prepared from the parameters row, never shown.
 class TestPopUpDialog : public QObject

@@ -3,6 +3,7 @@
 #include "support/ModalGuard.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ProductMenu.h"
@@ -16,19 +17,7 @@
 
 namespace {
 
-ui::ThemeValues testTheme()
-{
-    ui::ThemeValues t;
-    t.ColorButton = ui::WinColor::fromHex("#404337");
-    t.ColorButtonHot = ui::WinColor::fromHex("#F0B400");
-    t.ColorButtonText = ui::WinColor::fromHex("#FFFFFF");
-    t.ColorButtonHotText = ui::WinColor::fromHex("#374340");
-    t.ColorGradientStart = ui::WinColor::fromHex("#101010");
-    t.ColorGradientStop = ui::WinColor::fromHex("#202020");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    t.ShopFont = QStringLiteral("Arial");
-    return t;
-}
+using testing::testTheme;
 
 const QString Requests = QStringLiteral("New Product (SKU) requests and statuses");
 const QString NewRequest = QStringLiteral("New Product (SKU) Request");

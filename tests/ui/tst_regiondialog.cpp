@@ -1,5 +1,6 @@
 #include "platform/Prompt.h"
 #include "support/ModalGuard.h"
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/RegionDialog.h"
@@ -15,21 +16,7 @@
 
 namespace {
 
-ui::ThemeValues testTheme()
-{
-    ui::ThemeValues t;
-    t.ColorButton = ui::WinColor::fromHex("#404337");
-    t.ColorButtonHot = ui::WinColor::fromHex("#F0B400");
-    t.ColorButtonText = ui::WinColor::fromHex("#FFFFFF");
-    t.ColorButtonHotText = ui::WinColor::fromHex("#374340");
-    t.ColorGradientStart = ui::WinColor::fromHex("#101010");
-    t.ColorGradientStop = ui::WinColor::fromHex("#202020");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    t.ShopFont = QStringLiteral("Arial");
-    t.Even.color = ui::WinColor::fromHex("#EEEEEE");
-    t.Odd.color = ui::WinColor::fromHex("#DDEEFF");
-    return t;
-}
+using testing::testTheme;
 
 /// A selector as the main window fills it, whose change (as the main
 /// window wires it to its own signal too) is counted.

@@ -1,3 +1,4 @@
+#include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/WaitNotices.h"
@@ -6,18 +7,7 @@
 #include <QWindow>
 #include <QtTest>
 
-namespace {
-
-ui::ThemeValues testTheme()
-{
-    ui::ThemeValues t;
-    t.ShopFont = QStringLiteral("Arial");
-    t.ColorGradientStart = ui::WinColor::fromHex("#101010");
-    t.ColorWarningGradientStart = ui::WinColor::fromHex("#800000");
-    return t;
-}
-
-} // namespace
+using testing::testTheme;
 
 /// The two wait notices: one for the whole run, one while an order is
 /// written; both on the screen before the caller goes on.
