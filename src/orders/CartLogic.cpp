@@ -58,15 +58,16 @@ QString minimumOrderQuestion(double minimumOrder, double surcharge, const app::F
 
 QString quicklistSelectionSql()
 {
-    // Same columns as the standard selection, so the cards show it unchanged.
+    // The standard selection's columns and names, so that the cards and the
+    // shop's filter (search, category, stock) work on it unchanged.
     return withSellable(
         "SELECT DISTINCT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
-        "p.product_in_reservation, us.quantity, (pic.sku IS NOT NULL) AS has_picture, "
-        "pp.product_price, p.packaging_unit "
+        "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit "
         "FROM jos_vm_product p "
         "JOIN jos_qel_pictures pic ON pic.sku = p.product_sku "
-        "JOIN userselection us ON us.sku = p.product_sku "
+        "JOIN userselection ON userselection.sku = p.product_sku "
         "JOIN jos_qel_quicklists_items qi ON qi.sku = p.product_sku "
+        "LEFT JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
         "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
         "WHERE {sellable} AND qi.id = :quicklist "
         "ORDER BY p.product_sku");

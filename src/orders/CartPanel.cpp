@@ -353,6 +353,7 @@ void CartPanel::AddToShoppingCart()
 {
     if (!m_logic)
         return;
+    fillOutOfStock(*m_md.OutOfStock, {});  // holds the last check only
     const CartOutcome outcome = m_logic->addToShoppingCart(
         region(), m_quicklistId, [this](const QList<ShortLine> &lines) { return askStock(lines); });
     if (outcome.kind == CartOutcome::Kind::Cancelled)
@@ -378,6 +379,7 @@ void CartPanel::CheckShoppingCart()
 {
     if (!m_logic)
         return;
+    fillOutOfStock(*m_md.OutOfStock, {});
     const CartCheck check = m_logic->checkShoppingCart(
         region(), [this](const QList<ShortLine> &lines) { return askStock(lines); });
     if (check.outcome.linesWritten > 0 || check.outcome.failed())
