@@ -127,6 +127,9 @@ void TMainForm::createControls()
     m_lblProgram = new QLabel(QStringLiteral("OvrelShop"), m_panel);
     m_lblProgram->setObjectName(QStringLiteral("lblProgram"));
     m_lblProgram->setMinimumHeight(53);
+    QFont titleFont = m_lblProgram->font();
+    titleFont.setPointSize(28);  // fills the label's design height
+    m_lblProgram->setFont(titleFont);
     m_lblProgram->move(350, 20);
     m_programma = new QLabel(m_panel);
     m_programma->setObjectName(QStringLiteral("Programma"));

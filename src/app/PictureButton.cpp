@@ -14,6 +14,8 @@ PictureButton::PictureButton(const QString &name, const QString &caption, const 
 {
     setObjectName(name);
     setText(caption);
+    // Still named for screen readers once a picture has taken the caption's place.
+    setAccessibleName(caption);
     resize(size);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

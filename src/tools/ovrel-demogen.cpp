@@ -556,7 +556,8 @@ QByteArray buttonPicture(const QString &word, int size, bool hot, int shape)
 {
     const QColor clear = word == QLatin1String("Options") ? QColor(Qt::white) : QColor(0x80, 0x80, 0x00);
     const QColor body = hot ? QColor(0xf0, 0xb4, 0x00) : QColor(0x40, 0x43, 0x37);
-    const QColor ink = hot ? QColor(0x37, 0x43, 0x40) : QColor(Qt::white);
+    // Not pure white: Options draws white clear.
+    const QColor ink = hot ? QColor(0x37, 0x43, 0x40) : QColor(0xf4, 0xf4, 0xf0);
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(clear);
     QPainter p(&image);
