@@ -393,6 +393,9 @@ QWidget *UserEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         auto *combo = new QComboBox(parent);
         combo->setObjectName(QStringLiteral("editor_") + field);
         combo->setMaxVisibleItems(10);
+        // A list, not a menu-like popup (which some styles use and which
+        // shows every entry at once), so the ten rows hold.
+        combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         for (const auto &choice : m_choices.value(field))
             combo->addItem(choice.second, choice.first);
         // A choice is stored as soon as the list closes on it.

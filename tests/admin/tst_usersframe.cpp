@@ -167,6 +167,12 @@ void TestUsersFrame::administratorManagesANewUser()
     QTest::mouseClick(frame.btnUserType, Qt::LeftButton);
     auto *roles = frame.UserGrid->findChild<QComboBox *>(QStringLiteral("editor_function"));
     QVERIFY(roles);
+    // Twelve roles, ten rows shown at a time.
+    QCOMPARE(roles->count(), 12);
+    roles->showPopup();
+    QTRY_VERIFY(roles->view()->isVisible());
+    QCOMPARE(roles->view()->viewport()->height() / roles->view()->sizeHintForRow(0), 10);
+    roles->hidePopup();
     const int manager = roles->findData(QStringLiteral("Manager"));
     QVERIFY(manager >= 0);
     roles->setCurrentIndex(manager);
