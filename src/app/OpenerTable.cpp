@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
 
@@ -48,6 +49,7 @@ const EditionSettings *editionOf(QWidget *page)
 /// The screens that exist register their frame here, one line each.
 void registerWorkScreens(QList<ScreenOpener> &t)
 {
+    put(t, QStringLiteral("Createnew1"), [](QWidget *page) { return new orders::TfrmShoppingCart(page); });
     put(t, QStringLiteral("Users1"), [](QWidget *page) {
         auto *frame = new admin::TfrmUsers(page);
         if (const EditionSettings *edition = editionOf(page))
