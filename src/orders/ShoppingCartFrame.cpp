@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/CartPanel.h"
 #include "orders/ProductSheet.h"
 #include "orders/SelectionDelegate.h"
 #include "orders/SelectionModel.h"
@@ -152,7 +153,11 @@ void TfrmShoppingCart::build()
                                QStringLiteral("lblSelectedCaption"));
     lblSelectedQuantity = label(QStringLiteral("0"), Panel, QStringLiteral("lblSelectedQuantity"));
     lblSelectedQuantity->setMinimumWidth(60);
-    btnAddtoCart = button(QStringLiteral("Add to cart"), Panel, QStringLiteral("btnAddtoCart"));
+    // The cart's own add button sits under the cards, where the picks are.
+    m_cart = new CartPanel(m_md, Panel);
+    btnAddtoCart = m_cart->btnAddtoCart;
+    if (QLayout *cartLayout = m_cart->layout())
+        cartLayout->removeWidget(btnAddtoCart);
     btnQuickLists = button(QStringLiteral("View Quicklists"), Panel, QStringLiteral("btnQuickLists"));
     bottom->addWidget(lblSelectedCaption);
     bottom->addWidget(lblSelectedQuantity);
@@ -163,12 +168,15 @@ void TfrmShoppingCart::build()
     middle->addLayout(bottom);
     columns->addLayout(middle, 1);
 
-    // Right: the cart's own panel goes here.
+    // Right: the cart column.
     CartColumn = new QWidget(Panel);
     CartColumn->setObjectName(QStringLiteral("CartColumn"));
     CartColumn->setMinimumWidth(340);
+    CartColumn->setMaximumWidth(420);
     m_cartLayout = new QVBoxLayout(CartColumn);
     m_cartLayout->setContentsMargins(0, 0, 0, 44);  // the Back button sits below
+    m_cart->setParent(CartColumn);
+    m_cartLayout->addWidget(m_cart);
     columns->addWidget(CartColumn);
 
     TimerSlowSearch = new QTimer(this);
@@ -215,10 +223,56 @@ void TfrmShoppingCart::setPlaceholder(const QPixmap &pixmap)
     m_delegate->setPlaceholder(pixmap);
 }
 
-void TfrmShoppingCart::setCartPanel(QWidget *panel)
+void TfrmShoppingCart::connectCart()
 {
-    panel->setParent(CartColumn);
-    m_cartLayout->addWidget(panel);
+    ShopSelectionHooks hooks;
+    hooks.confirmLosePicks = [this] { return guardPicks(); };
+    hooks.clearSearch = [this] {
+        SearchEdit->clear();
+        TimerSlowSearch->stop();
+    };
+    hooks.selectionChanged = [this] { guarded([this] { CalculateQuantities(false); }); };
+    hooks.standardSelection = [this] {
+        guarded([this] {
+            data::Dataset *selection = m_md.dbCartSelection;
+            selection->setSql(ShopLogic::standardSelectionSql());
+            selection->setParam(QStringLiteral("region"), m_context.region);
+            const SqlCondition c = selectionFilter(QString(), 0, onlyInStock());
+            selection->setFilter(c.text, c.values);
+            selection->requery();
+        });
+    };
+    hooks.resetSelection = [this] { resetSelection(); };
+    hooks.focusSelection = [this] {
+        SelectionView->setFocus();
+        TimerSlowSearch->start();
+    };
+    m_cart->setHooks(std::move(hooks));
+}
+
+void TfrmShoppingCart::resetSelection()
+{
+    lblSelectedQuantity->setText(QStringLiteral("0"));
+    {
+        const QSignalBlocker block(CategoryView);
+        if (CategoryView->topLevelItemCount() > 0)
+            CategoryView->setCurrentItem(CategoryView->topLevelItem(0));
+        CategoryChangeDelay->stop();
+    }
+    {
+        const QSignalBlocker block(SearchEdit);
+        SearchEdit->clear();
+    }
+    SearchEditChange();
+    TimerSlowSearch->stop();
+    guarded([this] {
+        m_logic->zeroPicked();
+        // The root still carries a user's category limit.
+        applyFilter();
+        m_md.dbCartSelection->requery();
+        m_model->clearPicked();
+        showPickedTotal();
+    });
 }
 
 void TfrmShoppingCart::applyCompactLayout()
@@ -289,9 +343,12 @@ void TfrmShoppingCart::Initialize()
         m_delegate->setMoneyFormat([form](double v) { return form->currencyText(v); });
     }
 
-    // 8. The cart queries get the user.
-    m_md.qryCartValue->setParamAndRequery(QStringLiteral("user"), m_context.userId);
-    m_md.dbShoppingCart->setParamAndRequery(QStringLiteral("user"), m_context.userId);
+    // 8. The cart column: its queries get the user.
+    m_cart->setRegion(m_context.region);
+    if (form)
+        m_cart->setFormat(form->FMT());
+    connectCart();
+    m_cart->Initialize();
 
     // 9. The selection.
     data::Dataset *selection = m_md.dbCartSelection;
@@ -331,8 +388,7 @@ void TfrmShoppingCart::startQuestion()
 
 void TfrmShoppingCart::refreshCart()
 {
-    m_md.dbShoppingCart->setParamAndRequery(QStringLiteral("user"), m_context.userId);
-    m_md.qryCartValue->setParamAndRequery(QStringLiteral("user"), m_context.userId);
+    m_cart->refreshCart();
     emit cartChanged();
 }
 

@@ -26,6 +26,7 @@ class GradientPanel;
 
 namespace orders {
 
+class CartPanel;
 class SelectionCardView;
 class SelectionDelegate;
 class SelectionModel;
@@ -68,9 +69,8 @@ public:
     SelectionModel *selectionModel() const { return m_model; }
     SelectionDelegate *selectionDelegate() const { return m_delegate; }
 
-    /// The right column, where the cart panel goes.
-    QWidget *cartColumn() const { return CartColumn; }
-    void setCartPanel(QWidget *panel);
+    /// The right column: the cart.
+    CartPanel *cartPanel() const { return m_cart; }
 
     // Controls, named as the screen's objects
     ui::GradientPanel *Panel = nullptr;
@@ -85,7 +85,7 @@ public:
     QPushButton *btnQuickLists = nullptr;
     QLabel *lblSelectedCaption = nullptr;
     QLabel *lblSelectedQuantity = nullptr;
-    QPushButton *btnAddtoCart = nullptr;
+    QPushButton *btnAddtoCart = nullptr;  ///< the cart column's, placed under the cards
     SelectionCardView *SelectionView = nullptr;
     QWidget *CartColumn = nullptr;
 
@@ -127,6 +127,10 @@ protected:
 
 private:
     void build();
+    void connectCart();
+    /// After the picks went into the cart: nothing picked, the tree on its
+    /// root, no search, the cards re-read.
+    void resetSelection();
     void applyCompactLayout();
     void startQuestion();
     void showPickedTotal();
@@ -144,6 +148,7 @@ private:
     std::unique_ptr<ShopLogic> m_logic;
     SelectionModel *m_model = nullptr;
     SelectionDelegate *m_delegate = nullptr;
+    CartPanel *m_cart = nullptr;
     QVBoxLayout *m_cartLayout = nullptr;
     QTreeWidgetItem *m_appliedNode = nullptr;
     int m_region = 0;

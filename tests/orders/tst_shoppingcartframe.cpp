@@ -1,6 +1,8 @@
 #include "orders/ShoppingCartFrame.h"
 
+#include "app/ConnectionStep.h"
 #include "data/PictureCache.h"
+#include "orders/CartPanel.h"
 #include "orders/SelectionDelegate.h"
 #include "orders/SelectionModel.h"
 
@@ -99,6 +101,8 @@ private slots:
     void addingOneCardFillsTheCart();
     void picturesAreReadForVisibleCardsOnly();
     void stockViewSwitchRebuildsTreeAndFilter();
+    void reconnectRereadsAndSaysPicksAreGone();
+    void cartColumnTakesThePicksAndResetsTheSelection();
 };
 
 void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
@@ -436,6 +440,67 @@ void TestShoppingCartFrame::stockViewSwitchRebuildsTreeAndFilter()
     QCOMPARE(root->child(0)->text(1), QStringLiteral("1"));
     frame.btnSwitchOutOfStockView->click();
     QCOMPARE(t.skus().size(), 3);
+}
+
+void TestShoppingCartFrame::reconnectRereadsAndSaysPicksAreGone()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    data::Connection &connection = *t.f.md->MyConnection;
+    // The session makes userselection, and makes it again after a reconnect.
+    QVERIFY(connection.run(QStringLiteral("DROP TEMPORARY TABLE userselection"), {}, data::StatementKind::Write));
+    app::ConnectionStep session(connection);
+    QVERIFY(session.prepareUserSelection());
+    TfrmShoppingCart &frame = t.open();
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV1")), SelectionDelegate::PlusButton);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    data::StatementResult id = connection.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    QVERIFY(id && id.query.next());
+    QCOMPARE(t.f.tdb.exec(QStringLiteral("KILL CONNECTION %1").arg(id.query.value(0).toLongLong())), QString());
+    QVERIFY(connection.run(QStringLiteral("SELECT 1")));  // the next read reconnects silently
+
+    QTRY_COMPARE(t.f.messages(), QStringList{TfrmShoppingCart::lostPicksText()});
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+    QCOMPARE(t.skus().size(), 3);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+    // The screen goes on working on the new connection.
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV3")), SelectionDelegate::PlusButton);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
+    QCOMPARE(t.f.messages().size(), 1);
+}
+
+void TestShoppingCartFrame::cartColumnTakesThePicksAndResetsTheSelection()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    QVERIFY(frame.cartPanel());
+    QVERIFY(frame.btnAddtoCart && !frame.cartPanel()->isAncestorOf(frame.btnAddtoCart));
+    frame.SelectionViewQuantityValidate(t.rowOf(QStringLiteral("OV3")), QStringLiteral("2"));
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV1")), SelectionDelegate::PlusButton);
+    QTreeWidgetItem *root = frame.CategoryView->topLevelItem(0);
+    frame.CategoryView->setCurrentItem(root->child(0));
+    frame.SearchEdit->setText(QStringLiteral("pen"));
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("8"));
+
+    frame.btnAddtoCart->click();
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 6);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 2);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+    QCOMPARE(frame.CategoryView->currentItem(), root);
+    QVERIFY(frame.SearchEdit->text().isEmpty());
+    QVERIFY(!frame.TimerSlowSearch->isActive());
+    QCOMPARE(t.skus().size(), 3);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+
+    // Entering the quicklist selector while something is picked asks first.
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV3")), SelectionDelegate::PlusButton);
+    t.f.answer = 1;
+    t.f.prompts.clear();
+    QVERIFY(!frame.guardPicks());
+    QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestShoppingCartFrame)
