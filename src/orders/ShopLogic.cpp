@@ -293,7 +293,15 @@ AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double 
     if (!m_connection.run(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = :sku"),
                           {{QStringLiteral("sku"), sku}}, data::StatementKind::Write))
         return AddOutcome::Failed;
-    return unit.commit() ? AddOutcome::Added : AddOutcome::Failed;
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        return AddOutcome::Added;
+    case data::CommitOutcome::Unknown:
+        return AddOutcome::Unknown;
+    case data::CommitOutcome::NotStored:
+        break;
+    }
+    return AddOutcome::Failed;
 }
 
 int ShopLogic::cartLineCount() const

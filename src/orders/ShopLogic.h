@@ -99,8 +99,9 @@ QString showAllProductsText();
 QList<CategoryNode> buildCategoryTree(const QList<CategoryRow> &categories, const QHash<int, qint64> &counts,
                                       int categoryLimit);
 
-/// Outcome of adding one card to the cart.
-enum class AddOutcome { Added, Failed };
+/// Outcome of adding one card to the cart. Unknown: the connection went
+/// during the commit, so the cart and the picks are to be read again.
+enum class AddOutcome { Added, Failed, Unknown };
 
 /// What the shop's left and middle columns read and write: the picked
 /// quantities in `userselection`, the category counts, the cart line of

@@ -590,7 +590,13 @@ void TfrmShoppingCart::SelectionViewQuantityButtonClick(int row, int button)
                                                         index.data(SelectionModel::PriceRole).toDouble(),
                                                         out.addQuantity);
             if (added != AddOutcome::Added) {
-                ui::ShowMessageDialog(this, m_md.MyConnection->lastError().text());
+                const QString why = m_md.MyConnection->lastError().text();
+                if (added == AddOutcome::Unknown) {
+                    // Whether it was stored shows in what is read back.
+                    refreshCart();
+                    CalculateQuantities(false);
+                }
+                ui::ShowMessageDialog(this, why);
                 return;
             }
             refreshCart();
