@@ -103,6 +103,18 @@ CartOutcome CartLogic::failure(const QString &what) const
     return out;
 }
 
+CartOutcome CartLogic::notCommitted(data::CommitOutcome stored) const
+{
+    if (stored != data::CommitOutcome::Unknown)
+        return failure(QStringLiteral("The shopping cart was not changed"));
+    // The commit may have reached the server: say so instead of "not changed".
+    CartOutcome out;
+    out.kind = CartOutcome::Kind::Failed;
+    out.message = QStringLiteral("The connection was lost while the shopping cart was being stored; "
+                                 "it is not known whether the change was stored. The cart is shown as it is stored now.");
+    return out;
+}
+
 QList<Pick> CartLogic::picks(int region, CartOutcome *outcome)
 {
     QList<Pick> list;
@@ -244,8 +256,8 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
         out.quicklistConsumed = head.query.numRowsAffected() > 0;
     }
 
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return failure(QStringLiteral("The shopping cart was not changed"));
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(stored);
     return out;
 }
 
@@ -316,8 +328,8 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
                 }
                 ++check.outcome.linesWritten;
             }
-            if (unit.commit() != data::CommitOutcome::Stored) {
-                check.outcome = failure(QStringLiteral("The shopping cart was not changed"));
+            if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored) {
+                check.outcome = notCommitted(stored);
                 return check;
             }
         }
@@ -373,8 +385,10 @@ QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
         return edit;
     }
     edit = setQuantity(lineId, r.query.value(0).toLongLong() + step);
-    if (!edit.outcome.failed() && unit.commit() != data::CommitOutcome::Stored)
-        edit.outcome = failure(QStringLiteral("The quantity was not changed"));
+    if (!edit.outcome.failed()) {
+        if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+            edit.outcome = notCommitted(stored);
+    }
     return edit;
 }
 

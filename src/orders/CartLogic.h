@@ -13,6 +13,7 @@ struct FormatSettings;
 namespace data {
 class Connection;
 class Dataset;
+enum class CommitOutcome;
 }
 
 namespace orders {
@@ -139,6 +140,7 @@ public:
 
 private:
     CartOutcome failure(const QString &what) const;
+    CartOutcome notCommitted(data::CommitOutcome stored) const;
 
     data::Connection &m_connection;
     int m_userId;
