@@ -218,6 +218,7 @@ TdlgNewAddress::TdlgNewAddress(QWidget *owner, const QList<std::pair<QString, QS
         if (!r.marker.isEmpty())
             cellLayout->addWidget(new QLabel(r.marker, cell));
         caption->setBuddy(r.editor);
+        r.editor->setAccessibleName(r.caption);
         grid->addWidget(cell, i, 0);
         grid->addWidget(r.editor, i, 1);
     }
