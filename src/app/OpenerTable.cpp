@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/CheckOutFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
 
@@ -54,6 +55,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
             frame->setCustomerAdministration(edition->CustomerAdministration);
         return frame;
     });
+    put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
 }
 
 QList<ScreenOpener> builtIn()
