@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/InsufficientStockDialog.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
@@ -448,30 +449,8 @@ int TfrmCheckOut::askInsufficientStock(const QList<ShortLine> &lines)
     data::Dataset *table = m_md.OutOfStock;
     if (!table->isOpen())
         table->open();
-    while (!table->isEmpty()) {
-        table->first();
-        table->deleteRecord();
-    }
-    for (const ShortLine &l : lines) {
-        table->append();
-        table->setValue(QStringLiteral("SKU"), l.sku);
-        table->setValue(QStringLiteral("Requested"), l.requested);
-        table->setValue(QStringLiteral("Available"), l.available);
-        table->setValue(QStringLiteral("Description"), l.description);
-        table->post();
-    }
-    if (m_askInsufficientStock)
-        return m_askInsufficientStock(this);
-    // The shared dialog's question and answers, until it is part of the program.
-    platform::Prompt prompt;
-    prompt.kind = QStringLiteral("insufficientStock");
-    prompt.title = QStringLiteral("Insufficient stock");
-    prompt.text = QStringLiteral("For the following products there is insufficient stock available :");
-    prompt.choices = {QStringLiteral("Delete Products with insufficient stock from order"),
-                      QStringLiteral("Change quantities to available stock"),
-                      QStringLiteral("Cancel, return to selection")};
-    const int answer = platform::scriptedAnswer(prompt).value_or(2);
-    return answer == 0 ? DeleteShort : answer == 1 ? ChangeToAvailable : CancelShip;
+    fillOutOfStock(*table, lines);
+    return ShowInsufficientStock(this, *table);
 }
 
 void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
@@ -498,7 +477,7 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
             break;
         notice->hide();
         const int answer = askInsufficientStock(out.shortLines);
-        if (answer != DeleteShort && answer != ChangeToAvailable) {
+        if (answer != DeleteShortLines && answer != ChangeToAvailable) {
             done();
             fillCart();
             return;

@@ -64,9 +64,6 @@ public:
     /// Writes the order (Reservation false) or the reservation.
     void DoShip(bool Reservation, const QDateTime &ShipDate);
 
-    /// Replaces the insufficient-stock question (the answer 1, 4 or 2).
-    void setAskInsufficientStock(std::function<int(QWidget *)> ask) { m_askInsufficientStock = std::move(ask); }
-
     QLabel *lblAddressee = nullptr;
     QLabel *lblAddressTypeName = nullptr;
     QLabel *lblCompany = nullptr;
@@ -125,7 +122,6 @@ private:
     bool m_senderTyped = false;
     bool m_settingSender = false;
     bool m_busy = false;
-    std::function<int(QWidget *)> m_askInsufficientStock;
 };
 
 /// The reservation date dialog.

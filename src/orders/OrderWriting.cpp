@@ -660,7 +660,7 @@ void OrderWriting::resolveCommit(ShipOutcome &outcome)
 
 bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, int answer, QString *message)
 {
-    if (answer != DeleteShort && answer != ChangeToAvailable)
+    if (answer != DeleteShortLines && answer != ChangeToAvailable)
         return true;
     data::Transaction unit(m_connection);
     for (const ShortLine &line : lines) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/CartLogic.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -10,14 +12,6 @@ class Connection;
 }
 
 namespace orders {
-
-/// A cart line the stock cannot cover (a row of OutOfStock).
-struct ShortLine {
-    QString sku;
-    int requested = 0;
-    int available = 0;
-    QString description;
-};
 
 /// Everything the checkout hands to the writing, as plain values.
 struct OrderRequest {
@@ -60,9 +54,6 @@ struct ShipOutcome {
     QString warehouseCompany;  ///< its company, for the stock message
     QString message;           ///< the text to show for the refusals and failures
 };
-
-/// Answers of the insufficient-stock dialog.
-enum StockAnswer { DeleteShort = 1, CancelShip = 2, ChangeToAvailable = 4 };
 
 /// The order writing: turns the user's cart into an order or a reservation
 /// in one unit of work, so other clients and the outside process only ever

@@ -239,9 +239,9 @@ void TestCheckOutFrame::insufficientStockAnswers_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("orders");
     QTest::addColumn<int>("cartLines");
-    QTest::newRow("delete short lines") << int(DeleteShort) << 1 << 0;
+    QTest::newRow("delete short lines") << int(DeleteShortLines) << 1 << 0;
     QTest::newRow("change to available") << int(ChangeToAvailable) << 1 << 0;
-    QTest::newRow("cancel") << int(CancelShip) << 0 << 2;
+    QTest::newRow("cancel") << int(CancelStockAnswer) << 0 << 2;
 }
 
 void TestCheckOutFrame::insufficientStockAnswers()
@@ -255,17 +255,18 @@ void TestCheckOutFrame::insufficientStockAnswers()
     f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 5, 1.0);
     auto frame = f.frame();
     int asked = 0;
-    frame->setAskInsufficientStock([&](QWidget *) {
+    // The dialog's buttons top to bottom: delete, change, cancel.
+    f.answers = {answer == DeleteShortLines ? 0 : answer == ChangeToAvailable ? 1 : 2};
+    f.beforeAnswer = [&](const platform::Prompt &p) {
+        if (p.kind != QLatin1String("insufficientStock"))
+            return;
         ++asked;
         data::Dataset *table = f.md->OutOfStock;
         table->first();
-        [&] {
-            QCOMPARE(table->rowCount(), 1);
-            QCOMPARE(table->value(QStringLiteral("SKU")).toString(), QStringLiteral("B-2"));
-            QCOMPARE(table->value(QStringLiteral("Available")).toInt(), 2);
-        }();
-        return answer;
-    });
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->value(QStringLiteral("SKU")).toString(), QStringLiteral("B-2"));
+        QCOMPARE(table->value(QStringLiteral("Available")).toInt(), 2);
+    };
     frame->btnShipClick();
     QCOMPARE(asked, 1);
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), orders);

@@ -408,10 +408,10 @@ void TestOrderWriting::shortStockIsAskedAndApplied()
     QCOMPARE(f.t.fingerprint(), before);
     QCOMPARE(out.shortLines.size(), 3);
     QCOMPARE(out.shortLines.at(0).sku, QStringLiteral("A-1"));
-    QCOMPARE(out.shortLines.at(0).requested, 12);
-    QCOMPARE(out.shortLines.at(0).available, 10);
+    QCOMPARE(out.shortLines.at(0).requested, qint64(12));
+    QCOMPARE(out.shortLines.at(0).available, qint64(10));
     QCOMPARE(out.shortLines.at(0).description, QStringLiteral("Name of A-1"));
-    QCOMPARE(out.shortLines.at(1).available, 0);
+    QCOMPARE(out.shortLines.at(1).available, qint64(0));
     QCOMPARE(out.shortLines.at(2).sku, QStringLiteral("H-9"));
     // Nothing stays locked while the dialog is open.
     QVERIFY(!f.connection->inTransaction());
@@ -430,7 +430,7 @@ void TestOrderWriting::shortStockIsAskedAndApplied()
     f.t.addCartLine(f.shopper, QStringLiteral("C-3"), 2, 4.0);
     out = writing.DoShip(request);
     QCOMPARE(int(out.result), int(ShipResult::ShortStock));
-    QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, DeleteShort));
+    QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, DeleteShortLines));
     QCOMPARE(int(writing.DoShip(request).result), int(ShipResult::CartEmpty));
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
 }
@@ -552,7 +552,7 @@ void TestOrderWriting::twoClientsRaceForTheLastUnit()
     QCOMPARE(results.count(ShipResult::ShortStock), 1);
     const ShipOutcome &loser = a.outcome.result == ShipResult::ShortStock ? a.outcome : b.outcome;
     QCOMPARE(loser.shortLines.size(), 1);
-    QCOMPARE(loser.shortLines.at(0).available, 0);
+    QCOMPARE(loser.shortLines.at(0).available, qint64(0));
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
 }
