@@ -4,9 +4,14 @@
 #include "app/MainForm.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/AddressesFrame.h"
 #include "orders/CheckOutFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
 
 namespace app {
 
@@ -53,6 +58,31 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         auto *frame = new admin::TfrmUsers(page);
         if (const EditionSettings *edition = editionOf(page))
             frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    put(t, QStringLiteral("Addresses2"), [](QWidget *page) {
+        auto *frame = new orders::TfrmAddresses(page);
+        // The page has no parent yet while its frame is made.
+        auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!form)
+                form = qobject_cast<TMainForm *>(top);
+        if (form) {
+            frame->setRegion(form->Region());
+            frame->setEditionSwitches(form->edition().HideSenderComment, form->edition().ExternalWarehouseTransfer);
+            QPointer<TMainForm> window(form);
+            QPointer<orders::TfrmAddresses> addresses(frame);
+            // "Next": open or activate the checkout, then hand it the chosen address.
+            frame->setCheckOutCommand([window, addresses] {
+                if (!window || !addresses)
+                    return;
+                if (QAction *checkOut = window->command(QStringLiteral("CheckOut1")))
+                    checkOut->trigger();
+                // Also when the checkout was open already: it takes the new address.
+                if (auto *checkOut = qobject_cast<orders::TfrmCheckOut *>(window->activeFrame()))
+                    checkOut->setDeliveryAddress(addresses->chosenAddressId());
+            });
+        }
         return frame;
     });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });

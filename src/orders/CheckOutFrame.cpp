@@ -281,11 +281,6 @@ void TfrmCheckOut::Initialize()
     fillCart();
 }
 
-void TfrmCheckOut::setDeliveryAddress(int userInfoId)
-{
-    setDeliveryAddress(QString::number(userInfoId));
-}
-
 void TfrmCheckOut::setDeliveryAddress(const QString &userInfoId)
 {
     m_userInfoId = userInfoId;
@@ -458,6 +453,8 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
     if (m_busy || !m_md.MyConnection)
         return;
     m_busy = true;
+    // The region as selected at the moment of sending.
+    readSession();
     OrderWriting writing(*m_md.MyConnection);
     const OrderRequest req = request(Reservation, ShipDate);
 

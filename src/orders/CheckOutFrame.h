@@ -57,8 +57,7 @@ public:
     /// The address the addresses screen handed over: shown here and written
     /// into the order. The proposed sender comment follows it unless the
     /// user has typed in that field.
-    void setDeliveryAddress(int userInfoId);
-    void setDeliveryAddress(const QString &userInfoId);
+    Q_INVOKABLE void setDeliveryAddress(const QString &userInfoId);
     QString deliveryAddress() const { return m_userInfoId; }
 
     /// Writes the order (Reservation false) or the reservation.

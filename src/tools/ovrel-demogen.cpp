@@ -830,6 +830,55 @@ private:
             }
         }
 
+        // Own addresses of the shoppers who see only their own rows, in more
+        // than one region, one of them for one order only.
+        {
+            Rng own(m_opt.seed, 31);
+            struct OwnAddress {
+                const char *user;
+                int region;
+                const char *company;
+                bool oneTime;
+            };
+            const OwnAddress owned[] = {{"limited", 2, "Atheneum Kortrijk annex", false},
+                                        {"limited", 1, "Ovrel Corner Leuven", false},
+                                        {"limited", 2, "School fair Aalst", true},
+                                        {"nostock", 3, "Ovrel Store Utrecht (school kits)", false}};
+            for (const OwnAddress &o : owned) {
+                const Region *region = nullptr;
+                for (const Region &r : m_regions)
+                    if (r.id == o.region)
+                        region = &r;
+                const User *creator = nullptr;
+                for (const User &u : m_users)
+                    if (u.username == QLatin1String(o.user))
+                        creator = &u;
+                if (!region || !creator)
+                    continue;
+                Address a;
+                a.key = own.compactUuid();
+                a.userId = creator->id;
+                a.type = QStringLiteral("ST");
+                a.company = QString::fromLatin1(o.company);
+                a.typeName = a.company.left(32);
+                a.first = own.pick(firstNames);
+                a.last = own.pick(lastNames);
+                a.title = QStringLiteral("Ms");
+                a.phone = QStringLiteral("+32 %1 %2 %3").arg(own.digits(2), own.digits(2), own.digits(2));
+                a.street = street(own);
+                a.city = region->cities.last();
+                a.zip = region->zips.last();
+                a.country = region->country3;
+                a.email = QStringLiteral("%1.%2@ovrel.example")
+                              .arg(a.first.toLower(), QString(a.last).remove(QLatin1Char(' ')).toLower());
+                a.countryId = region->id;
+                if (o.oneTime)
+                    a.oneTime = QStringLiteral("Y");
+                a.created = daysAgo(own, 10, 300);
+                m_ownAddresses << a;  // kept out of the books the demo orders draw from
+            }
+        }
+
         // The outside warehouse: its region id with a minus sign.
         for (const Region &r : m_regions) {
             if (!r.external)
@@ -1222,7 +1271,7 @@ private:
                 << QStringLiteral("display") << QStringLiteral("country_id") << QStringLiteral("kontakt")
                 << QStringLiteral("sendercomment");
         Inserts ins(m_out, QStringLiteral("jos_vm_user_info"), columns);
-        for (const Address &a : m_addresses) {
+        for (const Address &a : m_addresses + m_ownAddresses) {
             QStringList v = {t(a.key), n(a.userId)};
             v << addressValues(a) << n(stamp(a.created)) << n(stamp(a.created)) << t(QStringLiteral("shopper"))
               << n(0) << n(a.countryId) << t(a.contact()) << t(a.senderComment);
@@ -1508,6 +1557,7 @@ private:
     QList<ProductRow> m_rows;
     QList<User> m_users;
     QList<Address> m_addresses;
+    QList<Address> m_ownAddresses;
     QList<Order> m_orders;
     QHash<QPair<int, int>, int> m_categoryOf;  // (region, category kind) -> category id
 };
