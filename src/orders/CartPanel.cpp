@@ -211,13 +211,25 @@ void CartPanel::buildControls()
     quick->addWidget(QuickListSelect, 1);
     layout->addLayout(quick);
 
-    connect(btnAddtoCart, &QPushButton::clicked, this, &CartPanel::AddToShoppingCart);
-    connect(btnCheckOut, &QPushButton::clicked, this, &CartPanel::CheckShoppingCart);
-    connect(btnDeleteItem, &QPushButton::clicked, this, &CartPanel::btnDeleteItemClick);
-    connect(btnClearCart, &QPushButton::clicked, this, &CartPanel::btnClearCartClick);
-    connect(btnMovetoQuicklist, &QPushButton::clicked, this, &CartPanel::btnMovetoQuicklistClick);
-    connect(btnQuickListClear, &QPushButton::clicked, this, &CartPanel::btnQuickListClearClick);
-    connect(QuickListSelect, &QComboBox::activated, this, &CartPanel::QuickListSelectChange);
+    connect(btnAddtoCart, &QPushButton::clicked, this, [this] { guarded([this] { AddToShoppingCart(); }); });
+    connect(btnCheckOut, &QPushButton::clicked, this, [this] { guarded([this] { CheckShoppingCart(); }); });
+    connect(btnDeleteItem, &QPushButton::clicked, this, [this] { guarded([this] { btnDeleteItemClick(); }); });
+    connect(btnClearCart, &QPushButton::clicked, this, [this] { guarded([this] { btnClearCartClick(); }); });
+    connect(btnMovetoQuicklist, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnMovetoQuicklistClick(); }); });
+    connect(btnQuickListClear, &QPushButton::clicked, this, [this] { guarded([this] { btnQuickListClearClick(); }); });
+    connect(QuickListSelect, &QComboBox::activated, this,
+            [this](int index) { guarded([this, index] { QuickListSelectChange(index); }); });
+}
+
+void CartPanel::guarded(const std::function<void()> &handler)
+{
+    // A failed read or write is told, not carried out of the event loop.
+    try {
+        handler();
+    } catch (const data::DataError &e) {
+        ui::ShowMessageDialog(this, QString::fromUtf8(e.what()));
+    }
 }
 
 int CartPanel::region() const
@@ -277,8 +289,10 @@ void CartPanel::rebuildEditors()
             continue;
         auto *editor = new CartQuantityEditor(id, quantity);
         ui::applyTheme(editor, ui::currentTheme());
-        connect(editor, &CartQuantityEditor::step, this, &CartPanel::stepQuantity);
-        connect(editor, &CartQuantityEditor::typed, this, &CartPanel::typedQuantity);
+        connect(editor, &CartQuantityEditor::step, this,
+                [this](qint64 line, int step) { guarded([=, this] { stepQuantity(line, step); }); });
+        connect(editor, &CartQuantityEditor::typed, this,
+                [this](qint64 line, const QString &text) { guarded([=, this] { typedQuantity(line, text); }); });
         CartView->setIndexWidget(index, editor);
     }
     CartView->viewport()->update();
@@ -479,7 +493,8 @@ bool CartPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QuickListSelect && event->type() == QEvent::FocusIn && !m_entering) {
         m_entering = true;
-        const bool goOn = !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks();
+        bool goOn = false;
+        guarded([&] { goOn = !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks(); });
         m_entering = false;
         if (!goOn) {
             if (m_hooks.focusSelection)
@@ -487,7 +502,7 @@ bool CartPanel::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         if (m_hooks.clearSearch)
-            m_hooks.clearSearch();
+            guarded(m_hooks.clearSearch);
     }
     return QWidget::eventFilter(watched, event);
 }

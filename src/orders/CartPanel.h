@@ -139,6 +139,7 @@ protected:
 
 private:
     void buildControls();
+    void guarded(const std::function<void()> &handler);
     void rebuildEditors();
     void fillQuicklists();
     void updateTotal();

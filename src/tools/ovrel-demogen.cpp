@@ -587,6 +587,7 @@ public:
         writeRequests();
         writeStockLogs();
         writeOutsideSuppliers();
+        writeQuicklists();
         m_out << "COMMIT;\n";
     }
 
@@ -1547,6 +1548,43 @@ private:
             ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
                      t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
                      t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+        }
+    }
+
+    void writeQuicklists()
+    {
+        section("Quicklists of the shopper: one kept, one for a single use");
+        int shopper = 0;
+        for (const User &u : m_users)
+            if (u.username == QLatin1String("shopper"))
+                shopper = u.id;
+        // Articles the shopper can order at home, in SKU order.
+        QList<int> offered;
+        for (const ProductRow &row : m_rows)
+            if (row.region == 1 && row.published && m_skus.at(row.sku).active && row.stock > 0
+                && !offered.contains(row.sku))
+                offered << row.sku;
+        std::sort(offered.begin(), offered.end(),
+                  [this](int a, int b) { return m_skus.at(a).code < m_skus.at(b).code; });
+        if (!shopper || offered.size() < 5)
+            return;
+        Inserts lists(m_out, QStringLiteral("jos_qel_quicklists"),
+                      {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("description"),
+                       QStringLiteral("permanent")});
+        lists.row({n(1), n(shopper), t(QStringLiteral("Office basics")), t(QStringLiteral("Y"))});
+        lists.row({n(2), n(shopper), t(QStringLiteral("Open day")), t(QStringLiteral("N"))});
+        lists.flush();
+        Inserts items(m_out, QStringLiteral("jos_qel_quicklists_items"),
+                      {QStringLiteral("id"), QStringLiteral("line"), QStringLiteral("sku"),
+                       QStringLiteral("description"), QStringLiteral("quantity")});
+        const QList<QPair<int, int>> lines = {{1, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}};
+        int line = 0;
+        int list = 0;
+        for (const auto &[id, index] : lines) {
+            line = id == list ? line + 1 : 1;
+            list = id;
+            const Sku &s = m_skus.at(offered.at(index));
+            items.row({n(id), n(line), t(s.code), t(s.name), n(qMax(1, s.packaging) * (index + 1))});
         }
     }
 
