@@ -520,20 +520,25 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
     closeOrderRoad();
 }
 
+void closeOrderRoadTabs(app::TabManager &tabs, QObject *sender)
+{
+    // By their keys: whatever other tabs are open stay.
+    for (const QString &key : {TfrmCheckOut::key(), QStringLiteral("Addresses"), QStringLiteral("ShoppingCart")}) {
+        if (tabs.ExistTab(key))
+            tabs.closeActive(sender);
+    }
+}
+
 void TfrmCheckOut::closeOrderRoad()
 {
     auto *form = qobject_cast<app::TMainForm *>(window());
     if (!form)
         return;
-    // By their keys: whatever other tabs are open stay.
+    // Posted: this frame goes with its tab.
     QPointer<app::TMainForm> guard(form);
     QTimer::singleShot(0, form, [guard] {
-        if (!guard)
-            return;
-        for (const QString &key : {QStringLiteral("Overview"), QStringLiteral("Addresses"), QStringLiteral("ShoppingCart")}) {
-            if (guard->ExistTab(key))
-                guard->tabs().closeActive(guard);
-        }
+        if (guard)
+            closeOrderRoadTabs(guard->tabs(), guard);
     });
 }
 

@@ -19,6 +19,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace app {
+class TabManager;
+}
+
 namespace data {
 class TMainData;
 }
@@ -122,6 +126,10 @@ private:
     bool m_settingSender = false;
     bool m_busy = false;
 };
+
+/// Closes the tabs of the order road (checkout, addresses, shop), found by
+/// their keys, after an order.
+void closeOrderRoadTabs(app::TabManager &tabs, QObject *sender);
 
 /// The reservation date dialog.
 class TdlgReservation : public QDialog

@@ -3,6 +3,7 @@
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
 #include "data/LocalTime.h"
+#include "data/RowWrites.h"
 
 #include <QHash>
 #include <QMetaType>
@@ -27,6 +28,11 @@ const QString NoStockRole = QStringLiteral("Shopper NoStock");
 QVariant nullInt()
 {
     return QVariant(QMetaType(QMetaType::Int));
+}
+
+QVariant nullDouble()
+{
+    return QVariant(QMetaType(QMetaType::Double));
 }
 
 QVariant nullText()
@@ -246,12 +252,13 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
     const int G = request.region;
     const QVariant user = request.userId;
     bool conflict = false;
-    auto fail = [&](const data::StatementResult &r) {
-        conflict = isLockConflict(r.error);
+    auto failWith = [&](const QSqlError &error) {
+        conflict = isLockConflict(error);
         outcome.result = ShipResult::Failed;
-        outcome.message = failedText(r.error.type() == QSqlError::NoError ? m_connection.lastError() : r.error);
+        outcome.message = failedText(error.type() == QSqlError::NoError ? m_connection.lastError() : error);
         return conflict ? Attempt::Retry : Attempt::Done;
     };
+    auto fail = [&](const data::StatementResult &r) { return failWith(r.error); };
     auto run = [&](const QString &sql, const QVariantMap &values) {
         return m_connection.run(sql, values, data::StatementKind::Write);
     };
@@ -321,30 +328,42 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
         if (!skus.contains(line.sku, Qt::CaseInsensitive))
             skus.append(line.sku);
 
-    // Stock re-check on locked rows, always locked in product_id order so
-    // that two writers wait for each other instead of deadlocking.
+    // Stock re-check on locked rows, always locked in one order so that two
+    // writers wait for each other instead of deadlocking.
     {
-        QVariantMap values{{QStringLiteral("g"), G}, {QStringLiteral("w"), W > 0 ? W : G}};
-        const QString list = inList(QStringLiteral("s"), skus, values);
-        auto r = run(QStringLiteral("SELECT product_sku, country_id, product_in_stock, product_publish, active "
-                                    "FROM jos_vm_product WHERE product_sku IN (%1) AND country_id IN (:g, :w) "
-                                    "ORDER BY product_id FOR UPDATE")
-                         .arg(list),
-                     values);
-        if (!r.ok)
-            return fail(r);
-        QHash<QString, int> available;
-        while (r.query.next()) {
-            const bool sellable = r.query.value(1).toInt() == G
-                                  && r.query.value(3).toString().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0
-                                  && r.query.value(4).toInt() != 0;
-            const QString key = skuKey(r.query.value(0).toString());
-            if (sellable && !available.contains(key))
-                available.insert(key, r.query.value(2).toInt());
+        const QVariantList keys(skus.cbegin(), skus.cend());
+        const QStringList columns{QStringLiteral("product_sku"), QStringLiteral("product_id"),
+                                  QStringLiteral("product_in_stock"), QStringLiteral("product_publish"),
+                                  QStringLiteral("active")};
+        const data::LockedRows rows = data::lockRows(
+            m_connection, {QStringLiteral("jos_vm_product"), columns, QStringLiteral("product_sku"), keys,
+                           {{QStringLiteral("country_id"), G}}});
+        if (!rows)
+            return failWith(rows.error);
+        if (W > 0) {
+            const data::LockedRows target = data::lockRows(
+                m_connection, {QStringLiteral("jos_vm_product"), {QStringLiteral("product_id")},
+                               QStringLiteral("product_sku"), keys, {{QStringLiteral("country_id"), W}}});
+            if (!target)
+                return failWith(target.error);
+        }
+        // The first published, active row of a SKU in the region counts.
+        QHash<QString, std::pair<int, int>> available;  // key -> (product_id, stock)
+        for (const QVariantMap &row : rows.rows) {
+            const bool sellable = row.value(QStringLiteral("product_publish")).toString().compare(
+                                      QLatin1String("Y"), Qt::CaseInsensitive) == 0
+                                  && row.value(QStringLiteral("active")).toInt() != 0;
+            if (!sellable)
+                continue;
+            const QString key = skuKey(row.value(QStringLiteral("product_sku")).toString());
+            const int id = row.value(QStringLiteral("product_id")).toInt();
+            const auto known = available.constFind(key);
+            if (known == available.cend() || id < known->first)
+                available.insert(key, {id, row.value(QStringLiteral("product_in_stock")).toInt()});
         }
         if (request.role != NoStockRole) {
             for (const CartLine &line : std::as_const(cart)) {
-                const int have = available.value(skuKey(line.sku), 0);
+                const int have = available.value(skuKey(line.sku), {0, 0}).second;
                 if (line.quantity > have)
                     outcome.shortLines.append({line.sku, line.quantity, have, line.description.left(64)});
             }
@@ -503,41 +522,30 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
                 sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(), r.query.value(3).toDouble()});
         }
 
-        QStringList rows;
-        QVariantMap v{{QStringLiteral("id"), orderId},
-                      {QStringLiteral("address"), address.userInfoId},
-                      {QStringLiteral("status"), lineStatus},
-                      {QStringLiteral("now"), now}};
-        for (int i = 0; i < cart.size(); ++i) {
-            const CartLine &line = cart.at(i);
-            const QString n = QString::number(i);
-            rows.append(QStringLiteral("(:id, :address, 1, :sku%1, :name%1, :qty%1, 'EUR', :status, :now, :now, "
-                                       ":saldo%1, :product%1, :price%1, :final%1)")
-                            .arg(n));
-            v.insert(QStringLiteral("sku") + n, line.sku);
-            v.insert(QStringLiteral("name") + n, line.description.left(ItemNameWidth));
-            v.insert(QStringLiteral("qty") + n, line.quantity);
+        QList<QVariantList> rows;
+        for (const CartLine &line : std::as_const(cart)) {
+            QVariantList row{orderId, address.userInfoId, 1, line.sku, line.description.left(ItemNameWidth),
+                             line.quantity, QStringLiteral("EUR"), lineStatus, now, now};
             const auto source = sources.constFind(skuKey(line.sku));
             if (source == sources.cend()) {
-                v.insert(QStringLiteral("saldo") + n, nullInt());
-                v.insert(QStringLiteral("product") + n, nullInt());
-                v.insert(QStringLiteral("price") + n, QVariant(QMetaType(QMetaType::Double)));
-                v.insert(QStringLiteral("final") + n, QVariant(QMetaType(QMetaType::Double)));
-                continue;
+                // No longer sold in the region: written without product, price and balance.
+                row << nullInt() << nullInt() << nullDouble() << nullDouble();
+            } else {
+                row << source->saldo << source->productId << source->price << source->price * line.quantity;
+                valueTenThousandths += std::llround(source->price * 10000.0) * line.quantity;
             }
-            v.insert(QStringLiteral("saldo") + n, source->saldo);
-            v.insert(QStringLiteral("product") + n, source->productId);
-            v.insert(QStringLiteral("price") + n, source->price);
-            v.insert(QStringLiteral("final") + n, source->price * line.quantity);
-            valueTenThousandths += std::llround(source->price * 10000.0) * line.quantity;
+            rows.append(row);
         }
-        auto ins = run(QStringLiteral("INSERT INTO jos_vm_order_item (order_id, user_info_id, vendor_id, order_item_sku, "
-                                      "order_item_name, product_quantity, order_item_currency, order_status, cdate, "
-                                      "mdate, saldo, product_id, product_item_price, product_final_price) VALUES %1")
-                           .arg(rows.join(QStringLiteral(", "))),
-                       v);
-        if (!ins.ok)
-            return fail(ins);
+        const data::InsertedRows inserted = data::insertRows(
+            m_connection, QStringLiteral("jos_vm_order_item"),
+            {QStringLiteral("order_id"), QStringLiteral("user_info_id"), QStringLiteral("vendor_id"),
+             QStringLiteral("order_item_sku"), QStringLiteral("order_item_name"), QStringLiteral("product_quantity"),
+             QStringLiteral("order_item_currency"), QStringLiteral("order_status"), QStringLiteral("cdate"),
+             QStringLiteral("mdate"), QStringLiteral("saldo"), QStringLiteral("product_id"),
+             QStringLiteral("product_item_price"), QStringLiteral("product_final_price")},
+            rows);
+        if (!inserted)
+            return failWith(inserted.error);
     }
 
     const double orderValue = double(valueTenThousandths) / 10000.0;
@@ -580,24 +588,20 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
                                   "extra_field_5"})
             bt.insert(QLatin1String(blank), QStringLiteral(" "));
 
-        QVariantMap v{{QStringLiteral("id"), orderId}, {QStringLiteral("user"), user}};
-        QStringList stNames;
-        QStringList btNames;
+        QStringList insertColumns{QStringLiteral("order_id"), QStringLiteral("user_id"), QStringLiteral("address_type")};
+        insertColumns << columns;
+        QVariantList stRow{orderId, request.userId, QStringLiteral("ST")};
+        QVariantList btRow{orderId, request.userId, QStringLiteral("BT")};
         for (const QString &c : columns) {
-            stNames.append(QStringLiteral(":st_") + c);
-            btNames.append(QStringLiteral(":bt_") + c);
-            const QVariant stValue = st.value(c, nullText());
-            v.insert(QStringLiteral("st_") + c, stValue.isNull() ? nullText() : stValue);
-            const QVariant btValue = bt.value(c, nullText());
-            v.insert(QStringLiteral("bt_") + c, btValue.isNull() ? nullText() : btValue);
+            const QVariant stValue = st.value(c);
+            stRow << (stValue.isNull() ? nullText() : stValue);
+            const QVariant btValue = bt.value(c);
+            btRow << (btValue.isNull() ? nullText() : btValue);
         }
-        auto r = run(QStringLiteral("INSERT INTO jos_vm_order_user_info (order_id, user_id, address_type, %1) VALUES "
-                                    "(:id, :user, 'ST', %2), (:id, :user, 'BT', %3)")
-                         .arg(columns.join(QStringLiteral(", ")), stNames.join(QStringLiteral(", ")),
-                              btNames.join(QStringLiteral(", "))),
-                     v);
-        if (!r.ok)
-            return fail(r);
+        const data::InsertedRows inserted = data::insertRows(m_connection, QStringLiteral("jos_vm_order_user_info"),
+                                                             insertColumns, {stRow, btRow});
+        if (!inserted)
+            return failWith(inserted.error);
     }
     if (address.oneTime) {
         auto r = run(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = :id"),
@@ -606,12 +610,13 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             return fail(r);
     }
     {
-        auto r = run(QStringLiteral("UPDATE jos_vm_orders SET order_status = :status WHERE order_id = :id "
-                                    "AND order_status = BINARY 'N'"),
-                     {{QStringLiteral("status"), lineStatus}, {QStringLiteral("id"), orderId}});
-        if (!r.ok)
-            return fail(r);
-        if (r.query.numRowsAffected() != 1) {
+        const data::StatusChange change = data::updateOnStatus(
+            m_connection, {QStringLiteral("jos_vm_orders"), {{QStringLiteral("order_id"), orderId}},
+                           QStringLiteral("order_status"), QStringLiteral("N"),
+                           {{QStringLiteral("order_status"), lineStatus}}});
+        if (change == data::StatusChange::Failed)
+            return failWith(m_connection.lastError());
+        if (change != data::StatusChange::Changed) {
             outcome.result = ShipResult::Failed;
             outcome.message = failedText(QSqlError(QStringLiteral("the new order changed while it was written")));
             return Attempt::Done;
@@ -627,9 +632,14 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
     outcome.orderId = orderId;
     outcome.toWarehouse = address.countryId < 0;
     outcome.warehouseCompany = address.fields.value(QStringLiteral("company")).toString();
-    if (unit.commit()) {
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
         outcome.result = ShipResult::Written;
         return Attempt::Done;
+    case data::CommitOutcome::NotStored:
+        return failWith(m_connection.lastError());
+    case data::CommitOutcome::Unknown:
+        break;
     }
     resolveCommit(outcome);
     return Attempt::Done;
@@ -685,7 +695,7 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
             return false;
         }
     }
-    if (!unit.commit()) {
+    if (unit.commit() != data::CommitOutcome::Stored) {
         if (message)
             *message = QStringLiteral("The cart could not be changed (%1).").arg(m_connection.lastError().text());
         return false;

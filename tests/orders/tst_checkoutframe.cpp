@@ -1,5 +1,6 @@
 #include "orders/CheckOutFrame.h"
 
+#include "app/TabManager.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "support/TestConnection.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -111,6 +113,7 @@ private slots:
     void reservationDateRules_data();
     void reservationDateRules();
     void reservationUntilTheChosenDate();
+    void orderRoadClosesByKeys();
 };
 
 void TestCheckOutFrame::setUpFollowsSettings_data()
@@ -339,6 +342,25 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
                                          "FROM jos_vm_orders ORDER BY order_id DESC LIMIT 1")).toString(),
              QStringLiteral("R|0"));
     QVERIFY(f.messages().contains(QStringLiteral("Reservations can not be made in the past..")));
+}
+
+void TestCheckOutFrame::orderRoadClosesByKeys()
+{
+    QTabWidget pages;
+    app::TabManager tabs(&pages);
+    auto open = [&](const QString &key) {
+        auto *page = new QWidget;
+        tabs.TabUnique(key, key, new ui::TfrmQelFrame(page), page);
+    };
+    // The orders tab sits between the road's tabs; the users tab comes after the checkout.
+    for (const char *key : {"ShoppingCart", "Orders", "Addresses", "Overview", "Users"})
+        open(QString::fromLatin1(key));
+    pages.setCurrentIndex(3);
+    closeOrderRoadTabs(tabs, nullptr);
+    QStringList left;
+    for (int i = 0; i < pages.count(); ++i)
+        left << pages.widget(i)->objectName();
+    QCOMPARE(left, (QStringList{"Orders", "Users"}));
 }
 
 QTEST_MAIN(TestCheckOutFrame)
