@@ -6,6 +6,7 @@
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/InsufficientStockDialog.h"
+#include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
@@ -233,7 +234,12 @@ void TfrmCheckOut::readSession()
     m_session.region = form->Region();
     m_session.regionText = form->RegionSelected() ? form->RegionSelected()->currentText() : QString();
     m_session.orderTypeRegions = form->edition().OrderTypeRegions;
+    // The shop tab's region: stock, cart and address must all be of one region.
     m_session.shopRegion = 0;
+    for (int i = 0; i < form->tabs().count(); ++i) {
+        if (auto *shop = qobject_cast<TfrmShoppingCart *>(form->tabs().frameAt(i)))
+            m_session.shopRegion = shop->openedRegion();
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_session.lowScreen = screen->size().height() < 720;
 }
