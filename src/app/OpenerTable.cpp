@@ -6,6 +6,7 @@
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
+#include "orders/CheckOutFrame.h"
 #include "orders/OrdersFrame.h"
 #include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
@@ -113,14 +114,14 @@ void registerWorkScreens(QList<ScreenOpener> &t)
                     return;
                 if (QAction *checkOut = window->command(QStringLiteral("CheckOut1")))
                     checkOut->trigger();
-                ui::TfrmQelFrame *active = window->activeFrame();
-                if (active && active != addresses.data()
-                    && active->metaObject()->indexOfMethod("setDeliveryAddress(QString)") >= 0)
-                    QMetaObject::invokeMethod(active, "setDeliveryAddress", Q_ARG(QString, addresses->chosenAddressId()));
+                // Also when the checkout was open already: it takes the new address.
+                if (auto *checkOut = qobject_cast<orders::TfrmCheckOut *>(window->activeFrame()))
+                    checkOut->setDeliveryAddress(addresses->chosenAddressId());
             });
         }
         return frame;
     });
+    put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
 }
 
 QList<ScreenOpener> builtIn()

@@ -1,0 +1,706 @@
+#include "orders/OrderWriting.h"
+
+#include "data/CompactUuid.h"
+#include "data/Connection.h"
+#include "data/LocalTime.h"
+#include "data/RowWrites.h"
+
+#include <QHash>
+#include <QMetaType>
+#include <QSqlRecord>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace orders {
+
+namespace {
+
+// Column widths of the order header, lines and order addresses.
+constexpr int RefWidth = 250;
+constexpr int NoteWidth = 250;
+constexpr int OrderTypeWidth = 50;
+constexpr int ItemNameWidth = 64;
+constexpr int CompanyWidth = 64;
+
+const QString NoStockRole = QStringLiteral("Shopper NoStock");
+
+QVariant nullInt()
+{
+    return QVariant(QMetaType(QMetaType::Int));
+}
+
+QVariant nullDouble()
+{
+    return QVariant(QMetaType(QMetaType::Double));
+}
+
+QVariant nullText()
+{
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+bool isLockConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("1213") || code == QLatin1String("1205");
+}
+
+/// SKUs compare as the column's collation does: without regard to case.
+QString skuKey(const QString &sku)
+{
+    return sku.trimmed().toCaseFolded();
+}
+
+/// ":p0, :p1, ..." for an IN list, with the values put into `values`.
+QString inList(const QString &prefix, const QStringList &items, QVariantMap &values)
+{
+    QStringList names;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString name = prefix + QString::number(i);
+        names.append(QLatin1Char(':') + name);
+        values.insert(name, items.at(i));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString failedText(const QSqlError &error)
+{
+    QString why = error.text().trimmed();
+    if (why.isEmpty())
+        why = QStringLiteral("the database refused a statement");
+    return QStringLiteral("The order could not be written (%1). Nothing has been stored and your cart "
+                          "is kept; please try again.").arg(why);
+}
+
+struct CartLine {
+    QString sku;
+    QString description;
+    int quantity = 0;
+};
+
+struct Address {
+    QString userInfoId;
+    int countryId = 0;
+    QVariantMap fields;  ///< the columns copied into the order's 'ST' row
+    bool oneTime = false;
+};
+
+const QStringList stColumns = {
+    QStringLiteral("company"),   QStringLiteral("title"),     QStringLiteral("last_name"),
+    QStringLiteral("first_name"), QStringLiteral("middle_name"), QStringLiteral("address_1"),
+    QStringLiteral("address_2"), QStringLiteral("city"),      QStringLiteral("zip"),
+    QStringLiteral("country"),   QStringLiteral("user_email"), QStringLiteral("extra_field_1"),
+    QStringLiteral("phone_1"),   QStringLiteral("fax"),
+};
+
+const QStringList btColumns = {
+    QStringLiteral("address_type_name"), QStringLiteral("company"),   QStringLiteral("title"),
+    QStringLiteral("last_name"),         QStringLiteral("first_name"), QStringLiteral("middle_name"),
+    QStringLiteral("address_1"),         QStringLiteral("address_2"), QStringLiteral("city"),
+    QStringLiteral("zip"),               QStringLiteral("country"),   QStringLiteral("phone_1"),
+    QStringLiteral("fax"),
+};
+
+/// The 'ST' copy: an address without a company name is addressed to the
+/// person, whose name then stands in the company column alone.
+QVariantMap shipToFields(QVariantMap fields)
+{
+    const QVariant company = fields.value(QStringLiteral("company"));
+    if (!company.isNull() && company.toString().isEmpty()) {
+        const QString first = fields.value(QStringLiteral("first_name")).toString();
+        const QString middle = fields.value(QStringLiteral("middle_name")).toString();
+        const QString last = fields.value(QStringLiteral("last_name")).toString();
+        const QString name = ((first.trimmed() + QLatin1Char(' ') + middle).trimmed() + QLatin1Char(' ') + last)
+                                 .trimmed();
+        fields.insert(QStringLiteral("company"), name.left(CompanyWidth));
+        fields.insert(QStringLiteral("first_name"), QString());
+        fields.insert(QStringLiteral("middle_name"), QString());
+        fields.insert(QStringLiteral("last_name"), QString());
+    }
+    return fields;
+}
+
+} // namespace
+
+QString orderTypeFor(const QString &regionText, const QString &value)
+{
+    if (value.isEmpty())
+        return QString();
+    if (regionText == QLatin1String("Belgium"))
+        return QStringLiteral("BE-") + value;
+    if (regionText == QLatin1String("School"))
+        return QStringLiteral("SCH-") + value;
+    return QString();
+}
+
+bool regionNeedsOrderType(const QString &regionText)
+{
+    return regionText == QLatin1String("Belgium") || regionText == QLatin1String("School");
+}
+
+QString joinDeliveryLines(const QStringList &lines)
+{
+    QStringList three = lines.mid(0, 3);
+    while (three.size() < 3)
+        three.append(QString());
+    return three.join(QLatin1Char('\r'));
+}
+
+QString confirmationText(bool reservation, int orderId)
+{
+    const QString lead = reservation
+        ? QStringLiteral("This order has been reserved, you can cancel or ship it in the orders screen. "
+                         "The Kesto Order nr = ")
+        : QStringLiteral("This order has been processed, and can now be traced in the orders screen. "
+                         "The Kesto Order nr = ");
+    return lead + QStringLiteral("%1").arg(orderId, 7);
+}
+
+QString warehouseStockText(const QString &company)
+{
+    if (company.isEmpty())
+        return QStringLiteral("The stock has been changed immediately.");
+    return QStringLiteral("The stock for ") + company + QStringLiteral(" has been changed immediately.");
+}
+
+QString duplicateReferenceText()
+{
+    return QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering.");
+}
+
+OrderWriting::OrderWriting(data::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+QStringList OrderWriting::nonTransactionalTables(QString *error)
+{
+    static const QStringList tables = {
+        QStringLiteral("jos_vm_orders"),       QStringLiteral("jos_vm_order_item"),
+        QStringLiteral("jos_vm_order_history"), QStringLiteral("jos_vm_order_user_info"),
+        QStringLiteral("jos_vm_product"),      QStringLiteral("jos_vm_user_info"),
+        QStringLiteral("jos_qel_shoppingcart"),
+    };
+    QVariantMap values;
+    const QString names = inList(QStringLiteral("t"), tables, values);
+    auto r = m_connection.run(QStringLiteral("SELECT TABLE_NAME, ENGINE FROM information_schema.TABLES "
+                                             "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1)")
+                                  .arg(names),
+                              values);
+    if (!r.ok) {
+        if (error)
+            *error = r.error.text();
+        return {};
+    }
+    QStringList found;
+    QStringList refused;
+    while (r.query.next()) {
+        found.append(r.query.value(0).toString());
+        if (r.query.value(1).toString().compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+            refused.append(r.query.value(0).toString());
+    }
+    for (const QString &t : tables)
+        if (!found.contains(t, Qt::CaseInsensitive))
+            refused.append(t);
+    return refused;
+}
+
+ShipOutcome OrderWriting::DoShip(const OrderRequest &request)
+{
+    ShipOutcome outcome;
+    if (request.shopRegion > 0 && request.shopRegion != request.region) {
+        outcome.result = ShipResult::RegionChanged;
+        outcome.message = QStringLiteral(
+            "The selected region is not the region in which the shop was opened. Please select that region "
+            "again before sending the order; nothing has been written.");
+        return outcome;
+    }
+
+    QString error;
+    const QStringList unsafe = nonTransactionalTables(&error);
+    if (!error.isEmpty()) {
+        outcome.result = ShipResult::Failed;
+        outcome.message = failedText(m_connection.lastError());
+        return outcome;
+    }
+    if (!unsafe.isEmpty()) {
+        outcome.result = ShipResult::NotTransactional;
+        outcome.message = QStringLiteral(
+            "Orders cannot be written safely in this database: the table(s) %1 cannot undo a half-written "
+            "order. Please ask Kesto support to convert them to InnoDB; nothing has been written.")
+                              .arg(unsafe.join(QStringLiteral(", ")));
+        return outcome;
+    }
+
+    // A deadlock or lock time-out has already undone the unit: one more try.
+    for (int tries = 0; tries < 2; ++tries) {
+        outcome = ShipOutcome();
+        if (attempt(request, outcome) == Attempt::Done)
+            return outcome;
+    }
+    outcome = ShipOutcome();
+    outcome.result = ShipResult::Failed;
+    outcome.message = QStringLiteral(
+        "The order could not be written because other users were changing the same stock at the same moment. "
+        "Nothing has been stored and your cart is kept; please try again.");
+    return outcome;
+}
+
+OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOutcome &outcome)
+{
+    const int G = request.region;
+    const QVariant user = request.userId;
+    bool conflict = false;
+    auto failWith = [&](const QSqlError &error) {
+        conflict = isLockConflict(error);
+        outcome.result = ShipResult::Failed;
+        outcome.message = failedText(error.type() == QSqlError::NoError ? m_connection.lastError() : error);
+        return conflict ? Attempt::Retry : Attempt::Done;
+    };
+    auto fail = [&](const data::StatementResult &r) { return failWith(r.error); };
+    auto run = [&](const QString &sql, const QVariantMap &values) {
+        return m_connection.run(sql, values, data::StatementKind::Write);
+    };
+
+    data::Transaction unit(m_connection);
+    if (!unit.isActive()) {
+        outcome.result = ShipResult::Failed;
+        outcome.message = failedText(m_connection.lastError());
+        return Attempt::Done;
+    }
+
+    // The reference, compared trimmed and exactly (letter case counts).
+    const QString reference = request.checkReference ? request.customerRef : QString();
+    if (request.checkReference && !reference.trimmed().isEmpty()) {
+        auto r = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = :region "
+                                    "AND TRIM(customerref) = BINARY :ref LIMIT 1"),
+                     {{QStringLiteral("region"), G}, {QStringLiteral("ref"), reference.trimmed()}});
+        if (!r.ok)
+            return fail(r);
+        if (r.query.next()) {
+            outcome.result = ShipResult::DuplicateReference;
+            outcome.message = duplicateReferenceText();
+            return Attempt::Done;
+        }
+    }
+
+    // The delivery address as it is now; locked, since a one-time address is deleted below.
+    Address address;
+    {
+        QStringList columns = stColumns;
+        columns << QStringLiteral("country_id") << QStringLiteral("extra_field_5");
+        auto r = run(QStringLiteral("SELECT %1 FROM jos_vm_user_info WHERE user_info_id = :id FOR UPDATE")
+                         .arg(columns.join(QStringLiteral(", "))),
+                     {{QStringLiteral("id"), request.userInfoId}});
+        if (!r.ok)
+            return fail(r);
+        if (!r.query.next()) {
+            outcome.result = ShipResult::AddressGone;
+            outcome.message = QStringLiteral("The delivery address no longer exists. Please choose the address "
+                                             "again on the addresses screen; nothing has been written.");
+            return Attempt::Done;
+        }
+        address.userInfoId = request.userInfoId;
+        for (const QString &c : stColumns)
+            address.fields.insert(c, r.query.value(c));
+        address.countryId = r.query.value(QStringLiteral("country_id")).toInt();
+        address.oneTime = r.query.value(QStringLiteral("extra_field_5")).toString() == QLatin1String("Y");
+    }
+    const int W = address.countryId < 0 ? -address.countryId : 0;
+
+    QList<CartLine> cart;
+    {
+        auto r = run(QStringLiteral("SELECT sku, description, quantity FROM jos_qel_shoppingcart "
+                                    "WHERE user_id = :user ORDER BY id FOR UPDATE"),
+                     {{QStringLiteral("user"), user}});
+        if (!r.ok)
+            return fail(r);
+        while (r.query.next())
+            cart.append({r.query.value(0).toString(), r.query.value(1).toString(), r.query.value(2).toInt()});
+    }
+    if (cart.isEmpty()) {
+        outcome.result = ShipResult::CartEmpty;
+        return Attempt::Done;
+    }
+    QStringList skus;
+    for (const CartLine &line : std::as_const(cart))
+        if (!skus.contains(line.sku, Qt::CaseInsensitive))
+            skus.append(line.sku);
+
+    // Stock re-check on locked rows, always locked in one order so that two
+    // writers wait for each other instead of deadlocking.
+    {
+        const QVariantList keys(skus.cbegin(), skus.cend());
+        const QStringList columns{QStringLiteral("product_sku"), QStringLiteral("product_id"),
+                                  QStringLiteral("product_in_stock"), QStringLiteral("product_publish"),
+                                  QStringLiteral("active")};
+        const data::LockedRows rows = data::lockRows(
+            m_connection, {QStringLiteral("jos_vm_product"), columns, QStringLiteral("product_sku"), keys,
+                           {{QStringLiteral("country_id"), G}}});
+        if (!rows)
+            return failWith(rows.error);
+        if (W > 0) {
+            const data::LockedRows target = data::lockRows(
+                m_connection, {QStringLiteral("jos_vm_product"), {QStringLiteral("product_id")},
+                               QStringLiteral("product_sku"), keys, {{QStringLiteral("country_id"), W}}});
+            if (!target)
+                return failWith(target.error);
+        }
+        // The first published, active row of a SKU in the region counts.
+        QHash<QString, std::pair<int, int>> available;  // key -> (product_id, stock)
+        for (const QVariantMap &row : rows.rows) {
+            const bool sellable = row.value(QStringLiteral("product_publish")).toString().compare(
+                                      QLatin1String("Y"), Qt::CaseInsensitive) == 0
+                                  && row.value(QStringLiteral("active")).toInt() != 0;
+            if (!sellable)
+                continue;
+            const QString key = skuKey(row.value(QStringLiteral("product_sku")).toString());
+            const int id = row.value(QStringLiteral("product_id")).toInt();
+            const auto known = available.constFind(key);
+            if (known == available.cend() || id < known->first)
+                available.insert(key, {id, row.value(QStringLiteral("product_in_stock")).toInt()});
+        }
+        if (request.role != NoStockRole) {
+            for (const CartLine &line : std::as_const(cart)) {
+                const int have = available.value(skuKey(line.sku), {0, 0}).second;
+                if (line.quantity > have)
+                    outcome.shortLines.append({line.sku, line.quantity, have, line.description.left(64)});
+            }
+        }
+        if (!outcome.shortLines.isEmpty()) {
+            // Nothing stays locked while the user reads the dialog.
+            unit.rollback();
+            outcome.result = ShipResult::ShortStock;
+            return Attempt::Done;
+        }
+    }
+
+    // The sender: the user's login e-mail and own 'BT' address (the first found).
+    QString loginEmail;
+    QVariantMap sender;
+    {
+        QStringList columns{QStringLiteral("u.email")};
+        for (const QString &c : btColumns)
+            columns.append(QStringLiteral("bt.") + c);
+        auto r = run(QStringLiteral("SELECT %1 FROM jos_users u LEFT JOIN jos_vm_user_info bt "
+                                    "ON bt.user_id = u.id AND bt.address_type = 'BT' WHERE u.id = :user LIMIT 1")
+                         .arg(columns.join(QStringLiteral(", "))),
+                     {{QStringLiteral("user"), user}});
+        if (!r.ok)
+            return fail(r);
+        if (r.query.next()) {
+            loginEmail = r.query.value(0).toString();
+            for (int i = 0; i < btColumns.size(); ++i)
+                sender.insert(btColumns.at(i), r.query.value(i + 1));
+        }
+    }
+
+    // Stock moves: out of region G, into the outside warehouse's region W.
+    auto move = [&](const CartLine &line, int region, bool out) {
+        const QString stockSign = out ? QStringLiteral("-") : QStringLiteral("+");
+        const QString reservedSign = out ? QStringLiteral("+") : QStringLiteral("-");
+        QVariantMap v{{QStringLiteral("q"), line.quantity},
+                      {QStringLiteral("sku"), line.sku},
+                      {QStringLiteral("region"), region}};
+        QString set = QStringLiteral("product_in_stock = product_in_stock ") + stockSign + QStringLiteral(" :q");
+        if (request.reservation) {
+            set += QStringLiteral(", product_in_reservation = product_in_reservation ") + reservedSign
+                   + QStringLiteral(" :r");
+            v.insert(QStringLiteral("r"), line.quantity);
+        }
+        return run(QStringLiteral("UPDATE jos_vm_product SET ") + set
+                       + QStringLiteral(" WHERE product_sku = :sku AND country_id = :region"),
+                   v);
+    };
+    for (const CartLine &line : std::as_const(cart)) {
+        auto r = move(line, G, true);
+        if (!r.ok)
+            return fail(r);
+        if (W > 0) {
+            auto t = move(line, W, false);
+            if (!t.ok)
+                return fail(t);
+        }
+    }
+
+    // The header: inserted with the user, read back, then filled.
+    int orderId = 0;
+    {
+        auto r = run(QStringLiteral("INSERT INTO jos_vm_orders (user_id) VALUES (:user)"),
+                     {{QStringLiteral("user"), user}});
+        if (!r.ok)
+            return fail(r);
+        orderId = r.query.lastInsertId().toInt();
+        auto back = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id"),
+                        {{QStringLiteral("id"), orderId}});
+        if (!back.ok)
+            return fail(back);
+        int rows = 0;
+        while (back.query.next())
+            ++rows;
+        if (orderId <= 0 || rows != 1) {
+            unit.rollback();
+            outcome.result = ShipResult::HeaderUnreadable;
+            return Attempt::Done;
+        }
+    }
+    {
+        auto r = run(QStringLiteral("SELECT UUID()"), {});
+        if (!r.ok)
+            return fail(r);
+        if (!r.query.next()) {
+            outcome.result = ShipResult::Failed;
+            outcome.message = failedText(m_connection.lastError());
+            return Attempt::Done;
+        }
+        outcome.orderNumber = data::compactUuid(r.query.value(0).toString());
+    }
+    const qint64 now = data::localUnixTime();
+    {
+        QVariantMap v{
+            {QStringLiteral("id"), orderId},
+            {QStringLiteral("number"), outcome.orderNumber},
+            {QStringLiteral("region"), G},
+            {QStringLiteral("now"), now},
+            {QStringLiteral("note"), request.customerNote.left(NoteWidth)},
+            {QStringLiteral("shipdate"), request.shipDate},
+            {QStringLiteral("address"), address.userInfoId},
+            {QStringLiteral("instr"), joinDeliveryLines(request.deliveryLines).left(NoteWidth)},
+            {QStringLiteral("msg"), request.personalMsg.left(NoteWidth)},
+            {QStringLiteral("sender"), request.senderComment.left(NoteWidth)},
+            {QStringLiteral("ref"), reference.left(RefWidth)},
+        };
+        QString orderType;
+        if (!request.orderType.isEmpty()) {
+            orderType = QStringLiteral(", ordertype = :ordertype");
+            v.insert(QStringLiteral("ordertype"), request.orderType.left(OrderTypeWidth));
+        }
+        auto r = run(QStringLiteral(
+                         "UPDATE jos_vm_orders SET order_number = :number, country_id = :region, cdate = :now, "
+                         "mdate = :now, customer_note = :note, order_status = 'N', shipdate = :shipdate, "
+                         "order_currency = 'EUR', order_tax = 0, order_shipping = 0, order_shipping_tax = 0, "
+                         "coupon_discount = 0, order_discount = 0, order_tax_details = 'a:0:{}', "
+                         "user_info_id = :address, ip_address = 'unknown', deliveryinstr = :instr, "
+                         "personalmsg = :msg, sendercomment = :sender, customerref = :ref, emailversturen = 1, "
+                         "vendor_id = 1, ship_method_id = ''%1 WHERE order_id = :id")
+                         .arg(orderType),
+                     v);
+        if (!r.ok)
+            return fail(r);
+        if (r.query.numRowsAffected() != 1) {
+            outcome.result = ShipResult::Failed;
+            outcome.message = failedText(QSqlError(QStringLiteral("the new order header was not found")));
+            return Attempt::Done;
+        }
+    }
+
+    // The lines, with the source row's stock and price as they are after the move.
+    const QString lineStatus = request.reservation ? QStringLiteral("R") : QStringLiteral("P");
+    qint64 valueTenThousandths = 0;
+    {
+        struct Source {
+            int productId;
+            int saldo;
+            double price;
+        };
+        QHash<QString, Source> sources;
+        QVariantMap values{{QStringLiteral("g"), G}};
+        const QString list = inList(QStringLiteral("s"), skus, values);
+        auto r = run(QStringLiteral("SELECT p.product_sku, p.product_id, p.product_in_stock + p.product_in_reservation, "
+                                    "pp.product_price FROM jos_vm_product p LEFT JOIN jos_vm_product_price pp "
+                                    "ON pp.product_id = p.product_id WHERE p.country_id = :g AND p.product_sku IN (%1) "
+                                    "AND p.product_publish = 'Y' AND p.active = 1 ORDER BY p.product_id")
+                         .arg(list),
+                     values);
+        if (!r.ok)
+            return fail(r);
+        while (r.query.next()) {
+            const QString key = skuKey(r.query.value(0).toString());
+            // A product row without its price row sells at 0, as the price repair would set it.
+            if (!sources.contains(key))
+                sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(), r.query.value(3).toDouble()});
+        }
+
+        QList<QVariantList> rows;
+        for (const CartLine &line : std::as_const(cart)) {
+            QVariantList row{orderId, address.userInfoId, 1, line.sku, line.description.left(ItemNameWidth),
+                             line.quantity, QStringLiteral("EUR"), lineStatus, now, now};
+            const auto source = sources.constFind(skuKey(line.sku));
+            if (source == sources.cend()) {
+                // No longer sold in the region: written without product, price and balance.
+                row << nullInt() << nullInt() << nullDouble() << nullDouble();
+            } else {
+                row << source->saldo << source->productId << source->price << source->price * line.quantity;
+                valueTenThousandths += std::llround(source->price * 10000.0) * line.quantity;
+            }
+            rows.append(row);
+        }
+        const data::InsertedRows inserted = data::insertRows(
+            m_connection, QStringLiteral("jos_vm_order_item"),
+            {QStringLiteral("order_id"), QStringLiteral("user_info_id"), QStringLiteral("vendor_id"),
+             QStringLiteral("order_item_sku"), QStringLiteral("order_item_name"), QStringLiteral("product_quantity"),
+             QStringLiteral("order_item_currency"), QStringLiteral("order_status"), QStringLiteral("cdate"),
+             QStringLiteral("mdate"), QStringLiteral("saldo"), QStringLiteral("product_id"),
+             QStringLiteral("product_item_price"), QStringLiteral("product_final_price")},
+            rows);
+        if (!inserted)
+            return failWith(inserted.error);
+    }
+
+    const double orderValue = double(valueTenThousandths) / 10000.0;
+    {
+        auto r = run(QStringLiteral("UPDATE jos_vm_orders SET order_total = :value, order_subtotal = :value "
+                                    "WHERE order_id = :id"),
+                     {{QStringLiteral("value"), orderValue}, {QStringLiteral("id"), orderId}});
+        if (!r.ok)
+            return fail(r);
+    }
+    {
+        auto r = run(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
+                                    "customer_notified, comments) VALUES (:id, :code, :added, 0, :comments)"),
+                     {{QStringLiteral("id"), orderId},
+                      {QStringLiteral("code"), lineStatus},
+                      {QStringLiteral("added"), QDateTime::currentDateTime()},
+                      {QStringLiteral("comments"), request.reservation ? QStringLiteral("Reserved in Shopping App")
+                                                                       : QStringLiteral("Shopping App")}});
+        if (!r.ok)
+            return fail(r);
+    }
+    {
+        // 'ST' from the delivery address, then 'BT' from the sender; the
+        // columns one row does not write stay NULL, as their default.
+        const QStringList columns = {
+            QStringLiteral("address_type_name"), QStringLiteral("company"),   QStringLiteral("title"),
+            QStringLiteral("last_name"),         QStringLiteral("first_name"), QStringLiteral("middle_name"),
+            QStringLiteral("address_1"),         QStringLiteral("address_2"), QStringLiteral("city"),
+            QStringLiteral("zip"),               QStringLiteral("country"),   QStringLiteral("user_email"),
+            QStringLiteral("extra_field_1"),     QStringLiteral("phone_1"),   QStringLiteral("fax"),
+            QStringLiteral("phone_2"),           QStringLiteral("extra_field_2"), QStringLiteral("extra_field_3"),
+            QStringLiteral("extra_field_4"),     QStringLiteral("extra_field_5"),
+        };
+        const QVariantMap st = shipToFields(address.fields);
+        QVariantMap bt;
+        for (const QString &c : btColumns)
+            bt.insert(c, sender.value(c, nullText()));
+        bt.insert(QStringLiteral("user_email"), loginEmail);
+        for (const char *blank : {"extra_field_1", "phone_2", "extra_field_2", "extra_field_3", "extra_field_4",
+                                  "extra_field_5"})
+            bt.insert(QLatin1String(blank), QStringLiteral(" "));
+
+        QStringList insertColumns{QStringLiteral("order_id"), QStringLiteral("user_id"), QStringLiteral("address_type")};
+        insertColumns << columns;
+        QVariantList stRow{orderId, request.userId, QStringLiteral("ST")};
+        QVariantList btRow{orderId, request.userId, QStringLiteral("BT")};
+        for (const QString &c : columns) {
+            const QVariant stValue = st.value(c);
+            stRow << (stValue.isNull() ? nullText() : stValue);
+            const QVariant btValue = bt.value(c);
+            btRow << (btValue.isNull() ? nullText() : btValue);
+        }
+        const data::InsertedRows inserted = data::insertRows(m_connection, QStringLiteral("jos_vm_order_user_info"),
+                                                             insertColumns, {stRow, btRow});
+        if (!inserted)
+            return failWith(inserted.error);
+    }
+    if (address.oneTime) {
+        auto r = run(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = :id"),
+                     {{QStringLiteral("id"), address.userInfoId}});
+        if (!r.ok)
+            return fail(r);
+    }
+    {
+        const data::StatusChange change = data::updateOnStatus(
+            m_connection, {QStringLiteral("jos_vm_orders"), {{QStringLiteral("order_id"), orderId}},
+                           QStringLiteral("order_status"), QStringLiteral("N"),
+                           {{QStringLiteral("order_status"), lineStatus}}});
+        if (change == data::StatusChange::Failed)
+            return failWith(m_connection.lastError());
+        if (change != data::StatusChange::Changed) {
+            outcome.result = ShipResult::Failed;
+            outcome.message = failedText(QSqlError(QStringLiteral("the new order changed while it was written")));
+            return Attempt::Done;
+        }
+    }
+    {
+        auto r = run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user"),
+                     {{QStringLiteral("user"), user}});
+        if (!r.ok)
+            return fail(r);
+    }
+
+    outcome.orderId = orderId;
+    outcome.toWarehouse = address.countryId < 0;
+    outcome.warehouseCompany = address.fields.value(QStringLiteral("company")).toString();
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        outcome.result = ShipResult::Written;
+        return Attempt::Done;
+    case data::CommitOutcome::NotStored:
+        return failWith(m_connection.lastError());
+    case data::CommitOutcome::Unknown:
+        break;
+    }
+    resolveCommit(outcome);
+    return Attempt::Done;
+}
+
+void OrderWriting::resolveCommit(ShipOutcome &outcome)
+{
+    // The commit did not answer yes: only the database knows whether it
+    // went through, so ask it by the order's number before saying anything.
+    const QSqlError commitError = m_connection.lastError();
+    auto r = m_connection.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_number = :number"),
+                              {{QStringLiteral("number"), outcome.orderNumber}});
+    if (!r.ok) {
+        outcome.result = ShipResult::Unknown;
+        outcome.message = QStringLiteral(
+            "The connection to the database was lost while the order was being stored, and it could not be "
+            "checked whether it was stored. Please look for it in the orders screen before you send it again.");
+        return;
+    }
+    if (r.query.next()) {
+        outcome.orderId = r.query.value(0).toInt();
+        outcome.result = ShipResult::Written;
+        return;
+    }
+    outcome.result = ShipResult::Failed;
+    outcome.message = failedText(commitError);
+}
+
+bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, int answer, QString *message)
+{
+    if (answer != DeleteShortLines && answer != ChangeToAvailable)
+        return true;
+    data::Transaction unit(m_connection);
+    for (const ShortLine &line : lines) {
+        data::StatementResult r;
+        if (answer == ChangeToAvailable && line.available >= 1) {
+            // The line value follows the quantity, as the cart itself keeps it.
+            r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :qty, "
+                                                "line_price = item_price * :qty2 WHERE user_id = :user AND sku = :sku"),
+                                 {{QStringLiteral("qty"), line.available},
+                                  {QStringLiteral("qty2"), line.available},
+                                  {QStringLiteral("user"), userId},
+                                  {QStringLiteral("sku"), line.sku}},
+                                 data::StatementKind::Write);
+        } else {
+            r = m_connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"),
+                                 {{QStringLiteral("user"), userId}, {QStringLiteral("sku"), line.sku}},
+                                 data::StatementKind::Write);
+        }
+        if (!r.ok) {
+            if (message)
+                *message = QStringLiteral("The cart could not be changed (%1).").arg(r.error.text());
+            return false;
+        }
+    }
+    if (unit.commit() != data::CommitOutcome::Stored) {
+        if (message)
+            *message = QStringLiteral("The cart could not be changed (%1).").arg(m_connection.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace orders

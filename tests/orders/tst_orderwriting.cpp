@@ -1,0 +1,562 @@
+#include "orders/OrderWriting.h"
+
+#include "data/Connection.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include "OrderFixture.h"
+
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace orders;
+using testing::OrderTenant;
+
+namespace {
+
+struct Fixture {
+    testing::TestDatabase tdb;
+    OrderTenant t{tdb};
+    std::unique_ptr<data::Connection> connection;
+    int shopper = 0;
+
+    bool setUp()
+    {
+        if (!tdb.isValid())
+            return false;
+        connection = testing::openConnection(tdb);
+        t.addRegions();
+        shopper = t.addUser(QStringLiteral("shopper"));
+        t.addProduct(QStringLiteral("A-1"), OrderTenant::Belgium, 10, 2, 2.5);
+        t.addProduct(QStringLiteral("B-2"), OrderTenant::Belgium, 5, 0, 1.2);
+        t.addProduct(QStringLiteral("A-1"), OrderTenant::Depot, 1, 4, 2.5);
+        t.addProduct(QStringLiteral("B-2"), OrderTenant::Depot, 0, 3, 1.2);
+        t.addProduct(QStringLiteral("A-1"), OrderTenant::School, 50, 0, 9.0);
+        t.addAddress(QStringLiteral("home"), shopper, OrderTenant::Belgium);
+        t.addAddress(QStringLiteral("depot"), shopper, -OrderTenant::Depot,
+                     {{QStringLiteral("company"), QStringLiteral("Depot Antwerpen")}});
+        return connection != nullptr;
+    }
+
+    OrderRequest request(const QString &address = QStringLiteral("home")) const
+    {
+        OrderRequest r;
+        r.userId = shopper;
+        r.role = QStringLiteral("Shopper");
+        r.region = OrderTenant::Belgium;
+        r.shopRegion = OrderTenant::Belgium;
+        r.userInfoId = address;
+        r.shipDate = QDateTime(QDate(2026, 12, 16), QTime(0, 0));
+        r.customerRef = QStringLiteral("PO-77");
+        r.customerNote = QStringLiteral("Ring twice");
+        r.deliveryLines = {QStringLiteral("Dock 4"), QString(), QStringLiteral("Fragile")};
+        r.senderComment = QStringLiteral("Enjoy");
+        r.personalMsg = QStringLiteral("Happy birthday");
+        return r;
+    }
+
+    QVariant order(const QString &column, int orderId) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT %1 FROM jos_vm_orders WHERE order_id = ?").arg(column), {orderId});
+    }
+    QVariant orderAddress(const QString &column, int orderId, const QString &type) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT %1 FROM jos_vm_order_user_info WHERE order_id = ? AND address_type = ?")
+                              .arg(column),
+                          {orderId, type});
+    }
+};
+
+#define SET_UP(f) \
+    Fixture f; \
+    OVREL_REQUIRE_DB(f.tdb); \
+    QVERIFY(f.setUp())
+
+} // namespace
+
+class TestOrderWriting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesTheWholeOrder_data();
+    void writesTheWholeOrder();
+    void companyRule_data();
+    void companyRule();
+    void oneTimeAddressLeavesTheBook();
+    void senderWithoutAddress();
+    void confirmationShowsSevenCharacters_data();
+    void confirmationShowsSevenCharacters();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
+    void reference_data();
+    void reference();
+    void shortStockIsAskedAndApplied();
+    void noStockRoleSkipsTheTest();
+    void failureAtTheLastInsertUndoesEverything();
+    void killedConnectionLeavesNoTrace();
+    void twoClientsRaceForTheLastUnit();
+};
+
+void TestOrderWriting::writesTheWholeOrder_data()
+{
+    QTest::addColumn<bool>("reservation");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QList<int>>("belgium");  // stock, reserved of A-1 after
+    QTest::addColumn<QList<int>>("depot");
+    QTest::addColumn<int>("saldoA");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("comment");
+
+    QTest::newRow("order") << false << "home" << QList<int>{7, 2} << QList<int>{1, 4} << 9 << "P" << "Shopping App";
+    QTest::newRow("reservation") << true << "home" << QList<int>{7, 5} << QList<int>{1, 4} << 12 << "R"
+                                 << "Reserved in Shopping App";
+    QTest::newRow("order to outside warehouse") << false << "depot" << QList<int>{7, 2} << QList<int>{4, 4} << 9 << "P"
+                                                << "Shopping App";
+    QTest::newRow("reservation to outside warehouse") << true << "depot" << QList<int>{7, 5} << QList<int>{4, 1} << 12
+                                                      << "R" << "Reserved in Shopping App";
+}
+
+void TestOrderWriting::writesTheWholeOrder()
+{
+    QFETCH(bool, reservation);
+    QFETCH(QString, address);
+    QFETCH(QList<int>, belgium);
+    QFETCH(QList<int>, depot);
+    QFETCH(int, saldoA);
+    QFETCH(QString, status);
+    QFETCH(QString, comment);
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 3);
+    f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 2);
+
+    OrderRequest request = f.request(address);
+    request.reservation = reservation;
+    request.orderType = QStringLiteral("BE-MIX");
+    const qint64 before = f.connection->statementCount();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QVERIFY(out.orderId > 0);
+    // A handful of statements for the whole unit, none per row beyond the stock moves.
+    // Round trips: a fixed number for the unit, plus one stock statement per line and region
+    // (and one lock of the warehouse's rows).
+    const qint64 trips = f.connection->statementCount() - before;
+    QVERIFY2(trips <= 19 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
+
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(0));
+    QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(1));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Depot), depot.at(0));
+    QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Depot), depot.at(1));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::School), 50);
+
+    const int id = out.orderId;
+    QCOMPARE(f.order(QStringLiteral("order_status"), id).toString(), status);
+    QCOMPARE(f.order(QStringLiteral("user_id"), id).toInt(), f.shopper);
+    QCOMPARE(f.order(QStringLiteral("country_id"), id).toInt(), OrderTenant::Belgium);
+    QCOMPARE(f.order(QStringLiteral("order_number"), id).toString(), out.orderNumber);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(out.orderNumber).hasMatch());
+    QCOMPARE(f.order(QStringLiteral("user_info_id"), id).toString(), address);
+    QCOMPARE(f.order(QStringLiteral("customerref"), id).toString(), QStringLiteral("PO-77"));
+    QCOMPARE(f.order(QStringLiteral("customer_note"), id).toString(), QStringLiteral("Ring twice"));
+    QCOMPARE(f.order(QStringLiteral("deliveryinstr"), id).toString(), QStringLiteral("Dock 4\r\rFragile"));
+    QCOMPARE(f.order(QStringLiteral("personalmsg"), id).toString(), QStringLiteral("Happy birthday"));
+    QCOMPARE(f.order(QStringLiteral("sendercomment"), id).toString(), QStringLiteral("Enjoy"));
+    QCOMPARE(f.order(QStringLiteral("ordertype"), id).toString(), QStringLiteral("BE-MIX"));
+    QCOMPARE(f.order(QStringLiteral("shipdate"), id).toDateTime(), request.shipDate);
+    QCOMPARE(f.order(QStringLiteral("emailversturen"), id).toInt(), 1);
+    QCOMPARE(f.order(QStringLiteral("order_currency"), id).toString(), QStringLiteral("EUR"));
+    QCOMPARE(f.order(QStringLiteral("order_tax_details"), id).toString(), QStringLiteral("a:0:{}"));
+    QCOMPARE(f.order(QStringLiteral("ip_address"), id).toString(), QStringLiteral("unknown"));
+    QCOMPARE(f.order(QStringLiteral("vendor_id"), id).toInt(), 1);
+    QCOMPARE(f.order(QStringLiteral("order_total"), id).toDouble(), 3 * 2.5 + 2 * 1.2);
+    QCOMPARE(f.order(QStringLiteral("order_subtotal"), id).toDouble(), 3 * 2.5 + 2 * 1.2);
+
+    QSqlQuery lines(f.tdb.db());
+    QVERIFY(lines.exec(QStringLiteral("SELECT order_item_sku, product_quantity, order_status, saldo, product_item_price, "
+                                      "product_final_price, user_info_id, order_item_currency FROM jos_vm_order_item "
+                                      "WHERE order_id = %1 ORDER BY order_item_id").arg(id)));
+    QVERIFY(lines.next());
+    QCOMPARE(lines.value(0).toString(), QStringLiteral("A-1"));
+    QCOMPARE(lines.value(1).toInt(), 3);
+    QCOMPARE(lines.value(2).toString(), status);
+    QCOMPARE(lines.value(3).toInt(), saldoA);
+    QCOMPARE(lines.value(4).toDouble(), 2.5);
+    QCOMPARE(lines.value(5).toDouble(), 7.5);
+    QCOMPARE(lines.value(6).toString(), address);
+    QCOMPARE(lines.value(7).toString(), QStringLiteral("EUR"));
+    QVERIFY(lines.next());
+    QCOMPARE(lines.value(0).toString(), QStringLiteral("B-2"));
+    QVERIFY(!lines.next());
+
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_order_history"), QStringLiteral("order_id = %1").arg(id)), 1);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status_code, '|', customer_notified, '|', comments) "
+                                         "FROM jos_vm_order_history WHERE order_id = ?"), {id}).toString(),
+             status + QStringLiteral("|0|") + comment);
+    const QString company = address == QLatin1String("depot") ? QStringLiteral("Depot Antwerpen")
+                                                              : QStringLiteral("Company home");
+    QCOMPARE(f.orderAddress(QStringLiteral("company"), id, QStringLiteral("ST")).toString(), company);
+    QCOMPARE(f.orderAddress(QStringLiteral("user_email"), id, QStringLiteral("ST")).toString(),
+             QStringLiteral("ann@address.test"));
+    QVERIFY(f.orderAddress(QStringLiteral("address_type_name"), id, QStringLiteral("ST")).isNull());
+    QCOMPARE(f.orderAddress(QStringLiteral("company"), id, QStringLiteral("BT")).toString(), QStringLiteral("Sender shopper"));
+    QCOMPARE(f.orderAddress(QStringLiteral("user_email"), id, QStringLiteral("BT")).toString(),
+             QStringLiteral("shopper@login.test"));
+    QCOMPARE(f.orderAddress(QStringLiteral("extra_field_1"), id, QStringLiteral("BT")).toString(), QStringLiteral(" "));
+    QCOMPARE(f.orderAddress(QStringLiteral("user_id"), id, QStringLiteral("BT")).toInt(), f.shopper);
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 0);
+    QCOMPARE(out.toWarehouse, address == QLatin1String("depot"));
+    if (out.toWarehouse)
+        QCOMPARE(warehouseStockText(out.warehouseCompany),
+                 QStringLiteral("The stock for Depot Antwerpen has been changed immediately."));
+}
+
+void TestOrderWriting::companyRule_data()
+{
+    QTest::addColumn<QVariant>("company");
+    QTest::addColumn<QVariant>("middle");
+    QTest::addColumn<QVariant>("wantCompany");
+    QTest::addColumn<QString>("wantFirst");
+
+    QTest::newRow("empty company takes the name") << QVariant(QStringLiteral("")) << QVariant(QMetaType(QMetaType::QString))
+                                                  << QVariant(QStringLiteral("Zod Zuvozoz")) << QString();
+    QTest::newRow("middle name in between") << QVariant(QStringLiteral("")) << QVariant(QStringLiteral("van"))
+                                            << QVariant(QStringLiteral("Zod van Zuvozoz")) << QString();
+    QTest::newRow("missing company stays missing") << QVariant(QMetaType(QMetaType::QString))
+                                                   << QVariant(QMetaType(QMetaType::QString))
+                                                   << QVariant(QMetaType(QMetaType::QString)) << QStringLiteral("Zod");
+    QTest::newRow("company kept") << QVariant(QStringLiteral("Acme")) << QVariant(QMetaType(QMetaType::QString))
+                                  << QVariant(QStringLiteral("Acme")) << QStringLiteral("Zod");
+}
+
+void TestOrderWriting::companyRule()
+{
+    QFETCH(QVariant, company);
+    QFETCH(QVariant, middle);
+    QFETCH(QVariant, wantCompany);
+    QFETCH(QString, wantFirst);
+    SET_UP(f);
+    f.t.addAddress(QStringLiteral("person"), f.shopper, OrderTenant::Belgium,
+                   {{QStringLiteral("company"), company},
+                    {QStringLiteral("first_name"), QStringLiteral("Zod")},
+                    {QStringLiteral("middle_name"), middle},
+                    {QStringLiteral("last_name"), QStringLiteral("Zuvozoz")}});
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1);
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request(QStringLiteral("person")));
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    const QVariant stored = f.orderAddress(QStringLiteral("company"), out.orderId, QStringLiteral("ST"));
+    QCOMPARE(stored.isNull(), wantCompany.isNull());
+    QCOMPARE(stored.toString(), wantCompany.toString());
+    QCOMPARE(f.orderAddress(QStringLiteral("first_name"), out.orderId, QStringLiteral("ST")).toString(), wantFirst);
+}
+
+void TestOrderWriting::oneTimeAddressLeavesTheBook()
+{
+    SET_UP(f);
+    f.t.addAddress(QStringLiteral("once"), f.shopper, OrderTenant::Belgium,
+                   {{QStringLiteral("extra_field_5"), QStringLiteral("Y")}});
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1);
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request(QStringLiteral("once")));
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_user_info"), QStringLiteral("user_info_id = 'once'")), 0);
+    QCOMPARE(f.orderAddress(QStringLiteral("company"), out.orderId, QStringLiteral("ST")).toString(),
+             QStringLiteral("Company once"));
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_user_info"), QStringLiteral("user_info_id = 'home'")), 1);
+}
+
+void TestOrderWriting::senderWithoutAddress()
+{
+    SET_UP(f);
+    const int lonely = f.t.addUser(QStringLiteral("lonely"), QStringLiteral("Shopper"), false);
+    f.t.addCartLine(lonely, QStringLiteral("A-1"), 1);
+    OrderRequest request = f.request();
+    request.userId = lonely;
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    const int id = out.orderId;
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_order_user_info"), QStringLiteral("order_id = %1").arg(id)), 2);
+    QCOMPARE(f.orderAddress(QStringLiteral("user_email"), id, QStringLiteral("BT")).toString(),
+             QStringLiteral("lonely@login.test"));
+    QVERIFY(f.orderAddress(QStringLiteral("company"), id, QStringLiteral("BT")).isNull());
+    for (const char *blank : {"extra_field_1", "phone_2", "extra_field_2", "extra_field_3"})
+        QCOMPARE(f.orderAddress(QLatin1String(blank), id, QStringLiteral("BT")).toString(), QStringLiteral(" "));
+    // One-character columns give a stored blank back as empty text.
+    for (const char *blank : {"extra_field_4", "extra_field_5"})
+        QVERIFY(!f.orderAddress(QLatin1String(blank), id, QStringLiteral("BT")).isNull());
+}
+
+void TestOrderWriting::confirmationShowsSevenCharacters_data()
+{
+    QTest::addColumn<bool>("reservation");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("order 4321") << false << 4321
+                                << "This order has been processed, and can now be traced in the orders screen. "
+                                   "The Kesto Order nr =    4321";
+    QTest::newRow("reservation 1234567") << true << 1234567
+                                         << "This order has been reserved, you can cancel or ship it in the orders "
+                                            "screen. The Kesto Order nr = 1234567";
+}
+
+void TestOrderWriting::confirmationShowsSevenCharacters()
+{
+    QFETCH(bool, reservation);
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QCOMPARE(confirmationText(reservation, id), text);
+}
+
+void TestOrderWriting::refusalsWriteNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("result");
+    QTest::newRow("region differs from the shop's") << "region" << int(ShipResult::RegionChanged);
+    QTest::newRow("address deleted meanwhile") << "address" << int(ShipResult::AddressGone);
+    QTest::newRow("table that cannot roll back") << "engine" << int(ShipResult::NotTransactional);
+    QTest::newRow("empty cart") << "cart" << int(ShipResult::CartEmpty);
+}
+
+void TestOrderWriting::refusalsWriteNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(int, result);
+    SET_UP(f);
+    if (change != QLatin1String("cart"))
+        f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1);
+    OrderRequest request = f.request();
+    if (change == QLatin1String("region"))
+        request.region = OrderTenant::School;
+    if (change == QLatin1String("address"))
+        request.userInfoId = QStringLiteral("gone");
+    if (change == QLatin1String("engine"))
+        QCOMPARE(f.tdb.exec(QStringLiteral("ALTER TABLE jos_vm_order_history ENGINE=MyISAM")), QString());
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    QCOMPARE(int(out.result), result);
+    QCOMPARE(out.message.isEmpty(), result == int(ShipResult::CartEmpty));
+    QCOMPARE(f.t.fingerprint(), before);
+    if (change == QLatin1String("engine"))
+        QVERIFY(out.message.contains(QLatin1String("jos_vm_order_history")));
+}
+
+void TestOrderWriting::reference_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("storedRegion");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("same reference") << "R-1" << 3 << "R-1" << true << false << "";
+    QTest::newRow("blanks around the typed one") << "R-1" << 3 << "  R-1 " << true << false << "";
+    QTest::newRow("blanks around the stored one") << " R-1 " << 3 << "R-1" << true << false << "";
+    QTest::newRow("other letter case") << "R-1" << 3 << "r-1" << true << true << "r-1";
+    QTest::newRow("other region") << "R-1" << 5 << "R-1" << true << true << "R-1";
+    QTest::newRow("stored as typed") << "R-1" << 3 << " R-2 " << true << true << " R-2 ";
+    QTest::newRow("empty") << "" << 3 << "" << true << true << "";
+    QTest::newRow("field hidden") << "R-1" << 3 << "R-1" << false << true << "";
+}
+
+void TestOrderWriting::reference()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, storedRegion);
+    QFETCH(QString, typed);
+    QFETCH(bool, shown);
+    QFETCH(bool, accepted);
+    QFETCH(QString, kept);
+    SET_UP(f);
+    f.tdb.insert(QStringLiteral("jos_vm_orders"), {{QStringLiteral("user_id"), f.shopper},
+                                                   {QStringLiteral("country_id"), storedRegion},
+                                                   {QStringLiteral("order_status"), QStringLiteral("P")},
+                                                   {QStringLiteral("customerref"), stored}});
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1);
+    OrderRequest request = f.request();
+    request.customerRef = typed;
+    request.checkReference = shown;
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    if (!accepted) {
+        QCOMPARE(int(out.result), int(ShipResult::DuplicateReference));
+        QCOMPARE(out.message, QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));
+        QCOMPARE(f.t.fingerprint(), before);
+        return;
+    }
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QCOMPARE(f.order(QStringLiteral("customerref"), out.orderId).toString(), kept);
+}
+
+void TestOrderWriting::shortStockIsAskedAndApplied()
+{
+    SET_UP(f);
+    f.t.addProduct(QStringLiteral("C-3"), OrderTenant::Belgium, 0, 0, 4.0);
+    f.t.addProduct(QStringLiteral("H-9"), OrderTenant::Belgium, 99, 0, 4.0, QStringLiteral("N"));
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 12, 2.5);  // 10 there
+    f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 5, 1.2);   // enough
+    f.t.addCartLine(f.shopper, QStringLiteral("C-3"), 1, 4.0);   // none
+    f.t.addCartLine(f.shopper, QStringLiteral("H-9"), 1, 4.0);   // not published: none
+    OrderWriting writing(*f.connection);
+    OrderRequest request = f.request();
+    request.customerRef.clear();
+    const QString before = f.t.fingerprint();
+
+    ShipOutcome out = writing.DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::ShortStock));
+    QCOMPARE(f.t.fingerprint(), before);
+    QCOMPARE(out.shortLines.size(), 3);
+    QCOMPARE(out.shortLines.at(0).sku, QStringLiteral("A-1"));
+    QCOMPARE(out.shortLines.at(0).requested, qint64(12));
+    QCOMPARE(out.shortLines.at(0).available, qint64(10));
+    QCOMPARE(out.shortLines.at(0).description, QStringLiteral("Name of A-1"));
+    QCOMPARE(out.shortLines.at(1).available, qint64(0));
+    QCOMPARE(out.shortLines.at(2).sku, QStringLiteral("H-9"));
+    // Nothing stays locked while the dialog is open.
+    QVERIFY(!f.connection->inTransaction());
+
+    QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, ChangeToAvailable));
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 2);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(quantity, '|', line_price) FROM jos_qel_shoppingcart "
+                                         "WHERE sku = 'A-1'")).toString(), QStringLiteral("10|25"));
+
+    out = writing.DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
+    QCOMPARE(f.t.stock(QStringLiteral("B-2"), OrderTenant::Belgium), 0);
+
+    // Deleting every short line of a cart that has only short lines leaves nothing to write.
+    f.t.addCartLine(f.shopper, QStringLiteral("C-3"), 2, 4.0);
+    out = writing.DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::ShortStock));
+    QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, DeleteShortLines));
+    QCOMPARE(int(writing.DoShip(request).result), int(ShipResult::CartEmpty));
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+}
+
+void TestOrderWriting::noStockRoleSkipsTheTest()
+{
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 12);
+    OrderRequest request = f.request();
+    request.role = QStringLiteral("Shopper NoStock");
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), -2);
+}
+
+void TestOrderWriting::failureAtTheLastInsertUndoesEverything()
+{
+    SET_UP(f);
+    f.t.addAddress(QStringLiteral("once"), f.shopper, OrderTenant::Belgium,
+                   {{QStringLiteral("extra_field_5"), QStringLiteral("Y")}});
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 3);
+    f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 1);
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER refuse_address BEFORE INSERT ON jos_vm_order_user_info "
+                                       "FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'")),
+             QString());
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request(QStringLiteral("once")));
+    QCOMPARE(int(out.result), int(ShipResult::Failed));
+    QVERIFY2(out.message.contains(QLatin1String("injected failure")), qPrintable(out.message));
+    QVERIFY(out.message.contains(QLatin1String("cart is kept")));
+    QCOMPARE(f.t.fingerprint(), before);
+    QVERIFY(!f.connection->inTransaction());
+}
+
+void TestOrderWriting::killedConnectionLeavesNoTrace()
+{
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 3);
+    // The connection is killed by the server while the lines go in.
+    auto probe = f.connection->run(QStringLiteral("SELECT CONNECTION_ID()"));
+    QVERIFY(probe.ok && probe.query.next());
+    const qint64 id = probe.query.value(0).toLongLong();
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER kill_writer BEFORE INSERT ON jos_vm_order_item FOR EACH ROW "
+                                       "BEGIN IF CONNECTION_ID() = %1 THEN KILL CONNECTION %1; END IF; END").arg(id)),
+             QString());
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request());
+    QCOMPARE(int(out.result), int(ShipResult::Failed));
+    QVERIFY(!out.message.isEmpty());
+    QCOMPARE(f.connection->connectionLost(), 1);
+    QCOMPARE(f.t.fingerprint(), before);
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 1);
+    // The program's connection is back for the next try.
+    QVERIFY(f.connection->run(QStringLiteral("SELECT 1")).ok);
+}
+
+namespace {
+
+/// One client writing an order from a thread of its own, on its own connection.
+class Writer : public QThread
+{
+public:
+    Writer(const testing::TestDatabase &tdb, OrderRequest request)
+        : m_tdb(tdb), m_request(std::move(request))
+    {
+    }
+    ShipOutcome outcome;
+
+protected:
+    void run() override
+    {
+        auto connection = testing::openConnection(m_tdb);
+        if (!connection) {
+            outcome.message = QStringLiteral("no connection");
+            return;
+        }
+        outcome = OrderWriting(*connection).DoShip(m_request);
+    }
+
+private:
+    const testing::TestDatabase &m_tdb;
+    OrderRequest m_request;
+};
+
+} // namespace
+
+void TestOrderWriting::twoClientsRaceForTheLastUnit()
+{
+    SET_UP(f);
+    f.tdb.exec(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = 1 WHERE product_sku = 'A-1' AND country_id = 3"));
+    const int other = f.t.addUser(QStringLiteral("other"));
+    f.t.addAddress(QStringLiteral("otherhome"), other, OrderTenant::Belgium);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1);
+    f.t.addCartLine(other, QStringLiteral("A-1"), 1);
+
+    // Hold the product row so that both writers are inside their re-check at once.
+    QSqlDatabase holder = f.tdb.openExtraConnection(QStringLiteral("holder"));
+    QSqlQuery hold(holder);
+    QVERIFY(hold.exec(QStringLiteral("START TRANSACTION")));
+    QVERIFY(hold.exec(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_sku = 'A-1' "
+                                     "AND country_id = 3 FOR UPDATE")));
+
+    OrderRequest second = f.request(QStringLiteral("otherhome"));
+    second.userId = other;
+    second.customerRef.clear();
+    Writer a(f.tdb, f.request());
+    Writer b(f.tdb, second);
+    a.start();
+    b.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                                          "WHERE trx_state = 'LOCK WAIT'")).toInt(),
+                              2, 30000);
+    QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+    QVERIFY(a.wait(60000));
+    QVERIFY(b.wait(60000));
+
+    QList<ShipResult> results{a.outcome.result, b.outcome.result};
+    QCOMPARE(results.count(ShipResult::Written), 1);
+    QCOMPARE(results.count(ShipResult::ShortStock), 1);
+    const ShipOutcome &loser = a.outcome.result == ShipResult::ShortStock ? a.outcome : b.outcome;
+    QCOMPARE(loser.shortLines.size(), 1);
+    QCOMPARE(loser.shortLines.at(0).available, qint64(0));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestOrderWriting)
+#include "tst_orderwriting.moc"
