@@ -986,6 +986,14 @@ private:
             QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("S"),
             QStringLiteral("S"), QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("P"), QStringLiteral("P"),
             QStringLiteral("X"), QStringLiteral("C"), QStringLiteral("R"), QStringLiteral("E"), QStringLiteral("D")};
+        static const QStringList limitedStatuses = {QStringLiteral("P"), QStringLiteral("S"), QStringLiteral("X"),
+                                                    QStringLiteral("C")};
+        auto userId = [this](const char *name) {
+            for (const User &u : m_users)
+                if (u.username == QLatin1String(name))
+                    return u.id;
+            qFatal("no demo user %s", name);
+        };
         QList<int> regionWeights;
         for (const Region &r : m_regions)
             for (int w = 0; w < (r.id == 1 ? 4 : r.id == 2 ? 3 : 1); ++w)
@@ -1014,10 +1022,22 @@ private:
         for (int i = 0; i < m_opt.orders; ++i) {
             Order o;
             o.status = i < every.size() ? every.at(i) : rng.pick(usual);
+            // The order list shows every status to the Belgian shopper and to
+            // everyone who sees Belgium; the limited shopper has a few of his own.
+            const bool belgianSeries = i < every.size();
+            const int limitedSeries = int(i - every.size());
+            if (limitedSeries >= 0 && limitedSeries < limitedStatuses.size())
+                o.status = limitedStatuses.at(limitedSeries);
             const bool reservation = o.status == QLatin1String("R") || o.status == QLatin1String("r");
             o.wasReservation = reservation || (o.status == QLatin1String("X") && rng.chance(40));
             // Reservations exist only where the region runs the reservations module.
             o.region = o.wasReservation ? 1 : rng.pick(regionWeights);
+            if (belgianSeries)
+                o.region = 1;
+            else if (limitedSeries >= 0 && limitedSeries < limitedStatuses.size()) {
+                o.region = 2;
+                o.wasReservation = false;  // School runs no reservations
+            }
             if (rowsOf.value(o.region).size() < 2)
                 o.region = 1;  // too few articles there for a believable order
             const QString &st = o.status;
@@ -1038,6 +1058,10 @@ private:
                     shoppers << u.id;
             // Where no shopper lives, staff with rights in every region order.
             o.userId = shoppers.isEmpty() ? rng.pick(QList<int>{9, 10}) : rng.pick(shoppers);
+            if (belgianSeries && o.region == 1)
+                o.userId = userId("shopper");
+            else if (limitedSeries >= 0 && limitedSeries < limitedStatuses.size() && o.region == 2)
+                o.userId = userId("limited");
 
             QList<QString> book;
             for (const Address &a : m_addresses)
