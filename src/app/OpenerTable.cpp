@@ -4,8 +4,13 @@
 #include "app/MainForm.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/AddressesFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
 
 namespace app {
 
@@ -52,6 +57,32 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         auto *frame = new admin::TfrmUsers(page);
         if (const EditionSettings *edition = editionOf(page))
             frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    put(t, QStringLiteral("Addresses2"), [](QWidget *page) {
+        auto *frame = new orders::TfrmAddresses(page);
+        // The page has no parent yet while its frame is made.
+        auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!form)
+                form = qobject_cast<TMainForm *>(top);
+        if (form) {
+            frame->setRegion(form->Region());
+            frame->setEditionSwitches(form->edition().HideSenderComment, form->edition().ExternalWarehouseTransfer);
+            QPointer<TMainForm> window(form);
+            QPointer<orders::TfrmAddresses> addresses(frame);
+            // "Next": open or activate the checkout, then hand it the chosen address.
+            frame->setCheckOutCommand([window, addresses] {
+                if (!window || !addresses)
+                    return;
+                if (QAction *checkOut = window->command(QStringLiteral("CheckOut1")))
+                    checkOut->trigger();
+                ui::TfrmQelFrame *active = window->activeFrame();
+                if (active && active != addresses.data()
+                    && active->metaObject()->indexOfMethod("setDeliveryAddress(QString)") >= 0)
+                    QMetaObject::invokeMethod(active, "setDeliveryAddress", Q_ARG(QString, addresses->chosenAddressId()));
+            });
+        }
         return frame;
     });
 }

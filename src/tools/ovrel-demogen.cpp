@@ -587,6 +587,7 @@ public:
         writeRequests();
         writeStockLogs();
         writeOutsideSuppliers();
+        writeQuicklists();
         m_out << "COMMIT;\n";
     }
 
@@ -827,6 +828,55 @@ private:
             if (a.type == QLatin1String("ST") && a.countryId == 3) {
                 a.email.clear();
                 break;
+            }
+        }
+
+        // Own addresses of the shoppers who see only their own rows, in more
+        // than one region, one of them for one order only.
+        {
+            Rng own(m_opt.seed, 31);
+            struct OwnAddress {
+                const char *user;
+                int region;
+                const char *company;
+                bool oneTime;
+            };
+            const OwnAddress owned[] = {{"limited", 2, "Atheneum Kortrijk annex", false},
+                                        {"limited", 1, "Ovrel Corner Leuven", false},
+                                        {"limited", 2, "School fair Aalst", true},
+                                        {"nostock", 3, "Ovrel Store Utrecht (school kits)", false}};
+            for (const OwnAddress &o : owned) {
+                const Region *region = nullptr;
+                for (const Region &r : m_regions)
+                    if (r.id == o.region)
+                        region = &r;
+                const User *creator = nullptr;
+                for (const User &u : m_users)
+                    if (u.username == QLatin1String(o.user))
+                        creator = &u;
+                if (!region || !creator)
+                    continue;
+                Address a;
+                a.key = own.compactUuid();
+                a.userId = creator->id;
+                a.type = QStringLiteral("ST");
+                a.company = QString::fromLatin1(o.company);
+                a.typeName = a.company.left(32);
+                a.first = own.pick(firstNames);
+                a.last = own.pick(lastNames);
+                a.title = QStringLiteral("Ms");
+                a.phone = QStringLiteral("+32 %1 %2 %3").arg(own.digits(2), own.digits(2), own.digits(2));
+                a.street = street(own);
+                a.city = region->cities.last();
+                a.zip = region->zips.last();
+                a.country = region->country3;
+                a.email = QStringLiteral("%1.%2@ovrel.example")
+                              .arg(a.first.toLower(), QString(a.last).remove(QLatin1Char(' ')).toLower());
+                a.countryId = region->id;
+                if (o.oneTime)
+                    a.oneTime = QStringLiteral("Y");
+                a.created = daysAgo(own, 10, 300);
+                m_ownAddresses << a;  // kept out of the books the demo orders draw from
             }
         }
 
@@ -1222,7 +1272,7 @@ private:
                 << QStringLiteral("display") << QStringLiteral("country_id") << QStringLiteral("kontakt")
                 << QStringLiteral("sendercomment");
         Inserts ins(m_out, QStringLiteral("jos_vm_user_info"), columns);
-        for (const Address &a : m_addresses) {
+        for (const Address &a : m_addresses + m_ownAddresses) {
             QStringList v = {t(a.key), n(a.userId)};
             v << addressValues(a) << n(stamp(a.created)) << n(stamp(a.created)) << t(QStringLiteral("shopper"))
               << n(0) << n(a.countryId) << t(a.contact()) << t(a.senderComment);
@@ -1501,6 +1551,43 @@ private:
         }
     }
 
+    void writeQuicklists()
+    {
+        section("Quicklists of the shopper: one kept, one for a single use");
+        int shopper = 0;
+        for (const User &u : m_users)
+            if (u.username == QLatin1String("shopper"))
+                shopper = u.id;
+        // Articles the shopper can order at home, in SKU order.
+        QList<int> offered;
+        for (const ProductRow &row : m_rows)
+            if (row.region == 1 && row.published && m_skus.at(row.sku).active && row.stock > 0
+                && !offered.contains(row.sku))
+                offered << row.sku;
+        std::sort(offered.begin(), offered.end(),
+                  [this](int a, int b) { return m_skus.at(a).code < m_skus.at(b).code; });
+        if (!shopper || offered.size() < 5)
+            return;
+        Inserts lists(m_out, QStringLiteral("jos_qel_quicklists"),
+                      {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("description"),
+                       QStringLiteral("permanent")});
+        lists.row({n(1), n(shopper), t(QStringLiteral("Office basics")), t(QStringLiteral("Y"))});
+        lists.row({n(2), n(shopper), t(QStringLiteral("Open day")), t(QStringLiteral("N"))});
+        lists.flush();
+        Inserts items(m_out, QStringLiteral("jos_qel_quicklists_items"),
+                      {QStringLiteral("id"), QStringLiteral("line"), QStringLiteral("sku"),
+                       QStringLiteral("description"), QStringLiteral("quantity")});
+        const QList<QPair<int, int>> lines = {{1, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}};
+        int line = 0;
+        int list = 0;
+        for (const auto &[id, index] : lines) {
+            line = id == list ? line + 1 : 1;
+            list = id;
+            const Sku &s = m_skus.at(offered.at(index));
+            items.row({n(id), n(line), t(s.code), t(s.name), n(qMax(1, s.packaging) * (index + 1))});
+        }
+    }
+
     Options m_opt;
     QTextStream &m_out;
     QList<Region> m_regions;
@@ -1508,6 +1595,7 @@ private:
     QList<ProductRow> m_rows;
     QList<User> m_users;
     QList<Address> m_addresses;
+    QList<Address> m_ownAddresses;
     QList<Order> m_orders;
     QHash<QPair<int, int>, int> m_categoryOf;  // (region, category kind) -> category id
 };
