@@ -2,14 +2,17 @@
 
 #include "admin/UsersFrame.h"
 #include "app/MainForm.h"
+#include "app/RegionChange.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
+#include "orders/OrdersFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 
 namespace app {
@@ -50,6 +53,28 @@ const EditionSettings *editionOf(QWidget *page)
     return form ? &form->edition() : nullptr;
 }
 
+/// What the order list reads of the main window, read when it needs it.
+orders::OrdersSession ordersSession(TMainForm &form)
+{
+    orders::OrdersSession s;
+    QPointer<TMainForm> window(&form);
+    s.region = [window] {
+        orders::RegionChoice choice;
+        if (!window)
+            return choice;
+        choice.region = window->Region();
+        choice.multipleEntry = window->RegionSelected()
+            && classifySelectorEntry(window->RegionSelected()->currentText(), window->edition().CustomerMode)
+                   == SelectorEntry::Multiple;
+        return choice;
+    };
+    s.externalPendingOrders = form.edition().ExternalPendingOrders;
+    s.externalStockShipping = form.edition().ExternalStockShipping;
+    s.checkExternalStock = [](int region) { return TMainForm::CheckExternalStock(region); };
+    s.money = [window](double value) { return window ? window->currencyText(value) : QString::number(value, 'f', 2); };
+    return s;
+}
+
 /// The screens that exist register their frame here, one line each.
 void registerWorkScreens(QList<ScreenOpener> &t)
 {
@@ -57,6 +82,15 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         auto *frame = new admin::TfrmUsers(page);
         if (const EditionSettings *edition = editionOf(page))
             frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    put(t, QStringLiteral("SearchOrders1"), [](QWidget *page) {
+        auto *frame = new orders::TfrmOrders(page);
+        // The page reaches its main window only once it is on its tab.
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+            return form ? ordersSession(*form) : orders::OrdersSession();
+        });
         return frame;
     });
     put(t, QStringLiteral("Addresses2"), [](QWidget *page) {

@@ -298,7 +298,7 @@ TMainData::TMainData(QObject *parent)
     qryOrders = addQuery(
         QStringLiteral("qryOrders"),
         QStringLiteral("SELECT o.order_id, o.order_total, o.shipdate, o.user_id, "
-                       "DATE_ADD('1970-01-01 00:00:00', INTERVAL (o.cdate - 7200) SECOND) AS orderdate, "
+                       "CAST(DATE_ADD('1970-01-01 00:00:00', INTERVAL (o.cdate - 7200) SECOND) AS DATETIME) AS orderdate, "
                        "a.company, CONCAT_WS(' ', NULLIF(a.first_name, ''), NULLIF(a.middle_name, ''), "
                        "NULLIF(a.last_name, '')) AS contact, a.city, a.country, a.zip, o.emailversturen, "
                        "o.personalmsg, o.customerref, o.ordertype, o.deliveryinstr, o.sendercomment, "

@@ -1,5 +1,6 @@
 #include "orders/CartLogic.h"
 
+#include "admin/UserAccount.h"
 #include "app/StartUp.h"
 #include "data/Dataset.h"
 
@@ -46,6 +47,8 @@ private slots:
     void quicklistView();
     void cartCheckAnswersShortLines_data();
     void cartCheckAnswersShortLines();
+    void everyRoleButNoStockIsChecked_data();
+    void everyRoleButNoStockIsChecked();
     void quantityEdits_data();
     void quantityEdits();
     void minimumOrder_data();
@@ -279,6 +282,36 @@ void TestCartLogic::cartCheckAnswersShortLines()
     }
     if (cart.value(QStringLiteral("SHORT")) == 3)
         QCOMPARE(f.linePrice(QStringLiteral("SHORT")), 7.5);
+}
+
+void TestCartLogic::everyRoleButNoStockIsChecked_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("checked");
+    for (const QString &role : admin::roles())
+        QTest::newRow(qPrintable(role)) << role << (role != QLatin1String("Shopper NoStock"));
+}
+
+void TestCartLogic::everyRoleButNoStockIsChecked()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, checked);
+    testing::CartFixture f;
+    QVERIFY(f.setUp(role));
+    f.addProduct(QStringLiteral("A"), 3, 1, 1.0);
+    f.makeSelection();
+    f.addCartLine(QStringLiteral("A"), 2, 1.0);
+    f.pick(QStringLiteral("A"), 3);
+    CartLogic logic(*f.md->MyConnection, f.userId, role);
+    int asked = 0;
+    const auto ask = [&](const QList<ShortLine> &) {
+        ++asked;
+        return int(orders::CancelStockAnswer);
+    };
+    logic.addToShoppingCart(3, 0, ask);
+    logic.checkShoppingCart(3, ask);
+    QCOMPARE(asked, checked ? 2 : 0);
+    QCOMPARE(f.cart(), (Quantities{{"A", checked ? 2 : 5}}));
 }
 
 void TestCartLogic::quantityEdits_data()
