@@ -63,6 +63,8 @@ TdlgOptions::TdlgOptions(data::TMainData &md, const QString &editionCode, Option
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 
     ui::applyTheme(this, ui::currentTheme(), std::nullopt);
+    // The design size, or more where the shop font needs it: no text is cut.
+    setFixedSize(QSize(271, 461).expandedTo(layout->totalSizeHint()));
 }
 
 void TdlgOptions::showEvent(QShowEvent *event)

@@ -10,20 +10,12 @@ QString passwordTooShortText()
     return QStringLiteral("Password should be at least 6 characters");
 }
 
-QString passwordMismatchText()
-{
-    return QStringLiteral("The two passwords are not the same. Please type the new password twice.");
-}
-
 ActionResult changePassword(data::Connection &connection, const UserAccount &actor,
-                            int targetUserId, const QString &newPassword,
-                            const QString &repeated)
+                            int targetUserId, const QString &newPassword)
 {
     const QString password = newPassword.trimmed();
     if (password.size() < 6)
         return ActionResult::refused(passwordTooShortText());
-    if (password != repeated.trimmed())
-        return ActionResult::refused(passwordMismatchText());
 
     data::Transaction unit(connection);
     QString refusal;

@@ -12,14 +12,11 @@ namespace admin {
 
 /// Text shown for a new password that is too short.
 QString passwordTooShortText();
-/// Text shown when the two typed passwords differ.
-QString passwordMismatchText();
 
-/// Sets a new password (typed twice) for a user: stored salted, blanks
-/// around it removed. Refused when too short, when the two differ, or when
-/// the user has more authority than the actor; nothing is written then.
+/// Sets a new password for a user: stored salted, blanks around it removed.
+/// Refused when too short or when the user has rights the actor has not;
+/// nothing is written then.
 ActionResult changePassword(data::Connection &connection, const UserAccount &actor,
-                            int targetUserId, const QString &newPassword,
-                            const QString &repeated);
+                            int targetUserId, const QString &newPassword);
 
 } // namespace admin

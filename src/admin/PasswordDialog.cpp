@@ -45,7 +45,7 @@ TdlgPassword::TdlgPassword(data::Connection &connection, const UserAccount &acto
 {
     setObjectName(QStringLiteral("dlgPassword"));
     setModal(true);
-    setFixedSize(545, 263);
+    setFixedSize(545, 233);
 
     auto *heading = new QLabel(QStringLiteral("Change password "), this);
     QFont big = heading->font();
@@ -57,9 +57,6 @@ TdlgPassword::TdlgPassword(data::Connection &connection, const UserAccount &acto
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
-    edtPasswordRepeat = new QLineEdit(this);
-    edtPasswordRepeat->setObjectName(QStringLiteral("edtPasswordRepeat"));
-    edtPasswordRepeat->setEchoMode(QLineEdit::Password);
     btnSave = new QPushButton(QStringLiteral("Save"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnSave->setDefault(true);
@@ -71,8 +68,6 @@ TdlgPassword::TdlgPassword(data::Connection &connection, const UserAccount &acto
     fields->addWidget(lblUsername, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("New password :"), this), 1, 0);
     fields->addWidget(edtPassword, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Repeat password :"), this), 2, 0);
-    fields->addWidget(edtPasswordRepeat, 2, 1);
     fields->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -90,7 +85,19 @@ TdlgPassword::TdlgPassword(data::Connection &connection, const UserAccount &acto
     connect(btnSave, &QPushButton::clicked, this, &TdlgPassword::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    ui::applyTheme(this, ui::currentTheme(), std::nullopt);
+    // Only the shop font and, on the buttons, the hot text colour come from
+    // the theme; every other colour stays as designed.
+    const ui::ThemeValues &theme = ui::currentTheme();
+    for (QWidget *w : findChildren<QWidget *>()) {
+        QFont f = w->font();
+        f.setFamily(theme.ShopFont);
+        w->setFont(f);
+    }
+    ui::ThemeValues hotTextOnly = theme;
+    hotTextOnly.ColorButton = hotTextOnly.ColorButtonHot = hotTextOnly.ColorButtonText = ui::WinColor{ui::WinColor::Default};
+    for (QPushButton *b : {btnSave, btnCancel})
+        ui::applyButtonTheme(b, hotTextOnly);
+    setFixedSize(QSize(545, 233).expandedTo(layout->totalSizeHint()));
 }
 
 void TdlgPassword::showEvent(QShowEvent *event)
@@ -102,8 +109,7 @@ void TdlgPassword::showEvent(QShowEvent *event)
 
 void TdlgPassword::btnSaveClick()
 {
-    const ActionResult result = changePassword(m_connection, m_actor, m_userId, edtPassword->text(),
-                                               edtPasswordRepeat->text());
+    const ActionResult result = changePassword(m_connection, m_actor, m_userId, edtPassword->text());
     if (!result) {
         ui::ShowMessageDialog(this, result.message);
         return;

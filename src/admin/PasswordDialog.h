@@ -14,7 +14,7 @@ class Connection;
 
 namespace admin {
 
-/// Sets a new password for one user; the password is typed twice.
+/// Sets a new password for one user, typed once in a masked field.
 class TdlgPassword : public QDialog
 {
     Q_OBJECT
@@ -25,7 +25,6 @@ public:
 
     QLabel *lblUsername = nullptr;
     QLineEdit *edtPassword = nullptr;
-    QLineEdit *edtPasswordRepeat = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnCancel = nullptr;
 

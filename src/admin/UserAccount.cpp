@@ -1,6 +1,7 @@
 #include "admin/UserAccount.h"
 
 #include "data/Connection.h"
+#include "data/RegionIdList.h"
 
 namespace admin {
 
@@ -15,6 +16,35 @@ std::optional<Authority> authorityOfUsertype(const QString &usertype)
     if (usertype == QLatin1String("Registered"))
         return Authority::Registered;
     return std::nullopt;
+}
+
+/// The regions a user shops in and those he only views. A list that cannot
+/// be read counts as holding nothing for the actor and as unknown (so not
+/// within anyone's reach but an all-regions user's) for the target.
+struct Reach {
+    bool all = false;
+    bool readable = true;
+    QList<int> shop;
+    QList<int> view;
+};
+
+Reach reachOf(const UserAccount &account)
+{
+    Reach reach;
+    if (account.homeRegion == 0) {
+        reach.all = true;
+        return reach;
+    }
+    if (account.homeRegion > 0)
+        reach.shop.append(account.homeRegion);
+    const auto more = data::RegionIdList::parse(account.moreCountry);
+    const auto view = data::RegionIdList::parse(account.viewCountry);
+    reach.readable = more && view;
+    if (more)
+        reach.shop += *more;
+    if (view)
+        reach.view = *view;
+    return reach;
 }
 
 } // namespace
@@ -61,9 +91,29 @@ Authority authorityOf(const UserAccount &account)
     return authorityOf(account.role, account.usertype);
 }
 
+bool holdsRegionsOf(const UserAccount &actor, const UserAccount &target)
+{
+    const Reach mine = reachOf(actor);
+    if (mine.all)
+        return true;
+    const Reach theirs = reachOf(target);
+    if (theirs.all || !theirs.readable)
+        return false;
+    for (const int id : theirs.shop) {
+        if (!mine.shop.contains(id))
+            return false;
+    }
+    for (const int id : theirs.view) {
+        if (!mine.shop.contains(id) && !mine.view.contains(id))
+            return false;
+    }
+    return true;
+}
+
 bool canEdit(const UserAccount &actor, const UserAccount &target)
 {
-    return static_cast<int>(authorityOf(target)) <= static_cast<int>(authorityOf(actor));
+    return static_cast<int>(authorityOf(target)) <= static_cast<int>(authorityOf(actor))
+           && holdsRegionsOf(actor, target);
 }
 
 std::optional<UserAccount> loadAccount(data::Connection &connection, int userId, bool lockRow)
@@ -103,7 +153,7 @@ std::optional<UserAccount> lockForChange(data::Connection &connection, const Use
 
 QString notAllowedText()
 {
-    return QStringLiteral("You may not change a user who has more rights than you have.");
+    return QStringLiteral("You may not change a user who has rights you do not have yourself.");
 }
 
 QString userUnreadableText()

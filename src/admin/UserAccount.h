@@ -50,7 +50,14 @@ QString usertypeForRole(const QString &role, const QString &current);
 Authority authorityOf(const QString &role, const QString &usertype);
 Authority authorityOf(const UserAccount &account);
 
-/// True when the actor's authority is not below the target's.
+/// True when the actor holds every region right the target has: all
+/// regions only when the actor has all; otherwise the target's home and
+/// shop regions among the actor's shop regions, and the target's view
+/// regions among all the actor's regions.
+bool holdsRegionsOf(const UserAccount &actor, const UserAccount &target);
+
+/// True when the actor holds every right the target has: the target's
+/// authority is not above the actor's and its regions lie within the actor's.
 bool canEdit(const UserAccount &actor, const UserAccount &target);
 
 /// The user row with the given id; nothing when there is none or the read
@@ -64,7 +71,7 @@ std::optional<UserAccount> loadAccount(data::Connection &connection, int userId,
 std::optional<UserAccount> lockForChange(data::Connection &connection, const UserAccount &actor,
                                          int userId, QString *refusal);
 
-/// Refusal shown when the target user has more authority than the actor.
+/// Refusal shown when the target user has rights the actor has not.
 QString notAllowedText();
 /// Refusal shown when the user row cannot be read (gone, or the server failed).
 QString userUnreadableText();

@@ -6,6 +6,8 @@
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/DisabledReason.h"
+#include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 #include "ui/common/XlsxExport.h"
 
@@ -90,15 +92,22 @@ TfrmUsers::~TfrmUsers() = default;
 
 void TfrmUsers::build()
 {
-    lblUsers = heading(QStringLiteral("Users"), this, QStringLiteral("lblUsers"));
-    lblSearch = new QLabel(QStringLiteral("Search :"), this);
+    Panel = new ui::GradientPanel(this);
+    Panel->setObjectName(QStringLiteral("Panel"));
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(Panel);
+    QWidget *const host = Panel;
+
+    lblUsers = heading(QStringLiteral("Users"), host, QStringLiteral("lblUsers"));
+    lblSearch = new QLabel(QStringLiteral("Search :"), host);
     lblSearch->setObjectName(QStringLiteral("lblSearch"));
-    SearchEdit = new QLineEdit(this);
+    SearchEdit = new QLineEdit(host);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setClearButtonEnabled(true);
 
     m_userModel = new UserGridModel(m_md.source(QStringLiteral("dbUsers")), this);
-    UserGrid = grid(this, QStringLiteral("UserGrid"));
+    UserGrid = grid(host, QStringLiteral("UserGrid"));
     UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     UserGrid->setModel(m_userModel);
     UserGrid->verticalHeader()->hide();
@@ -117,35 +126,40 @@ void TfrmUsers::build()
         return writeUserField(row, field, value);
     });
 
-    lblAddress = heading(QStringLiteral("Shipped from information"), this, QStringLiteral("lblAddress"));
+    lblAddress = heading(QStringLiteral("Shipped from information"), host, QStringLiteral("lblAddress"));
     m_addressModel = new AddressFieldsModel(m_md.dbAddressFrom, this);
     m_addressModel->setWrite([this](const QString &field, const QVariant &value) {
         return writeAddressField(field, value);
     });
-    AddressGrid = grid(this, QStringLiteral("AddressGrid"));
+    AddressGrid = grid(host, QStringLiteral("AddressGrid"));
     AddressGrid->setModel(m_addressModel);
     AddressGrid->horizontalHeader()->hide();
     AddressGrid->horizontalHeader()->setStretchLastSection(true);
 
-    lblRegions = heading(QStringLiteral("Additional Regions"), this, QStringLiteral("lblRegions"));
+    lblRegions = heading(QStringLiteral("Additional Regions"), host, QStringLiteral("lblRegions"));
     m_regionModel = new RegionRightsModel(this);
     m_regionModel->setChange([this](int regionId, RegionRightKind kind, bool on) {
         changeRegionRight(regionId, kind, on);
     });
-    AddRegions = grid(this, QStringLiteral("AddRegions"));
+    AddRegions = grid(host, QStringLiteral("AddRegions"));
     AddRegions->setModel(m_regionModel);
     AddRegions->verticalHeader()->hide();
     AddRegions->horizontalHeader()->setStretchLastSection(true);
     AddRegions->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    btnPassword = button(QStringLiteral("Change Password"), this, QStringLiteral("btnPassword"));
-    btnBlock = button(QStringLiteral("Block User (de-activate)"), this, QStringLiteral("btnBlock"));
-    btnAdd = button(QStringLiteral("Add User"), this, QStringLiteral("btnAdd"));
-    btnRegion = button(QStringLiteral("Change Region"), this, QStringLiteral("btnRegion"));
+    btnPassword = button(QStringLiteral("Change Password"), host, QStringLiteral("btnPassword"));
+    btnBlock = button(QStringLiteral("Block User (de-activate)"), host, QStringLiteral("btnBlock"));
+    btnAdd = button(QStringLiteral("Add User"), host, QStringLiteral("btnAdd"));
+    btnRegion = button(QStringLiteral("Change Region"), host, QStringLiteral("btnRegion"));
     btnRegion->setEnabled(false);
-    btnUserType = button(QStringLiteral("Change Usertype"), this, QStringLiteral("btnUserType"));
-    btnExport = button(QStringLiteral("Export"), this, QStringLiteral("btnExport"));
+    btnUserType = button(QStringLiteral("Change Usertype"), host, QStringLiteral("btnUserType"));
+    btnExport = button(QStringLiteral("Export"), host, QStringLiteral("btnExport"));
     btnExport->setVisible(false);
+    const auto tell = [this](const QString &reason) { refuse(reason); };
+    m_passwordReason = new ui::DisabledReason(btnPassword, tell);
+    m_blockReason = new ui::DisabledReason(btnBlock, tell);
+    m_regionReason = new ui::DisabledReason(btnRegion, tell);
+    m_userTypeReason = new ui::DisabledReason(btnUserType, tell);
 
     SlowSearchTimer = new QTimer(this);
     SlowSearchTimer->setObjectName(QStringLiteral("SlowSearchTimer"));
@@ -172,7 +186,7 @@ void TfrmUsers::build()
     right->addWidget(lblRegions);
     right->addWidget(AddRegions, 2);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QHBoxLayout(Panel);
     layout->setContentsMargins(8, 8, 8, 40);  // the Back button sits below
     layout->addLayout(left, 3);
     layout->addLayout(right, 1);
@@ -185,6 +199,11 @@ void TfrmUsers::build()
     connect(btnRegion, &QPushButton::clicked, this, &TfrmUsers::btnRegionClick);
     connect(btnUserType, &QPushButton::clicked, this, &TfrmUsers::btnUserTypeClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmUsers::btnExportClick);
+    connect(AddRegions, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() != RegionRightsModel::RegionColumn && m_regionModel->isReadOnly()
+            && !m_regionRightsReason.isEmpty())
+            refuse(m_regionRightsReason);
+    });
 
     // The grid's focused row is the dataset's current row, both ways.
     connect(UserGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -334,12 +353,24 @@ void TfrmUsers::updateControls()
     const bool editable = focused && m_targetEditable;
     const bool blocked = focused && m_md.dbUsers->value(QStringLiteral("block")).toInt() != 0;
     btnBlock->setText(blocked ? QStringLiteral("De-Block User (activate)") : QStringLiteral("Block User (de-activate)"));
-    btnPassword->setEnabled(editable && buttons.testFlag(UserButton::ChangePassword));
-    btnBlock->setEnabled(editable && m_targetId != m_actor.id);
-    btnRegion->setEnabled(editable && buttons.testFlag(UserButton::ChangeRegion));
-    btnUserType->setEnabled(editable);
+    // A disabled button says why when it is clicked.
+    const QString noUser = QStringLiteral("Please select a user first.");
+    const QString whyNot = !focused ? noUser : !editable ? notAllowedText() : QString();
+    const auto reason = [&](UserButton needed) {
+        return !buttons.testFlag(needed) ? notPermittedText() : whyNot;
+    };
+    m_passwordReason->setReason(reason(UserButton::ChangePassword));
+    QString blockReason = reason(UserButton::Block);
+    if (blockReason.isEmpty() && m_targetId == m_actor.id)
+        blockReason = ownBlockText();
+    m_blockReason->setReason(blockReason);
+    m_regionReason->setReason(reason(UserButton::ChangeRegion));
+    m_userTypeReason->setReason(reason(UserButton::ChangeUsertype));
     const bool ownRegions = m_targetId == m_actor.id && !buttons.testFlag(UserButton::ChangeRegion);
-    m_regionModel->setReadOnly(!(editable && buttons.testFlag(UserButton::RegionRights) && !ownRegions));
+    m_regionRightsReason = reason(UserButton::RegionRights);
+    if (m_regionRightsReason.isEmpty() && ownRegions)
+        m_regionRightsReason = ownRegionsText();
+    m_regionModel->setReadOnly(!m_regionRightsReason.isEmpty());
     m_addressModel->setReadOnly(!(editable && buttons.testFlag(UserButton::EditGrid)));
 }
 
@@ -520,7 +551,7 @@ void TfrmUsers::openColumn(OpenColumn which, const QString &field)
         return;
     const UserButton needed = which == OpenColumn::Region ? UserButton::ChangeRegion : UserButton::ChangeUsertype;
     if (!m_logic->buttons().testFlag(needed)) {
-        refuse(QStringLiteral("Your role does not allow this change."));
+        refuse(notPermittedText());
         return;
     }
     if (!m_targetEditable) {
@@ -547,7 +578,7 @@ void TfrmUsers::btnUserTypeClick()
 void TfrmUsers::btnExportClick()
 {
     if (!m_logic || !m_logic->buttons().testFlag(UserButton::Export)) {
-        refuse(QStringLiteral("Your role does not allow this change."));
+        refuse(notPermittedText());
         return;
     }
     const ui::XlsxExportResult result = ui::saveToExcel(this, *m_userModel, QStringLiteral("Users"));

@@ -18,6 +18,11 @@ namespace data {
 class TMainData;
 }
 
+namespace ui {
+class DisabledReason;
+class GradientPanel;
+}
+
 namespace admin {
 
 class AddressFieldsModel;
@@ -45,6 +50,8 @@ public:
 
     void Initialize() override;
 
+    /// The background; the main window paints its gradient when it opens the tab.
+    ui::GradientPanel *Panel = nullptr;
     QLabel *lblUsers = nullptr;
     QLabel *lblSearch = nullptr;
     QLineEdit *SearchEdit = nullptr;
@@ -99,6 +106,11 @@ private:
     bool m_targetEditable = false;
     int m_targetId = 0;
     OpenColumn m_openColumn = OpenColumn::None;
+    ui::DisabledReason *m_passwordReason = nullptr;
+    ui::DisabledReason *m_blockReason = nullptr;
+    ui::DisabledReason *m_regionReason = nullptr;
+    ui::DisabledReason *m_userTypeReason = nullptr;
+    QString m_regionRightsReason;  ///< why the region rights cannot be changed, if so
     UserGridModel *m_userModel = nullptr;
     AddressFieldsModel *m_addressModel = nullptr;
     RegionRightsModel *m_regionModel = nullptr;

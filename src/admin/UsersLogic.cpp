@@ -1,6 +1,5 @@
 #include "admin/UsersLogic.h"
 
-#include "admin/UserOptions.h"
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
 #include "data/RegionIdList.h"
@@ -27,7 +26,7 @@ ActionResult notStored(const data::Connection &connection)
 
 ActionResult notPermitted()
 {
-    return ActionResult::refused(QStringLiteral("Your role does not allow this change."));
+    return ActionResult::refused(notPermittedText());
 }
 
 RegionRights refusedRights(const QString &text)
@@ -72,6 +71,26 @@ QString duplicateLoginText(const QString &login)
                           "Please choose another login name.").arg(login);
 }
 
+QString notPermittedText()
+{
+    return QStringLiteral("Your role does not allow this change.");
+}
+
+QString ownRegionsText()
+{
+    return QStringLiteral("You cannot change your own regions.");
+}
+
+QString ownBlockText()
+{
+    return QStringLiteral("You cannot block your own account.");
+}
+
+QString regionsNotYoursText()
+{
+    return QStringLiteral("You can only give regions that you have yourself.");
+}
+
 QString waitingNewUserText()
 {
     return QStringLiteral("A new user with the login name \"Loginname\" is still waiting. "
@@ -100,16 +119,13 @@ ActionResult UsersLogic::addUser()
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     auto insert = m_connection.run(
-        QStringLiteral("INSERT INTO jos_users (name, username, usertype, params, registerDate, "
-                       "`function`, opties, block) "
-                       "VALUES (:name, :login, :usertype, :params, :registered, :role, :opties, 0)"),
+        QStringLiteral("INSERT INTO jos_users (name, username, usertype, params, registerDate) "
+                       "VALUES (:name, :login, :usertype, :params, :registered)"),
         {{QStringLiteral("name"), QStringLiteral("Full Username")},
          {QStringLiteral("login"), newLogin},
          {QStringLiteral("usertype"), QStringLiteral("Registered")},
          {QStringLiteral("params"), QStringLiteral(" ")},
-         {QStringLiteral("registered"), now},
-         {QStringLiteral("role"), QStringLiteral("Shopper")},
-         {QStringLiteral("opties"), QString::fromLatin1(UserOptions::DefaultFlags)}},
+         {QStringLiteral("registered"), now}},
         data::StatementKind::Write);
     if (!insert.ok)
         return notStored(m_connection);
@@ -161,7 +177,7 @@ ActionResult UsersLogic::toggleBlock(int userId)
     if (!target)
         return ActionResult::refused(refusal);
     if (target->id == m_actor.id)
-        return ActionResult::refused(QStringLiteral("You cannot block your own account."));
+        return ActionResult::refused(ownBlockText());
 
     auto update = m_connection.run(
         QStringLiteral("UPDATE jos_users SET block = IF(block <> 0, 0, 1) WHERE id = :id"),
@@ -226,6 +242,10 @@ ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
         if (!exists.query.next())
             return ActionResult::refused(QStringLiteral("Region %1 does not exist.").arg(regionId));
     }
+    UserAccount changed = *target;
+    changed.homeRegion = regionId;
+    if (!canEdit(changed))
+        return ActionResult::refused(regionsNotYoursText());
 
     auto update = m_connection.run(QStringLiteral("UPDATE jos_users SET country_id = :region WHERE id = :id"),
                                    {{QStringLiteral("region"), regionId}, {QStringLiteral("id"), userId}},
@@ -284,16 +304,6 @@ bool UsersLogic::allRegions(QList<Region> &regions)
     return true;
 }
 
-bool UsersLogic::actorReaches(int regionId, RegionRightKind kind) const
-{
-    if (m_buttons.testFlag(UserButton::ChangeRegion) || m_actor.homeRegion == 0)
-        return true;
-    if (m_actor.homeRegion == regionId || data::RegionIdList::contains(m_actor.moreCountry, regionId))
-        return true;
-    return kind == RegionRightKind::ViewOnly
-           && data::RegionIdList::contains(m_actor.viewCountry, regionId);
-}
-
 RegionRights UsersLogic::rightsOf(const UserAccount &target, const QList<Region> &regions) const
 {
     const auto shop = data::RegionIdList::parse(target.moreCountry);
@@ -332,9 +342,7 @@ RegionRights UsersLogic::setRegionRight(int userId, int regionId, RegionRightKin
         return refusedRights(refusal);
     // Only those who hand out every region may change their own.
     if (target->id == m_actor.id && !m_buttons.testFlag(UserButton::ChangeRegion))
-        return refusedRights(QStringLiteral("You cannot change your own regions."));
-    if (on && !actorReaches(regionId, kind))
-        return refusedRights(QStringLiteral("You can only give regions that you have yourself."));
+        return refusedRights(ownRegionsText());
 
     QList<Region> regions;
     if (!allRegions(regions))
@@ -371,6 +379,11 @@ RegionRights UsersLogic::setRegionRight(int userId, int regionId, RegionRightKin
     }
     rights.moreCountry = data::RegionIdList::format(shopIds);
     rights.viewCountry = data::RegionIdList::format(viewIds);
+    UserAccount changed = *target;
+    changed.moreCountry = rights.moreCountry;
+    changed.viewCountry = rights.viewCountry;
+    if (!canEdit(changed))
+        return refusedRights(regionsNotYoursText());
 
     auto update = m_connection.run(
         QStringLiteral("UPDATE jos_users SET more_country = :shop, view_country = :view WHERE id = :id"),

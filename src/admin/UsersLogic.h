@@ -60,6 +60,10 @@ enum class RegionRightKind { Shop, ViewOnly };
 /// Texts of the refusals a screen may want to recognise.
 QString duplicateLoginText(const QString &login);
 QString waitingNewUserText();
+QString regionsNotYoursText();
+QString notPermittedText();
+QString ownBlockText();
+QString ownRegionsText();
 
 /// What the users screen writes, each change checked against the acting
 /// user's button rights and authority before anything is written.
@@ -107,7 +111,6 @@ private:
     };
 
     bool allRegions(QList<Region> &regions);
-    bool actorReaches(int regionId, RegionRightKind kind) const;
     RegionRights rightsOf(const UserAccount &target, const QList<Region> &regions) const;
 
     data::Connection &m_connection;

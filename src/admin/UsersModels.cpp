@@ -4,10 +4,11 @@
 #include "data/DatasetModel.h"
 
 #include <QComboBox>
-#include <QIntValidator>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <algorithm>
+#include <limits>
 
 namespace admin {
 
@@ -402,11 +403,18 @@ QWidget *UserEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         });
         return combo;
     }
+    if (field == QLatin1String("catagory_id")) {
+        // Whole numbers the column can hold, nothing else.
+        auto *spin = new QSpinBox(parent);
+        spin->setObjectName(QStringLiteral("editor_") + field);
+        spin->setRange(0, std::numeric_limits<int>::max());
+        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        spin->setGroupSeparatorShown(false);
+        return spin;
+    }
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("editor_") + field);
-    if (field == QLatin1String("catagory_id")) {
-        edit->setValidator(new QIntValidator(0, 2147483647, edit));
-    } else if (m_dataset) {
+    if (m_dataset) {
         const int width = m_dataset->columnWidth(field);
         if (width > 0)
             edit->setMaxLength(width);
@@ -422,6 +430,10 @@ void UserEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
             combo->setCurrentIndex(at);
         return;
     }
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        spin->setValue(index.data(Qt::EditRole).toInt());
+        return;
+    }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
         edit->setText(index.data(Qt::EditRole).toString());
         return;
@@ -434,6 +446,12 @@ void UserEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         if (combo->currentIndex() >= 0)
             model->setData(index, combo->currentData(), Qt::EditRole);
+        return;
+    }
+    if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+        spin->interpretText();
+        if (spin->value() != index.data(Qt::EditRole).toInt())
+            model->setData(index, spin->value(), Qt::EditRole);
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(editor)) {

@@ -113,6 +113,7 @@ public:
 
     void setRights(const QList<RegionRight> &rows);
     void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
     void setChange(Change change) { m_change = std::move(change); }
     const RegionRight &right(int row) const { return m_rows.at(row); }
     int rowOf(int regionId) const;

@@ -266,10 +266,13 @@ void TMainForm::btnProductsClick()
 void TMainForm::Fk1Execute()
 {
     const QString manual = QDir::current().filePath(editionCode() + QStringLiteral(".PDF"));
-    if (QFileInfo::exists(manual))
-        openWithAssociatedProgram(manual);
-    else
+    if (QFileInfo::exists(manual)) {
+        if (!openWithAssociatedProgram(manual))
+            ui::ShowMessageDialog(this, QStringLiteral("Sorry, the manual could not be opened. "
+                                                       "Is there a program to show PDF files?"));
+    } else {
         ui::ShowMessageDialog(this, QStringLiteral("Sorry, manual could not be found."));
+    }
 }
 
 void TMainForm::ExitCommand()

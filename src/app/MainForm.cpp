@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -220,6 +222,14 @@ void TMainForm::FormCreate()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen && screen->geometry().height() > 768 && windowState() == Qt::WindowNoState)
         setGeometry(0, 0, width(), 800);
+    // Never larger than the screen's room.
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        if (width() > room.width() || height() > room.height()) {
+            resize(std::min(width(), room.width()), std::min(height(), room.height()));
+            move(room.topLeft());
+        }
+    }
     InitializeShop();
 }
 
@@ -234,7 +244,8 @@ void TMainForm::InitializeShop()
 
 void TMainForm::narrowScreenLayout()
 {
-    m_btnExitExtra->move(865, m_btnExitExtra->y());
+    m_exitExtraLeft = 865;
+    m_btnExitExtra->move(m_exitExtraLeft, m_btnExitExtra->y());
     m_regionLabelPos.setX(815);
     m_regionSelectedPos.setX(865);
     m_usersLeft = 900;
@@ -350,14 +361,17 @@ void TMainForm::loadButtonPictures(const QHash<QString, QByteArray> &byColumn)
     for (const PictureColumns &row : PictureTable) {
         PictureButton *button = m_buttons.value(QString::fromLatin1(row.button));
         const QByteArray normal = byColumn.value(QString::fromLatin1(row.normal));
+        // The caption goes only when the button really shows a picture.
         if (!normal.isEmpty()) {
             button->setPicture(normal);
-            button->setText(QString());
+            if (!button->picture().isNull())
+                button->setText(QString());
         }
         const QByteArray hot = byColumn.value(QString::fromLatin1(row.hot));
         if (!hot.isEmpty()) {
             button->setHotPicture(hot);
-            if (qstrcmp(row.button, "btnCategories") != 0 && qstrcmp(row.button, "btnShop") != 0)
+            if (qstrcmp(row.button, "btnCategories") != 0 && qstrcmp(row.button, "btnShop") != 0
+                && !button->picture().isNull())
                 button->setText(QString());
         }
     }
@@ -389,6 +403,7 @@ void TMainForm::showExitExtra(const QString &fontName)
     m_btnExitExtra->setFont(f);
     m_btnExitExtra->show();
     m_btnExitExtra->raise();
+    m_lowScreen = true;
 }
 
 void TMainForm::applyLayout()
@@ -401,6 +416,15 @@ void TMainForm::applyLayout()
     in.regionLabel = m_regionLabelPos;
     in.regionSelected = m_regionSelectedPos;
     in.usersLeft = m_usersLeft;
+    in.exitExtraLeft = m_exitExtraLeft;
+    in.selectorWidth = std::max(m_regionSelected->width(), m_regionSelected->minimumWidth());
+    // The room below the menu and above the status bar, as they will be.
+    int room = height();
+    if (menuBar()->isVisible() && in.window.width() >= 700)
+        room -= menuBar()->sizeHint().height();
+    if (in.window.width() >= 700)
+        room -= statusBar()->sizeHint().height();
+    in.area = QSize(width(), room);
     const LayoutResult r = mainLayout(in);
 
     for (auto it = r.geometry.cbegin(); it != r.geometry.cend(); ++it) {
@@ -437,6 +461,12 @@ void TMainForm::applyLayout()
         m_lblProgram->setFont(titleFont);
     }
     m_lblProgram->adjustSize();
+    if (r.exitExtra && m_btnExitExtra->isHidden() && !isAborted()) {
+        showExitExtra(m_theme.ShopFont);
+        m_lowScreen = false;  // only while the window is this narrow
+    } else if (!r.exitExtra && !m_lowScreen && !m_btnExitExtra->isHidden()) {
+        m_btnExitExtra->hide();
+    }
     statusBar()->setVisible(r.statusBar);
     // Touched only when the width class changes, so a resize never undoes
     // what the session decided about the menu.

@@ -215,6 +215,8 @@ private:
     QPoint m_regionLabelPos{980, 50};
     QPoint m_regionSelectedPos{1035, 50};
     int m_usersLeft = 1060;
+    int m_exitExtraLeft = 1100;
+    bool m_lowScreen = false;  ///< the extra Exit button is shown for good
     QPixmap m_noProduct;
     QPixmap m_noProductAlt;
     data::Connection *m_connection = nullptr;

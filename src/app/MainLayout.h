@@ -21,6 +21,12 @@ struct LayoutInput {
     /// The left of the Users button; the Options button takes it when the
     /// printer button is hidden.
     int usersLeft = 1060;
+    /// The left of the extra Exit button for low screens.
+    int exitExtraLeft = 1100;
+    /// The room the controls stand in (the window without menu and status
+    /// bar); empty: the window's size.
+    QSize area;
+    int selectorWidth = 180;
 };
 
 /// Where the resize puts the controls: a rectangle per control by name (an
@@ -32,6 +38,7 @@ struct LayoutResult {
     bool statusBar = true;
     bool menuBarAllowed = true;
     bool sizeableBorder = true;
+    bool exitExtra = false;  ///< the small Exit button is needed to leave a narrow window
     int titleFontSize = 0;  ///< 0: the label keeps its size
 };
 

@@ -52,6 +52,9 @@ void PictureButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QPixmap &shown = (m_over && !m_hot.isNull() && isEnabled()) ? m_hot : m_normal;
     if (!shown.isNull()) {
+        // A button that cannot be used is drawn faded.
+        if (!isEnabled())
+            p.setOpacity(0.35);
         const QPixmap scaled = shown.size() == size() ? shown : shown.scaled(size(), Qt::KeepAspectRatio,
                                                                              Qt::SmoothTransformation);
         p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);

@@ -4,11 +4,13 @@
 #include "app/MainForm.h"
 #include "app/SplashForm.h"
 #include "data/Connection.h"
+#include "data/DataError.h"
 #include "data/MainData.h"
 #include "platform/UserSettings.h"
 #include "ui/common/WaitNotices.h"
 
 #include <QApplication>
+#include <QTabWidget>
 
 namespace app {
 
@@ -44,6 +46,7 @@ StartUpHooks ProgramSession::startUpHooks(const QString &editionsFile)
 
 void ProgramSession::showLogin(TMainForm &form)
 {
+    m_startingForm = &form;
     m_userSettings = std::make_unique<platform::UserSettings>(form.edition().Code);
     m_splash = app::showLogin(form, *m_mainData,
                               SplashSettings::from(form.edition(), form.theme(), form.commandLine()),
@@ -55,7 +58,21 @@ bool ProgramSession::connect(const ConnectionChoice &choice)
     if (m_splash)
         m_splash->OptiePanel()->show();
     m_connectionOutcome = m_connectionStep->run(choice);
-    const bool open = m_connectionOutcome.open && !m_connectionOutcome.aborted;
+    bool open = m_connectionOutcome.open && !m_connectionOutcome.aborted;
+    if (open) {
+        // The shop reads the selection and the pictures through these.
+        try {
+            m_mainData->dbUserSelection->open();
+            m_mainData->qryTotalQuantityUSerSelection->open();
+            m_mainData->dbPictures->open();
+        } catch (const data::DataError &e) {
+            m_connectionOutcome.errorText = e.message();
+            m_connectionStep->reportFailure(m_connectionOutcome);
+            open = false;
+        }
+    }
+    if (open && m_startingForm && m_startingForm->PageControl()->count() > 0)
+        m_startingForm->PageControl()->setCurrentIndex(0);
     if (m_splash) {
         m_splash->setConnectionStatus(m_connectionOutcome.statusText);
         if (!open) {

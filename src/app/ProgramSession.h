@@ -63,6 +63,7 @@ private:
     std::unique_ptr<ConnectionStep> m_connectionStep;
     std::unique_ptr<platform::UserSettings> m_userSettings;  ///< remembered login of the edition
     std::unique_ptr<TSplashForm> m_splash;                   ///< the login form, while it is up
+    TMainForm *m_startingForm = nullptr;                     ///< the main window being created
     std::unique_ptr<TMainForm> m_mainForm;
     ConnectionOutcome m_connectionOutcome;
 };

@@ -1,5 +1,6 @@
 #include "app/SessionSetUp.h"
 
+#include "app/PictureButton.h"
 #include "data/Dataset.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
@@ -285,8 +286,12 @@ QStringList applyNamedParts(QWidget &mainWindow, const SessionResult &result)
         const auto buttons = mainWindow.findChildren<QAbstractButton *>(name);
         if (buttons.isEmpty() && !missing.contains(name))
             missing << name;
-        for (QAbstractButton *b : buttons)
+        for (QAbstractButton *b : buttons) {
+            // A button without a picture keeps its caption, or it would show nothing.
+            if (const auto *picture = qobject_cast<PictureButton *>(b); picture && picture->picture().isNull())
+                continue;
             b->setText(QString());
+        }
     }
     return missing;
 }

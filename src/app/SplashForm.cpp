@@ -306,7 +306,7 @@ void TSplashForm::FormCreate()
 
     m_prog->setText(loginTitle(m_settings.editionCode, m_settings.LoginTitle));
     QFont titleFont = m_prog->font();
-    if (!m_settings.LoginTitle.isEmpty() && m_settings.LoginTitleSize)
+    if (m_settings.LoginTitleSize)
         titleFont.setPointSize(*m_settings.LoginTitleSize);
     else
         titleFont.setPixelSize(38);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProgressDialog>
 #include <QScreen>
 
 namespace app {
@@ -120,10 +121,38 @@ void StartUp::checkForUpdate()
     platform::Updater updater(QUrl(row.UpdateUrl), row.UpdatePublicKey,
                               QCoreApplication::applicationFilePath(),
                               platform::Updater::programVersion());
+    updater.setLogFile(updateLogFile());
+    // The check itself is silent; a download shows its progress.
+    if (!updater.NewVersionAvailable())
+        return;
+    QProgressDialog progress(QStringLiteral("Downloading version %1 ...").arg(updater.announcedVersion().toString()),
+                             QString(), 0, 0);
+    progress.setObjectName(QStringLiteral("UpdateProgress"));
+    progress.setWindowTitle(QCoreApplication::applicationName());
+    progress.setMinimumDuration(0);
+    progress.show();
+    updater.setProgress([&progress](qint64 received, qint64 total) {
+        // Counted in KiB so that large programs fit an int.
+        progress.setMaximum(total > 0 ? int(total / 1024) + 1 : 0);
+        progress.setValue(total > 0 ? int(received / 1024) : 0);
+    });
+    const bool installed = updater.DoUpdate();
+    progress.close();
     // The running program goes on either way; an installed update is the
     // program of the next start.
-    if (updater.NewVersionAvailable())
-        updater.DoUpdate();
+    if (!installed)
+        platform::plainMessage(updateFailedText(updater.announcedVersion().toString(), updater.lastError()));
+}
+
+QString updateLogFile()
+{
+    return QStringLiteral("WUPDATE.LOG");
+}
+
+QString updateFailedText(const QString &version, const QString &why)
+{
+    return QStringLiteral("The update to version %1 could not be installed:\n%2\n\n"
+                          "The program goes on with this version.").arg(version, why);
 }
 
 } // namespace app

@@ -23,6 +23,11 @@ struct CommandLine {
     static CommandLine parse(const QStringList &arguments);
 };
 
+/// The update's log, in the working folder.
+QString updateLogFile();
+/// The plain message shown when an announced update could not be installed.
+QString updateFailedText(const QString &version, const QString &why);
+
 /// Number and money format: the system's, with the euro as currency sign.
 struct FormatSettings {
     QLocale locale = QLocale::system();

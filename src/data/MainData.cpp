@@ -274,12 +274,12 @@ TMainData::TMainData(QObject *parent)
         QStringLiteral("RepopulateContactScript1"),
         QStringLiteral("UPDATE jos_vm_user_info SET kontakt = LEFT(TRIM(CONCAT(TRIM(COALESCE(first_name, '')), ' ', "
                        "TRIM(middle_name), ' ', TRIM(COALESCE(last_name, '')))), 60) "
-                       "WHERE TRIM(COALESCE(middle_name, '')) <> ''"));
+                       "WHERE TRIM(middle_name) <> ''"));
     RepopulateContactScript2 = addCommand(
         QStringLiteral("RepopulateContactScript2"),
         QStringLiteral("UPDATE jos_vm_user_info SET kontakt = LEFT(TRIM(CONCAT(TRIM(COALESCE(first_name, '')), ' ', "
                        "TRIM(COALESCE(last_name, '')))), 60) "
-                       "WHERE TRIM(COALESCE(middle_name, '')) = ''"));
+                       "WHERE TRIM(middle_name) = ''"));
 
     // Orders
     const QString orders = QStringLiteral("jos_vm_orders");

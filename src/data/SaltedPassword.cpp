@@ -39,9 +39,10 @@ bool matches(const QString &stored, const QString &password)
     const qsizetype colon = stored.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return false;
-    const QString hash = stored.left(colon);
-    const QString salt = stored.mid(colon + 1);
-    return hash.compare(digest(password, salt), Qt::CaseInsensitive) == 0;
+    // At most 32 characters of salt count; the whole stored text must match
+    // exactly, so a longer salt or an upper-case digest never does.
+    const QString salt = stored.mid(colon + 1, 32);
+    return make(password, salt) == stored;
 }
 
 } // namespace data::SaltedPassword

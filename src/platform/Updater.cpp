@@ -1,6 +1,7 @@
 #include "platform/Updater.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -68,10 +69,22 @@ bool Updater::fail(const QString &why)
 {
     m_error = why;
     qWarning("update: %s", qPrintable(why));
+    log(QStringLiteral("Failed: ") + why);
     return false;
 }
 
-std::optional<QByteArray> Updater::fetch(const QUrl &url, qint64 maxBytes)
+void Updater::log(const QString &line) const
+{
+    if (m_logFile.isEmpty())
+        return;
+    QFile file(m_logFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;  // a log that cannot be written does not stop the update
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    file.write((stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+}
+
+std::optional<QByteArray> Updater::fetch(const QUrl &url, qint64 maxBytes, bool showProgress)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
@@ -79,12 +92,16 @@ std::optional<QByteArray> Updater::fetch(const QUrl &url, qint64 maxBytes)
                       QStringLiteral("OvrelShop/%1").arg(m_current.toString()));
     QNetworkReply *reply = m_network->get(request);
     bool tooLarge = false;
+    const Progress progress = showProgress ? m_progress : Progress();
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, maxBytes, &tooLarge](qint64 received, qint64 total) {
+                     [reply, maxBytes, &tooLarge, &progress](qint64 received, qint64 total) {
                          if (received > maxBytes || total > maxBytes) {
                              tooLarge = true;
                              reply->abort();
+                             return;
                          }
+                         if (progress)
+                             progress(received, total);
                      });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -151,6 +168,8 @@ bool Updater::NewVersionAvailable()
         return fail(QStringLiteral("the control file lacks version, file or sha256"));
     m_packageUrl = m_controlUrl.resolved(QUrl(file));
     m_newer = m_announced > m_current;
+    log(m_newer ? QStringLiteral("Version %1 available (running %2)").arg(m_announced.toString(), m_current.toString())
+                : QStringLiteral("No newer version (running %1)").arg(m_current.toString()));
     return m_newer;
 }
 
@@ -160,12 +179,16 @@ bool Updater::DoUpdate()
         NewVersionAvailable();
     if (!m_newer)
         return m_error.isEmpty() ? fail(QStringLiteral("no newer version announced")) : false;
-    const auto program = fetch(m_packageUrl, MaxProgramBytes);
+    log(QStringLiteral("Downloading ") + m_packageUrl.toDisplayString());
+    const auto program = fetch(m_packageUrl, MaxProgramBytes, true);
     if (!program || !verified(*program, m_packageUrl))
         return false;
     if (QCryptographicHash::hash(*program, QCryptographicHash::Sha256) != m_packageSha256)
         return fail(QStringLiteral("%1 does not match the announced digest").arg(m_packageUrl.toDisplayString()));
-    return install(*program);
+    if (!install(*program))
+        return false;
+    log(QStringLiteral("Version %1 installed").arg(m_announced.toString()));
+    return true;
 }
 
 bool Updater::install(const QByteArray &program)

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,13 @@ public:
     /// Milliseconds without progress before a download is given up.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
+    /// Appends a line per step and per failure to this file ("dd/MM/yyyy hh:mm" first).
+    void setLogFile(const QString &path) { m_logFile = path; }
+
+    /// Told the bytes received and expected (-1 unknown) while the new program downloads.
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     /// True when a correctly signed control file announces a newer version.
     bool NewVersionAvailable();
 
@@ -54,7 +62,8 @@ public:
     static QVersionNumber programVersion();
 
 private:
-    std::optional<QByteArray> fetch(const QUrl &url, qint64 maxBytes);
+    std::optional<QByteArray> fetch(const QUrl &url, qint64 maxBytes, bool showProgress = false);
+    void log(const QString &line) const;
     bool verified(const QByteArray &content, const QUrl &url);
     bool install(const QByteArray &program);
     bool fail(const QString &why);
@@ -64,6 +73,8 @@ private:
     QString m_programPath;
     QVersionNumber m_current;
     int m_timeoutMs = 15000;
+    QString m_logFile;
+    Progress m_progress;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_error;
     bool m_checked = false;

@@ -1,8 +1,34 @@
 #include "platform/UserSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace platform {
+
+namespace {
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+/// The store holds the remembered login: readable by its owner only, like the key file.
+void keepPrivate(const QString &path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return;  // the registry on Windows
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    if (QFileInfo::exists(path) && (QFile::permissions(path) & others))
+        QFile::setPermissions(path, OwnerOnly);
+}
+
+} // namespace
 
 UserSettings::UserSettings(const QString &editionCode)
 {
@@ -20,10 +46,16 @@ UserSettings::UserSettings(const QString &editionCode)
                                                  QStringLiteral("Qel"));
 #endif
     }
+    // Made before anything is written, so it is never readable by others.
+    keepPrivate(m_settings->fileName());
     m_settings->beginGroup(editionCode);
 }
 
-UserSettings::~UserSettings() = default;
+UserSettings::~UserSettings()
+{
+    m_settings->sync();
+    keepPrivate(m_settings->fileName());
+}
 
 bool UserSettings::contains(const QString &name) const
 {
@@ -48,6 +80,7 @@ void UserSettings::remove(const QString &name)
 void UserSettings::sync()
 {
     m_settings->sync();
+    keepPrivate(m_settings->fileName());
 }
 
 std::optional<std::uint32_t> UserSettings::colourValue(const QString &name) const

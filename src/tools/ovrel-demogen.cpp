@@ -549,6 +549,69 @@ QByteArray logoPicture()
     return jpeg(image);
 }
 
+/// One navigation button picture of the main window: a shape and the word,
+/// on the colour the button draws clear (olive; white for Options). The
+/// outline is drawn without smoothing, so no edge pixel mixes with that colour.
+QByteArray buttonPicture(const QString &word, int size, bool hot, int shape)
+{
+    const QColor clear = word == QLatin1String("Options") ? QColor(Qt::white) : QColor(0x80, 0x80, 0x00);
+    const QColor body = hot ? QColor(0xf0, 0xb4, 0x00) : QColor(0x40, 0x43, 0x37);
+    const QColor ink = hot ? QColor(0x37, 0x43, 0x40) : QColor(Qt::white);
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(clear);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    const QRect box(size / 20, size / 20, size - size / 10, size - size / 10);
+    switch (shape % 3) {
+    case 0: p.drawRoundedRect(box, size / 8, size / 8); break;
+    case 1: p.drawEllipse(box); break;
+    default: p.drawRect(box); break;
+    }
+    // A small mark above the word, in the ink colour.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(ink);
+    const int mark = size / 6;
+    p.drawEllipse(QRect(size / 2 - mark / 2, size / 4 - mark / 2 + size / 20, mark, mark));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(std::max(10, size / (word.size() > 8 ? 9 : 7)));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRect(box.left() + 4, size / 2 - size / 8, box.width() - 8, size / 3), Qt::AlignCenter, word);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        qFatal("cannot write PNG pictures");
+    return bytes;
+}
+
+/// The parameters row's button pictures: column, word, size.
+struct ButtonPictureColumn {
+    const char *column;
+    const char *word;
+    int size;
+    bool hot;
+};
+
+const ButtonPictureColumn kButtonPictures[] = {
+    {"OrderButtonPicture", "Products", 200, false}, {"ProductsButtonPicture", "Products", 200, false},
+    {"HotProductsButton", "Products", 200, true},   {"ShopButtonPicture", "Shop", 200, false},
+    {"HotShopButton", "Shop", 200, true},           {"OrdersButtonPicture", "Orders", 200, false},
+    {"HotOrdersButton", "Orders", 200, true},       {"ExitButtonPicture", "Exit", 100, false},
+    {"HotExitButton", "Exit", 100, true},           {"HelpButtonPicture", "Help", 100, false},
+    {"HotHelpButton", "Help", 100, true},           {"OptionsButtonPicture", "Options", 97, false},
+    {"HotOptionsButton", "Options", 97, true},      {"PrinterButtonPicture", "Printer", 97, false},
+    {"HotPrinterButton", "Printer", 97, true},      {"QuickListButtonPicture", "Quicklists", 97, false},
+    {"HotQuickListButton", "Quicklists", 97, true}, {"AddressButtonPicture", "Addresses", 97, false},
+    {"HotAddressButton", "Addresses", 97, true},    {"CategoriesButtonPicture", "Categories", 100, false},
+    {"HotCategoriesButton", "Categories", 100, true}, {"UserButtonPicture", "Users", 100, false},
+    {"HotUserButton", "Users", 100, true},
+};
+
 // ---------------------------------------------------------------------------
 
 class Generator
@@ -1092,7 +1155,16 @@ private:
                 << QStringLiteral("minimumorderkost") << QStringLiteral("popupvraag") << QStringLiteral("optie1")
                 << QStringLiteral("optie2") << QStringLiteral("optie3") << QStringLiteral("optie4")
                 << QStringLiteral("NEXTSKU");
-        Inserts ins(m_out, QStringLiteral("jos_qel_parameters"), columns, 20);
+        // Every region shows the same generated button pictures.
+        QStringList pictures;
+        int shape = 0;
+        for (const ButtonPictureColumn &b : kButtonPictures) {
+            columns << QString::fromLatin1(b.column);
+            pictures << blob(buttonPicture(QString::fromLatin1(b.word), b.size, b.hot, shape));
+            if (b.hot)
+                ++shape;
+        }
+        Inserts ins(m_out, QStringLiteral("jos_qel_parameters"), columns, 4);
         for (const Region &r : m_regions) {
             const QString folder = r.code.toLower();
             QStringList v = {n(r.id), t(QStringLiteral("Ovrel ") + r.name), t(QStringLiteral("OVR%1").arg(r.nummer)),
@@ -1118,6 +1190,7 @@ private:
               << t(school ? QStringLiteral("No, regular use") : QString())
               << t(school ? QStringLiteral("Not decided yet") : QString())
               << n(10001 + m_opt.skus);
+            v << pictures;
             ins.row(v);
         }
     }

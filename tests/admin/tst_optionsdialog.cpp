@@ -91,6 +91,9 @@ void TestOptionsDialog::boxesFollowTheRole()
     for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
         if (!box->isVisible())
             hiddenNow << box->objectName();
+        else  // shown whole, not cut at the dialog's edge
+            QVERIFY2(box->width() >= box->sizeHint().width() && box->geometry().right() < dialog.width(),
+                     qPrintable(box->text()));
     }
     hiddenNow.sort();
     hidden.sort();

@@ -41,7 +41,7 @@ QString storedPassword(const testing::TestDatabase &tdb, int id)
 } // namespace
 
 /// Setting another user's password: stored salted, checked for length,
-/// typed twice, and only for users without more rights than the actor.
+/// and only for users without more rights than the actor.
 class TestPasswordChange : public QObject
 {
     Q_OBJECT
@@ -56,7 +56,7 @@ private slots:
         const int id = addUser(tdb, QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"));
 
         const auto r = admin::changePassword(*c, superAdministrator(), id,
-                                             QStringLiteral("  secret1  "), QStringLiteral("secret1 "));
+                                             QStringLiteral("  secret1  "));
         QVERIFY2(r.ok, qPrintable(r.message));
         const QString stored = storedPassword(tdb, id);
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}:[0-9a-f]{16}$")).match(stored).hasMatch(),
@@ -73,11 +73,9 @@ private slots:
         auto c = openConnection(tdb);
         QVERIFY(c);
         const int id = addUser(tdb, QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"));
-        QVERIFY(admin::changePassword(*c, superAdministrator(), id, QStringLiteral("secret1"),
-                                      QStringLiteral("secret1")).ok);
+        QVERIFY(admin::changePassword(*c, superAdministrator(), id, QStringLiteral("secret1")).ok);
         const QString first = storedPassword(tdb, id);
-        QVERIFY(admin::changePassword(*c, superAdministrator(), id, QStringLiteral("secret1"),
-                                      QStringLiteral("secret1")).ok);
+        QVERIFY(admin::changePassword(*c, superAdministrator(), id, QStringLiteral("secret1")).ok);
         const QString second = storedPassword(tdb, id);
         QVERIFY(first != second);
         QVERIFY(data::SaltedPassword::matches(second, QStringLiteral("secret1")));
@@ -86,21 +84,17 @@ private slots:
     void refusedInput_data()
     {
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("repeated");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("five characters") << "abcde" << "abcde" << false << admin::passwordTooShortText();
-        QTest::newRow("five after trimming") << "  abcde   " << "abcde" << false
-                                             << admin::passwordTooShortText();
-        QTest::newRow("six characters") << "abcdef" << "abcdef" << true << QString();
-        QTest::newRow("mismatch") << "abcdef" << "abcdeg" << false << admin::passwordMismatchText();
-        QTest::newRow("second one empty") << "abcdef" << "" << false << admin::passwordMismatchText();
+        QTest::newRow("five characters") << "abcde" << false << admin::passwordTooShortText();
+        QTest::newRow("five after trimming") << "  abcde   " << false << admin::passwordTooShortText();
+        QTest::newRow("six characters") << "abcdef" << true << QString();
+        QTest::newRow("six after trimming") << " abcdef\t" << true << QString();
     }
 
     void refusedInput()
     {
         QFETCH(QString, password);
-        QFETCH(QString, repeated);
         QFETCH(bool, accepted);
         QFETCH(QString, message);
         testing::TestDatabase tdb;
@@ -109,7 +103,7 @@ private slots:
         QVERIFY(c);
         const int id = addUser(tdb, QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"));
 
-        const auto r = admin::changePassword(*c, superAdministrator(), id, password, repeated);
+        const auto r = admin::changePassword(*c, superAdministrator(), id, password);
         QCOMPARE(r.ok, accepted);
         QCOMPARE(r.message, message);
         QCOMPARE(storedPassword(tdb, id) != QLatin1String("old"), accepted);
@@ -152,8 +146,7 @@ private slots:
         const auto actor = admin::loadAccount(*c, actorId);
         QVERIFY(actor);
 
-        const auto r = admin::changePassword(*c, *actor, targetId, QStringLiteral("secret1"),
-                                             QStringLiteral("secret1"));
+        const auto r = admin::changePassword(*c, *actor, targetId, QStringLiteral("secret1"));
         QCOMPARE(r.ok, allowed);
         if (!allowed) {
             QCOMPARE(r.message, admin::notAllowedText());
@@ -169,8 +162,7 @@ private slots:
         OVREL_REQUIRE_DB(tdb);
         auto c = openConnection(tdb);
         QVERIFY(c);
-        const auto r = admin::changePassword(*c, superAdministrator(), 4242, QStringLiteral("secret1"),
-                                             QStringLiteral("secret1"));
+        const auto r = admin::changePassword(*c, superAdministrator(), 4242, QStringLiteral("secret1"));
         QVERIFY(!r.ok);
         QCOMPARE(r.message, admin::userUnreadableText());
     }

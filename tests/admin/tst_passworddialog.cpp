@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-/// The password dialog on the focused row of dbUsers: typed twice, stored
+/// The password dialog on the focused row of dbUsers: typed once, stored
 /// salted, refused with the dialog left open.
 class TestPasswordDialog : public QObject
 {
@@ -23,24 +23,18 @@ private slots:
 void TestPasswordDialog::save_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("repeated");
     QTest::addColumn<QString>("message");  // empty: stored
     QTest::addColumn<QString>("loginWith");
 
-    QTest::newRow("six characters") << QStringLiteral("abc123") << QStringLiteral("abc123") << QString()
-                                    << QStringLiteral("abc123");
-    QTest::newRow("blanks around are dropped") << QStringLiteral("  Geheim42 ") << QStringLiteral("Geheim42")
-                                               << QString() << QStringLiteral("Geheim42");
-    QTest::newRow("five characters") << QStringLiteral("abc12") << QStringLiteral("abc12")
-                                     << admin::passwordTooShortText() << QString();
-    QTest::newRow("typed differently") << QStringLiteral("Geheim42") << QStringLiteral("Geheim43")
-                                       << admin::passwordMismatchText() << QString();
+    QTest::newRow("six characters") << QStringLiteral("abc123") << QString() << QStringLiteral("abc123");
+    QTest::newRow("blanks around are dropped") << QStringLiteral("  Geheim42 ") << QString()
+                                               << QStringLiteral("Geheim42");
+    QTest::newRow("five characters") << QStringLiteral("abc12") << admin::passwordTooShortText() << QString();
 }
 
 void TestPasswordDialog::save()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, repeated);
     QFETCH(QString, message);
     QFETCH(QString, loginWith);
 
@@ -59,7 +53,11 @@ void TestPasswordDialog::save()
     testing::onNextModal([&](QWidget *dialog) {
         caption = dialog->findChild<QLabel *>(QStringLiteral("lblUsername"))->text();
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword")), typed);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPasswordRepeat")), repeated);
+        // One masked field, nothing to repeat.
+        const auto fields = dialog->findChildren<QLineEdit *>();
+        QCOMPARE(fields.size(), 1);
+        QCOMPARE(fields.first()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->size(), QSize(545, 233));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
         stillOpen = dialog->isVisible();
         if (stillOpen)

@@ -55,7 +55,8 @@ void TestUserDetails::change()
 
     testing::UsersFixture f;
     QVERIFY(f.setUp());
-    const int actorId = f.addUser(QStringLiteral("actor"), actorRole, actorUsertype);
+    // The actor has all regions, as the administrator it acts on.
+    const int actorId = f.addUser(QStringLiteral("actor"), actorRole, actorUsertype, 0);
     const int target = f.addAdministrator(QStringLiteral("boss"));
     const auto actor = admin::loadAccount(*f.md->MyConnection, actorId);
     QVERIFY(actor);

@@ -8,6 +8,7 @@
 #include "UsersFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -75,6 +76,8 @@ private slots:
     void searchTreatsTextAsText_data();
     void searchTreatsTextAsText();
     void focusingAUserCreatesOneBillingAddress();
+    void topCategoryTakesOnlyWhatItCanStore_data();
+    void topCategoryTakesOnlyWhatItCanStore();
 };
 
 void TestUsersFrame::administratorManagesANewUser()
@@ -103,7 +106,6 @@ void TestUsersFrame::administratorManagesANewUser()
     // Add User: confirmed, then the password dialog opens for the new row.
     testing::onNextModal([](QWidget *dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword")), QStringLiteral("Geheim42"));
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPasswordRepeat")), QStringLiteral("Geheim42"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
     });
     QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
@@ -237,6 +239,16 @@ void TestUsersFrame::managerCannotTouchAnAdministrator()
     QVERIFY(!frame.userModel()->setData(frame.userModel()->index(row, frame.userModel()->columnOf(QStringLiteral("name"))),
                                         QStringLiteral("Taken over")));
 
+    // A disabled button says why when it is clicked.
+    QCOMPARE(frame.btnPassword->toolTip(), admin::notAllowedText());
+    QTest::mouseClick(frame.btnPassword, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList{admin::notAllowedText()});
+    QTest::mouseClick(frame.AddRegions->viewport(), Qt::LeftButton, {},
+                      frame.AddRegions->visualRect(regionCell(frame, 5, RegionRightsModel::ShopColumn)).center());
+    QCOMPARE(f.messages().size(), 2);
+    QCOMPARE(f.messages().last(), admin::notAllowedText());
+    f.prompts.clear();
+
     // The actions themselves, reached anyway, are refused with a message.
     frame.btnPasswordClick();
     frame.btnBlockClick();
@@ -334,6 +346,48 @@ void TestUsersFrame::focusingAUserCreatesOneBillingAddress()
                                                         "WHERE user_id = ? AND address_type = 'BT'"), {bare});
     QVERIFY(!stored.isNull());
     QCOMPARE(stored.toString(), QString());
+    QCOMPARE(f.messages(), QStringList());
+}
+
+void TestUsersFrame::topCategoryTakesOnlyWhatItCanStore_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("a number") << "42" << 42;
+    QTest::newRow("text") << "abc-7" << 5;
+    QTest::newRow("beyond the column") << "9999999999" << 5;
+    QTest::newRow("negative") << "-3" << 5;
+}
+
+void TestUsersFrame::topCategoryTakesOnlyWhatItCanStore()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    testing::UsersFixture f;
+    QVERIFY(f.setUp());
+    f.addAdministrator();
+    const int anna = f.addUser(QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"));
+    f.tdb.exec(QStringLiteral("UPDATE jos_users SET catagory_id = 5 WHERE id = ?"), {anna});
+    f.logIn(QStringLiteral("admin"));
+
+    TfrmUsers frame(*f.md);
+    frame.show();
+    frame.Initialize();
+    focusUser(frame, *f.md, anna);
+    const QModelIndex cell = frame.userModel()->index(f.md->dbUsers->recNo(),
+                                                      frame.userModel()->columnOf(QStringLiteral("catagory_id")));
+    frame.UserGrid->setCurrentIndex(cell);
+    frame.UserGrid->edit(cell);
+    auto *editor = frame.UserGrid->findChild<QAbstractSpinBox *>(QStringLiteral("editor_catagory_id"));
+    QVERIFY(editor);
+    auto *text = editor->findChild<QLineEdit *>();
+    QVERIFY(text);
+    // Pasted at once, as a screen reader or the clipboard would put it.
+    text->selectAll();
+    text->insert(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!frame.UserGrid->findChild<QAbstractSpinBox *>(QStringLiteral("editor_catagory_id")));
+    QCOMPARE(f.column(anna, QStringLiteral("catagory_id")).toInt(), stored);
     QCOMPARE(f.messages(), QStringList());
 }
 

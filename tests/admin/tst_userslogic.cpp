@@ -1,3 +1,4 @@
+#include "admin/PasswordChange.h"
 #include "admin/UsersLogic.h"
 #include "data/Connection.h"
 #include "support/TestConnection.h"
@@ -152,9 +153,11 @@ private slots:
         QCOMPARE(f.column(id, QStringLiteral("username")).toString(), QStringLiteral("Loginname"));
         QCOMPARE(f.column(id, QStringLiteral("usertype")).toString(), QStringLiteral("Registered"));
         QCOMPARE(f.column(id, QStringLiteral("params")).toString(), QStringLiteral(" "));
-        QCOMPARE(f.column(id, QStringLiteral("function")).toString(), QStringLiteral("Shopper"));
-        QCOMPARE(f.column(id, QStringLiteral("opties")).toString(), QStringLiteral("0100000000"));
+        // Every other column keeps the database's default.
+        QVERIFY(f.column(id, QStringLiteral("function")).isNull());
+        QVERIFY(f.column(id, QStringLiteral("opties")).isNull());
         QCOMPARE(f.column(id, QStringLiteral("block")).toInt(), 0);
+        QCOMPARE(f.column(id, QStringLiteral("country_id")).toInt(), 0);
         const QDateTime registered = f.column(id, QStringLiteral("registerDate")).toDateTime();
         QVERIFY2(registered >= before && registered <= QDateTime::currentDateTime().addSecs(1),
                  qPrintable(registered.toString(Qt::ISODate)));
@@ -426,7 +429,7 @@ private slots:
         QTest::newRow("own view region to view") << 7 << false << true << true;
         QTest::newRow("own view region to shop") << 7 << true << true << false;
         QTest::newRow("foreign region") << 12 << false << true << false;
-        QTest::newRow("clearing a foreign region") << 12 << true << false << true;
+        QTest::newRow("clearing a region") << 5 << true << false << true;
     }
 
     void regionsWithinTheActorsReach()
@@ -441,12 +444,42 @@ private slots:
                                                         QStringLiteral("Administrator"), QStringLiteral("5"),
                                                         QStringLiteral("7"), 3));
         const int id = f.addUser(QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"),
-                                 QStringLiteral("12"), QStringLiteral("0"));
+                                 QStringLiteral("5"), QStringLiteral("0"));
         UsersLogic logic(*f.connection, manager);
         const auto r = logic.setRegionRight(id, region, shop ? RegionRightKind::Shop : RegionRightKind::ViewOnly, on);
         QCOMPARE(r.ok, accepted);
-        if (!accepted)
-            QCOMPARE(f.column(id, QStringLiteral("more_country")).toString(), QStringLiteral("12"));
+        if (!accepted) {
+            QCOMPARE(r.message, regionsNotYoursText());
+            QCOMPARE(f.column(id, QStringLiteral("more_country")).toString(), QStringLiteral("5"));
+        }
+    }
+
+    void homeRegionWithinTheActorsReach_data()
+    {
+        QTest::addColumn<int>("region");
+        QTest::addColumn<bool>("accepted");
+        // The actor: Kesto Management with home 3, shopping in 5 and viewing 7.
+        QTest::newRow("own home region") << 3 << true;
+        QTest::newRow("own shop region") << 5 << true;
+        QTest::newRow("view-only region") << 7 << false;
+        QTest::newRow("foreign region") << 12 << false;
+        QTest::newRow("all regions") << 0 << false;
+        QTest::newRow("several regions") << -1 << true;
+    }
+
+    void homeRegionWithinTheActorsReach()
+    {
+        QFETCH(int, region);
+        QFETCH(bool, accepted);
+        Fixture f;
+        QVERIFY(f.setUp());
+        const UserAccount actor = f.account(f.addUser(QStringLiteral("km"), QStringLiteral("Kesto Management"),
+                                                      QStringLiteral("Super Administrator"), QStringLiteral("5"),
+                                                      QStringLiteral("7"), 3));
+        const int id = f.addUser(QStringLiteral("anna"), QStringLiteral("Shopper"), QStringLiteral("Registered"));
+        const auto r = UsersLogic(*f.connection, actor).changeHomeRegion(id, region);
+        QCOMPARE(r.ok, accepted);
+        QCOMPARE(f.column(id, QStringLiteral("country_id")).toInt(), accepted ? region : 3);
     }
 
     void nobodyRaisesHisOwnRegions()
@@ -463,6 +496,135 @@ private slots:
         const UserAccount admin = f.administrator();
         QVERIFY(UsersLogic(*f.connection, admin).setRegionRight(admin.id, 12, RegionRightKind::Shop, true).ok);
     }
+
+    /// Each demo role acting on each: the target's role may not be above the
+    /// actor's, and the target's regions must lie within the actor's.
+    void authorityTable_data()
+    {
+        QTest::addColumn<int>("actor");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<bool>("role");
+        QTest::addColumn<bool>("regions");
+        QTest::addColumn<bool>("block");
+        // Rows act, columns are acted on, both in the order of demoUsers().
+        const QStringList mayAct = {
+            QStringLiteral("x..........."),  // shopper: Belgium
+            QStringLiteral("xx.x........"),  // express: Belgium, shops Netherlands
+            QStringLiteral("..x.x......."),  // nostock: School
+            QStringLiteral("xx.x........"),  // requests: Netherlands, shops Belgium
+            QStringLiteral("..x.x......."),  // limited: School
+            QStringLiteral("x....x......"),  // viewer: Belgium, views School and Netherlands
+            QStringLiteral("xxxxxxxx...."),  // manager: Belgium, School, Netherlands, views the depot
+            QStringLiteral("xx.x.x.x...."),  // regionmanager: shops Belgium, Netherlands, views the others
+            QStringLiteral("xxxxxx..x..."),  // warehouse: all regions, registered
+            QStringLiteral("xxxxxxxxxxxx"),  // shopadmin
+            QStringLiteral("xxxxxxxxx.x."),  // kesto: all regions, administrator
+            QStringLiteral("xxxxxxxxxxxx"),  // kestomgmt
+        };
+        const QList<DemoUser> users = demoUsers();
+        for (int a = 0; a < users.size(); ++a) {
+            // Only the two administrator roles block and change roles; every
+            // user's own regions are left to them too.
+            const bool administrator = users.at(a).role == QLatin1String("Shop Administrator")
+                                       || users.at(a).role == QLatin1String("Kesto Management");
+            for (int t = 0; t < users.size(); ++t) {
+                const bool may = mayAct.at(a).at(t) == QLatin1Char('x');
+                const bool self = a == t;
+                QTest::addRow("%s on %s", users.at(a).login, users.at(t).login)
+                    << a << t << may << (may && administrator) << (may && (administrator || !self))
+                    << (may && administrator && !self);
+            }
+        }
+    }
+
+    void authorityTable()
+    {
+        QFETCH(int, actor);
+        QFETCH(int, target);
+        QFETCH(bool, password);
+        QFETCH(bool, role);
+        QFETCH(bool, regions);
+        QFETCH(bool, block);
+        if (!m_demo) {
+            m_demo = std::make_unique<Fixture>();
+            QVERIFY(m_demo->setUp());
+            m_demo->tdb.exec(QStringLiteral("DELETE FROM jos_country"));
+            for (const auto &[id, name] : {std::pair{1, "Belgium"}, {2, "School"}, {3, "Netherlands"},
+                                           {4, "Depot Antwerpen"}})
+                m_demo->addRegion(id, QString::fromLatin1(name), id * 10);
+            for (const DemoUser &u : demoUsers())
+                m_demoIds << m_demo->addUser(QString::fromLatin1(u.login), u.role, u.usertype, u.more, u.view,
+                                             u.home);
+        }
+        Fixture &f = *m_demo;
+        const int id = m_demoIds.at(target);
+        const QString columns = QStringLiteral("CONCAT_WS('|', COALESCE(password, ''), `function`, usertype, "
+                                               "more_country, view_country, block)");
+        const QString before = f.tdb.scalar(QStringLiteral("SELECT %1 FROM jos_users WHERE id = ?").arg(columns),
+                                            {id}).toString();
+        const UserAccount acting = f.account(m_demoIds.at(actor));
+        UsersLogic logic(*f.connection, acting);
+
+        QCOMPARE(changePassword(*f.connection, acting, id, QStringLiteral("Geheim42")).ok,
+                 password);
+        QCOMPARE(logic.changeRole(id, QStringLiteral("Shopper")).ok, role);
+        QCOMPARE(logic.setRegionRight(id, 4, RegionRightKind::ViewOnly, false).ok, regions);
+        QCOMPARE(logic.toggleBlock(id).ok, block);
+        const QString after = f.tdb.scalar(QStringLiteral("SELECT %1 FROM jos_users WHERE id = ?").arg(columns),
+                                           {id}).toString();
+        if (!(password || role || regions || block))
+            QCOMPARE(after, before);
+        else if (block)
+            QCOMPARE(f.column(id, QStringLiteral("block")).toInt(), 1);
+
+        // The next row starts from the demo user as it was.
+        const QStringList values = before.split(QLatin1Char('|'));
+        QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_users SET password = ?, `function` = ?, usertype = ?, "
+                                           "more_country = ?, view_country = ?, block = ? WHERE id = ?"),
+                            {values.at(0), values.at(1), values.at(2), values.at(3), values.at(4), values.at(5), id}),
+                 QString());
+    }
+
+    void cleanupTestCase() { m_demo.reset(); }
+
+private:
+    struct DemoUser {
+        const char *login;
+        QString role;
+        QString usertype;
+        int home;
+        QString more;
+        QString view;
+    };
+
+    /// The demo tenant's logins with their roles and regions (1 Belgium,
+    /// 2 School, 3 Netherlands, 4 the outside depot).
+    static QList<DemoUser> demoUsers()
+    {
+        const QString registered = QStringLiteral("Registered");
+        const QString administrator = QStringLiteral("Administrator");
+        const QString super = QStringLiteral("Super Administrator");
+        const QString none = QStringLiteral("0");
+        return {
+            {"shopper", QStringLiteral("Shopper"), registered, 1, none, none},
+            {"express", QStringLiteral("Shopper Express"), registered, 1, QStringLiteral("3"), none},
+            {"nostock", QStringLiteral("Shopper NoStock"), registered, 2, none, none},
+            {"requests", QStringLiteral("Shopper Requests"), registered, 3, QStringLiteral("1"), none},
+            {"limited", QStringLiteral("Limited Shopper"), registered, 2, none, none},
+            {"viewer", QStringLiteral("Viewer"), registered, 1, none, QStringLiteral("2,3")},
+            {"manager", QStringLiteral("Manager"), administrator, 1, QStringLiteral("2,3"), QStringLiteral("4")},
+            {"regionmanager", QStringLiteral("Region Manager"), administrator, -1, QStringLiteral("1,3"),
+             QStringLiteral("2,4")},
+            {"warehouse", QStringLiteral("Warehouse Admin"), registered, 0, none, none},
+            {"shopadmin", QStringLiteral("Shop Administrator"), super, 0, none, none},
+            {"kesto", QStringLiteral("Kesto Employee"), administrator, 0, none, none},
+            {"kestomgmt", QStringLiteral("Kesto Management"), super, 0, none, none},
+        };
+    }
+
+    std::unique_ptr<Fixture> m_demo;
+    QList<int> m_demoIds;
 };
 
 QTEST_GUILESS_MAIN(TestUsersLogic)

@@ -91,6 +91,10 @@ private slots:
             QVERIFY(rememberLogin(store, {true, true, false}, "Jan", "secret1"));
         }
         QFile file(dir + "/Qel.conf");
+        // Readable by its owner only.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(file.permissions() & others, QFile::Permissions());
+        QVERIFY(file.permissions() & QFile::ReadOwner);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY(text.contains("Jan"));

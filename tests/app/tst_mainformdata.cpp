@@ -262,7 +262,10 @@ private slots:
                                       {"last_name", "Dam "}});
         t.insert("jos_vm_user_info", {{"user_info_id", "b"}, {"first_name", "Jan"}, {"middle_name", ""},
                                       {"last_name", " Peeters"}});
-        t.insert("jos_vm_user_info", {{"user_info_id", "c"}, {"first_name", "Piet"}, {"last_name", QVariant()}});
+        t.insert("jos_vm_user_info", {{"user_info_id", "c"}, {"first_name", "Piet"}, {"last_name", QVariant()},
+                                      {"middle_name", QVariant()}, {"kontakt", "as it was"}});
+        t.insert("jos_vm_user_info", {{"user_info_id", "e"}, {"first_name", "Els"}, {"middle_name", " "},
+                                      {"last_name", QVariant()}});
         const QString first32 = QString(32, QLatin1Char('F'));
         const QString last32 = QString(32, QLatin1Char('L'));
         t.insert("jos_vm_user_info", {{"user_info_id", "d"}, {"first_name", first32}, {"middle_name", "dede"},
@@ -281,7 +284,8 @@ private slots:
         };
         QCOMPARE(kontakt("a"), QStringLiteral("Anna van Dam"));
         QCOMPARE(kontakt("b"), QStringLiteral("Jan Peeters"));
-        QCOMPARE(kontakt("c"), QStringLiteral("Piet"));  // no middle or last name: empty parts
+        QCOMPARE(kontakt("c"), QStringLiteral("as it was"));  // no middle name at all: left alone
+        QCOMPARE(kontakt("e"), QStringLiteral("Els"));  // a blank middle name and no last name: empty parts
         QCOMPARE(kontakt("d"), (first32 + " dede " + last32).left(60));  // 70 characters cut to the column
 
         m_prompts.clear();

@@ -162,6 +162,23 @@ private slots:
         }
     }
 
+    void captionStaysWithoutAPicture()
+    {
+        // The set-up empties the captions of Orders, Shop and Exit; only
+        // Exit got a picture here, and only a hot one for Shop.
+        app::SessionResult r;
+        r.pictures << app::ButtonPicture{QStringLiteral("btnExit"), false, bmp(Qt::red)}
+                   << app::ButtonPicture{QStringLiteral("btnShop"), true, bmp(Qt::blue)}
+                   << app::ButtonPicture{QStringLiteral("btnUsers"), false, QByteArray("not a picture")};
+        r.captionsEmptied << QStringLiteral("btnExit") << QStringLiteral("btnOrders") << QStringLiteral("btnShop")
+                          << QStringLiteral("btnUsers");
+        QCOMPARE(form().applySession(r), QStringList());
+        QCOMPARE(form().pictureButton(QStringLiteral("btnExit"))->text(), QString());
+        QCOMPARE(form().pictureButton(QStringLiteral("btnOrders"))->text(), QStringLiteral("Orders"));
+        QCOMPARE(form().pictureButton(QStringLiteral("btnShop"))->text(), QStringLiteral("Shop"));
+        QCOMPARE(form().pictureButton(QStringLiteral("btnUsers"))->text(), QStringLiteral("Users"));
+    }
+
     void roleBlocksButtonAndCommand_data()
     {
         QTest::addColumn<QString>("user");
@@ -294,11 +311,12 @@ private slots:
         const app::PictureButton *help = form().pictureButton(QStringLiteral("btnHelp"));
         QVERIFY(help->picture().isNull());
         QCOMPARE(help->text(), QStringLiteral("Help"));
-        // Orders and Shop lose their captions with or without a picture;
-        // the hot picture of Categories leaves its caption.
-        QCOMPARE(form().pictureButton(QStringLiteral("btnOrders"))->text(), QString());
+        // Orders and Shop keep their captions while they have no picture to
+        // show (Shop only has a hot one); the hot picture of Categories
+        // leaves its caption.
+        QCOMPARE(form().pictureButton(QStringLiteral("btnOrders"))->text(), QStringLiteral("Orders"));
         QVERIFY(!form().pictureButton(QStringLiteral("btnShop"))->hotPicture().isNull());
-        QCOMPARE(form().pictureButton(QStringLiteral("btnShop"))->text(), QString());
+        QCOMPARE(form().pictureButton(QStringLiteral("btnShop"))->text(), QStringLiteral("Shop"));
         QVERIFY(!form().pictureButton(QStringLiteral("btnCategories"))->hotPicture().isNull());
         QCOMPARE(form().pictureButton(QStringLiteral("btnCategories"))->text(), QStringLiteral("Categories"));
     }

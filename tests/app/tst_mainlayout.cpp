@@ -38,6 +38,14 @@ private slots:
         QTest::newRow("narrow: selector low") << narrow << false << "RegionSelected" << QRect(395, 505, 0, 0);
         const QSize tiny(600, 500);  // W 300, H 250
         QTest::newRow("tiny: title") << tiny << false << "lblProgram" << QRect(225, 5, 0, 0);
+        // The right column comes in from the right edge when it would not fit.
+        QTest::newRow("990: users inside") << QSize(990, 700) << false << "btnUsers" << QRect(882, 120, 0, 0);
+        QTest::newRow("990: exit inside") << QSize(990, 700) << false << "btnExit" << QRect(882, 560, 0, 0);
+        QTest::newRow("1100: selector inside") << QSize(1100, 800) << false << "RegionSelected" << QRect(912, 50, 0, 0);
+        QTest::newRow("1100: label before it") << QSize(1100, 800) << false << "RegionLabel" << QRect(857, 50, 0, 0);
+        QTest::newRow("low: exit above the bottom") << QSize(800, 555) << false << "btnExit" << QRect(692, 447, 0, 0);
+        QTest::newRow("low: small exit inside") << QSize(800, 555) << false << "btnExitExtra" << QRect(717, 10, 0, 0);
+        QTest::newRow("wide: users where designed") << wide << false << "btnUsers" << QRect(1060, 120, 0, 0);
     }
 
     void placesForAWindowSize()
@@ -61,11 +69,12 @@ private slots:
         QTest::addColumn<bool>("statusBar");
         QTest::addColumn<int>("titleFont");
         QTest::addColumn<bool>("usersHidden");
-        QTest::newRow("1280") << 1280 << true << 0 << false;
-        QTest::newRow("800") << 800 << true << 0 << false;
-        QTest::newRow("799") << 799 << true << 0 << true;
-        QTest::newRow("700") << 700 << true << 0 << true;
-        QTest::newRow("699") << 699 << false << 20 << true;
+        QTest::addColumn<bool>("exitExtra");
+        QTest::newRow("1280") << 1280 << true << 0 << false << false;
+        QTest::newRow("800") << 800 << true << 0 << false << false;
+        QTest::newRow("799") << 799 << true << 0 << true << false;
+        QTest::newRow("700") << 700 << true << 0 << true << false;
+        QTest::newRow("699") << 699 << false << 20 << true << true;
     }
 
     void furnitureByWidth()
@@ -74,6 +83,7 @@ private slots:
         QFETCH(bool, statusBar);
         QFETCH(int, titleFont);
         QFETCH(bool, usersHidden);
+        QFETCH(bool, exitExtra);
         app::LayoutInput in;
         in.window = QSize(width, 700);
         const app::LayoutResult r = app::mainLayout(in);
@@ -83,6 +93,7 @@ private slots:
         QCOMPARE(r.hidden.contains("btnUsers"), usersHidden);
         QCOMPARE(r.hidden.contains("btnCategories"), usersHidden);
         QVERIFY(!r.hidden.contains("btnPrinterSetup"));
+        QCOMPARE(r.exitExtra, exitExtra);
     }
 
     void titleShift()

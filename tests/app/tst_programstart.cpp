@@ -206,6 +206,13 @@ private slots:
         QVERIFY(skus > 0);
         QCOMPARE(r.query.value(0).toInt(), skus);
         QCOMPARE(r.query.value(1).toLongLong(), 0LL);
+        // The shop's datasets on it are open.
+        data::TMainData &md = session.MainData();
+        QVERIFY(md.dbUserSelection->isOpen());
+        QCOMPARE(md.dbUserSelection->rowCount(), skus);
+        QVERIFY(md.qryTotalQuantityUSerSelection->isOpen());
+        QCOMPARE(md.qryTotalQuantityUSerSelection->value(QStringLiteral("Total")).toLongLong(), 0LL);
+        QVERIFY(md.dbPictures->isOpen());
 
         // The session came up for the shopper: caption, selector and the
         // role's commands.

@@ -95,6 +95,12 @@ private slots:
         QCOMPARE(own.Prog()->font().pointSize(), 24);
         TSplashForm derived(settings(), {});
         QCOMPARE(derived.Prog()->font().pixelSize(), 38);
+        // The size applies to the derived title as well.
+        SplashSettings sizeOnly = settings();
+        sizeOnly.LoginTitleSize = 30;
+        TSplashForm sized(sizeOnly, {});
+        QCOMPARE(sized.Prog()->text(), QStringLiteral("OvrelShop"));
+        QCOMPARE(sized.Prog()->font().pointSize(), 30);
     }
 
     void pictures_data()

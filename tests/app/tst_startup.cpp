@@ -5,9 +5,13 @@
 #include "platform/UserSettings.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sodium.h>
 
 using app::TMainForm;
 
@@ -259,6 +263,48 @@ private slots:
         QCOMPARE(server.requestedPaths().contains("/updates/ovrelshop.INF"), checked);
         QVERIFY(connected);
         QVERIFY(!form.isAborted());
+    }
+
+    void failedUpdateIsShownAndLogged()
+    {
+        QVERIFY(sodium_init() >= 0);
+        QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+        QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+        crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                            reinterpret_cast<unsigned char *>(secretKey.data()));
+        const auto sign = [&](const QByteArray &content) {
+            QByteArray sig(crypto_sign_BYTES, '\0');
+            crypto_sign_detached(reinterpret_cast<unsigned char *>(sig.data()), nullptr,
+                                 reinterpret_cast<const unsigned char *>(content.constData()),
+                                 static_cast<unsigned long long>(content.size()),
+                                 reinterpret_cast<const unsigned char *>(secretKey.constData()));
+            return sig.toBase64();
+        };
+        // A signed announcement of a newer version whose program is missing.
+        testing::LoopbackHttpServer server;
+        const QByteArray control = "[update]\nversion=99.0.0\nfile=ovrelshop-99\nsha256=" + QByteArray(64, 'a') + "\n";
+        server.setBody("/updates/ovrelshop.INF", control);
+        server.setBody("/updates/ovrelshop.INF.sig", sign(control));
+        writeEditions(editions("UpdatePublicKey=" + publicKey.toBase64() + "\nUpdateUrl="
+                               + server.url("/updates/ovrelshop.INF").toEncoded() + "\n"));
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        app::StartUpHooks hooks;
+        hooks.connect = [](const app::ConnectionChoice &) { return true; };
+        TMainForm form({"ovrelshop"}, hooks);
+        QDir::setCurrent(previous);
+
+        QVERIFY(!form.isAborted());
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(m_prompts.first().kind, QStringLiteral("plain"));
+        QVERIFY2(m_prompts.first().text.startsWith(QStringLiteral("The update to version 99.0.0 could not be installed")),
+                 qPrintable(m_prompts.first().text));
+        QFile log(work.filePath(app::updateLogFile()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("Version 99.0.0 available")) && logged.contains(QStringLiteral("Failed: ")),
+                 qPrintable(logged));
     }
 
     void cleanupTestCase()

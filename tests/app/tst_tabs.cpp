@@ -348,8 +348,53 @@ private slots:
         form().pictureButton(QStringLiteral("btnHelp"))->click();
         QCOMPARE(m_prompts.size(), 1);
         QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("ovrelshop.PDF"));
+
+        // No program to show it: the user is told, not left waiting.
+        app::setFileOpener([](const QString &) { return false; });
+        form().pictureButton(QStringLiteral("btnHelp"))->click();
+        QCOMPARE(m_prompts.size(), 2);
+        QCOMPARE(m_prompts.last().kind, QStringLiteral("message"));
+        QVERIFY2(m_prompts.last().text.contains(QStringLiteral("could not be opened")), qPrintable(m_prompts.last().text));
         QDir::setCurrent(before);
         app::setFileOpener({});
+    }
+
+    void controlsStayInsideTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x1024") << QSize(1280, 1024);
+        QTest::newRow("1100x768") << QSize(1100, 768);
+        QTest::newRow("990x700") << QSize(990, 700);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("650x500") << QSize(650, 500);
+    }
+
+    void controlsStayInsideTheWindow()
+    {
+        QFETCH(QSize, size);
+        form().show();
+        form().resize(size);
+        QWidget *panel = form().centralWidget();
+        QTRY_COMPARE(form().size(), size);
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (QWidget *w : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisibleTo(panel) || w == form().PageControl())
+                continue;
+            ++shown;
+            QVERIFY2(panel->rect().contains(w->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                    .arg(w->objectName()).arg(w->x()).arg(w->y()).arg(w->width())
+                                    .arg(w->height()).arg(panel->width()).arg(panel->height())));
+        }
+        QVERIFY(shown >= 10);
+        // A way out stays in reach.
+        const bool exitShown = form().pictureButton(QStringLiteral("btnExit"))->isVisibleTo(panel)
+                               || form().btnExitExtra()->isVisibleTo(panel);
+        QVERIFY(exitShown);
+        if (size.width() < 700)
+            QVERIFY(form().btnExitExtra()->isVisibleTo(panel));
     }
 
     void printerSetup()

@@ -162,6 +162,26 @@ private slots:
                 > 0);
     }
 
+    void everyRegionHasButtonPictures()
+    {
+        // The main window shows pictures, not bare captions, on the demo.
+        QSqlQuery q(m_tdb->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT ShopButtonPicture, HotShopButton, ExitButtonPicture, OptionsButtonPicture, "
+                                      "OrderButtonPicture FROM jos_qel_parameters")));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            for (int c = 0; c < 5; ++c) {
+                QImage image;
+                QVERIFY2(image.loadFromData(q.value(c).toByteArray()), qPrintable(QString::number(c)));
+                // The corner has the colour the button draws clear.
+                const QColor corner = image.pixelColor(0, 0);
+                QCOMPARE(corner, c == 3 ? QColor(Qt::white) : QColor(0x80, 0x80, 0x00));
+            }
+        }
+        QVERIFY(rows >= 5);
+    }
+
     void regionsHaveParametersAndTheOutsideWarehouseItsAddress()
     {
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM jos_country")), 5);

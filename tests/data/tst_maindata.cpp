@@ -65,7 +65,8 @@ private:
                                       {"first_name", "Anna"}, {"middle_name", "van"}, {"last_name", "Dam"},
                                       {"company", "Shop"}, {"country_id", ids["c1"]}});
         t.insert("jos_vm_user_info", {{"user_info_id", "st1"}, {"user_id", ids["u1"]}, {"address_type", "ST"},
-                                      {"first_name", " Jan "}, {"last_name", "Peeters"}, {"company", "Client"},
+                                      {"first_name", " Jan "}, {"middle_name", ""}, {"last_name", "Peeters"},
+                                      {"company", "Client"},
                                       {"country_id", ids["c1"]}});
         ids["o1"] = t.insert("jos_vm_orders", {{"user_id", ids["u1"]}, {"country_id", ids["c1"]}, {"order_status", "P"},
                                                {"cdate", 1700000000}, {"order_total", 25.0}});

@@ -108,6 +108,12 @@ private slots:
         QTest::newRow("empty stored") << "" << "" << false;
         QTest::newRow("round trip") << data::SaltedPassword::make(QStringLiteral("secret1"), QStringLiteral("0011223344556677"))
                                     << "secret1" << true;
+        QTest::newRow("upper-case digest never matches") << "4AA37F0A7131D47E172438CE449D3FD1:abcdef0123456789"
+                                                         << "secret1" << false;
+        QTest::newRow("salt of 32 characters") << data::SaltedPassword::make(QStringLiteral("secret1"), QString(32, QLatin1Char('s')))
+                                               << "secret1" << true;
+        QTest::newRow("only 32 characters of salt count") << data::SaltedPassword::make(QStringLiteral("secret1"), QString(33, QLatin1Char('s')))
+                                                          << "secret1" << false;
         QTest::newRow("case of password matters") << data::SaltedPassword::make(QStringLiteral("Secret1"), QStringLiteral("0011223344556677"))
                                                   << "secret1" << false;
     }

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -111,9 +112,27 @@ private slots:
 
         platform::Updater updater(server.url(ControlPath), key.publicKey, program,
                                   QVersionNumber(1, 61, 4));
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath(QStringLiteral("WUPDATE.LOG"));
+        updater.setLogFile(logFile);
+        qint64 lastReceived = -1;
+        qint64 lastTotal = -1;
+        updater.setProgress([&](qint64 received, qint64 total) {
+            lastReceived = received;
+            lastTotal = total;
+        });
         QVERIFY2(updater.NewVersionAvailable(), qPrintable(updater.lastError()));
         QCOMPARE(updater.announcedVersion(), QVersionNumber(9, 1, 0));
+        QCOMPARE(lastReceived, -1);  // the check itself shows no progress
         QVERIFY2(updater.DoUpdate(), qPrintable(updater.lastError()));
+        QCOMPARE(lastReceived, qint64(m_newProgram.size()));
+        QCOMPARE(lastTotal, qint64(m_newProgram.size()));
+        const QStringList log = QString::fromUtf8(readAll(logFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d Version 9.1.0 available"))
+                     .match(log.at(0)).hasMatch(), qPrintable(log.at(0)));
+        QVERIFY(log.at(1).contains(QStringLiteral("Downloading")));
+        QVERIFY(log.at(2).endsWith(QStringLiteral("Version 9.1.0 installed")));
 
         QCOMPARE(readAll(program), m_newProgram);
         QCOMPARE(QFileInfo(program).permissions(), permissions);
@@ -148,9 +167,14 @@ private slots:
         platform::Updater updater(server.url(ControlPath),
                                   defect == Defect::NoPublicKey ? QByteArray() : key.publicKey, program,
                                   QVersionNumber(1, 61, 4));
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath(QStringLiteral("WUPDATE.LOG"));
+        updater.setLogFile(logFile);
         QCOMPARE(updater.NewVersionAvailable(), announced);
         QVERIFY(!updater.DoUpdate());
         QVERIFY(!updater.lastError().isEmpty());
+        QVERIFY2(QString::fromUtf8(readAll(logFile)).contains(QStringLiteral("Failed: ") + updater.lastError()),
+                 qPrintable(QString::fromUtf8(readAll(logFile))));
         QCOMPARE(readAll(program), QByteArray("old program"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ovrelshop"});
         if (defect == Defect::NoPublicKey)

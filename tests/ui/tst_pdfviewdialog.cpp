@@ -87,7 +87,8 @@ private slots:
         QTest::newRow("no extension") << "report" << "report.PDF";
         QTest::newRow("lower-case extension kept") << "Report.pdf" << "Report.pdf";
         QTest::newRow("upper-case extension kept") << "REPORT.PDF" << "REPORT.PDF";
-        QTest::newRow(".pdf inside the name") << "x.pdf.bak" << "x.pdf.bak.PDF";
+        QTest::newRow(".pdf inside the name kept") << "x.pdf.bak" << "x.pdf.bak";
+        QTest::newRow("pdf without the dot") << "mypdf" << "mypdf.PDF";
         QTest::newRow("cut to 255 first") << QString(300, QLatin1Char('a')) << QString(255, QLatin1Char('a')) + ".PDF";
     }
     void saveName()

@@ -84,6 +84,13 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(button, &leave);
         QCOMPARE(pixel(button, QPoint(4, 4)), QColor("#404337"));
+
+        // A disabled button looks visibly different, under the mouse too.
+        button->setEnabled(false);
+        const QColor disabled = pixel(button, QPoint(4, 4));
+        QVERIFY2(qAbs(disabled.lightness() - QColor("#404337").lightness()) > 60, qPrintable(disabled.name()));
+        QCoreApplication::sendEvent(button, &enter);
+        QCOMPARE(pixel(button, QPoint(4, 4)), disabled);
     }
 
     void gradientPanelsByKind_data()

@@ -73,7 +73,7 @@ void setError(QString *error, const QString &text)
 QString pdfSaveName(const QString &chosen)
 {
     const QString name = chosen.left(255);
-    if (name.endsWith(QLatin1String(".PDF"), Qt::CaseInsensitive))
+    if (name.toUpper().contains(QLatin1String(".PDF")))
         return name;
     return name + QStringLiteral(".PDF");
 }

@@ -130,11 +130,22 @@ void applyButtonTheme(QAbstractButton *button, const ThemeValues &theme)
         hotRule += QStringLiteral("background-color: %1; border: 1px solid %2;").arg(cssColor(hot), cssColor(hot.darker(140)));
     if (hotText.isValid())
         hotRule += QStringLiteral(" color: %1;").arg(cssColor(hotText));
+    // A disabled button must not look like one that works: faded colours.
+    QString disabledRule;
+    if (normal.isValid()) {
+        const QColor faded = QColor::fromRgbF(0.45f * normal.redF() + 0.55f * 0.85f, 0.45f * normal.greenF() + 0.55f * 0.85f,
+                                              0.45f * normal.blueF() + 0.55f * 0.85f);
+        disabledRule += QStringLiteral("background-color: %1; border: 1px solid %2;").arg(cssColor(faded), cssColor(faded.darker(120)));
+        const QColor fadedText = faded.lightness() > 128 ? QColor(0x70, 0x70, 0x70) : QColor(0xC8, 0xC8, 0xC8);
+        disabledRule += QStringLiteral(" color: %1;").arg(cssColor(fadedText));
+    }
     QString sheet;
     if (!normalRule.isEmpty())
         sheet += QStringLiteral("%1 { %2 }\n").arg(type, normalRule);
     if (!hotRule.isEmpty())
         sheet += QStringLiteral("%1[hot=\"true\"] { %2 }\n").arg(type, hotRule);
+    if (!disabledRule.isEmpty())
+        sheet += QStringLiteral("%1:disabled { %2 }\n").arg(type, disabledRule);
     button->setStyleSheet(sheet);
     if (!button->findChild<HotTracker *>(QString(), Qt::FindDirectChildrenOnly))
         new HotTracker(button);
