@@ -26,10 +26,10 @@ ActionResult changePassword(data::Connection &connection, const UserAccount &act
                             {{QStringLiteral("password"), data::SaltedPassword::make(password)},
                              {QStringLiteral("id"), targetUserId}},
                             data::StatementKind::Write);
-    if (!r.ok || !unit.commit())
-        return ActionResult::refused(QStringLiteral("The password was not stored: %1")
-                                         .arg(connection.lastError().text()));
-    return ActionResult::done();
+    const QString notStored = QStringLiteral("The password was not stored: %1");
+    if (!r.ok)
+        return ActionResult::refused(notStored.arg(connection.lastError().text()));
+    return finishChange(unit, connection, notStored);
 }
 
 } // namespace admin

@@ -161,4 +161,24 @@ QString userUnreadableText()
     return QStringLiteral("This user could not be read; it may have been removed.");
 }
 
+QString storingUnknownText()
+{
+    return QStringLiteral("The connection to the database broke while the change was being stored, so it "
+                          "may or may not have been stored. Please check it before changing it again.");
+}
+
+ActionResult finishChange(data::Transaction &unit, const data::Connection &connection,
+                          const QString &notStored, int value)
+{
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        return ActionResult::done(value);
+    case data::CommitOutcome::Unknown:
+        return ActionResult::refused(storingUnknownText());
+    case data::CommitOutcome::NotStored:
+        break;
+    }
+    return ActionResult::refused(notStored.arg(connection.lastError().text()));
+}
+
 } // namespace admin

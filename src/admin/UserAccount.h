@@ -7,6 +7,7 @@
 
 namespace data {
 class Connection;
+class Transaction;
 }
 
 namespace admin {
@@ -75,5 +76,14 @@ std::optional<UserAccount> lockForChange(data::Connection &connection, const Use
 QString notAllowedText();
 /// Refusal shown when the user row cannot be read (gone, or the server failed).
 QString userUnreadableText();
+
+/// Refusal shown when the connection broke while a change was being stored.
+QString storingUnknownText();
+
+/// Commits a change's unit: done (with `value`) when stored; otherwise
+/// refused with `notStored` followed by the server's reason, or with
+/// storingUnknownText() when the reply to the commit was lost.
+ActionResult finishChange(data::Transaction &unit, const data::Connection &connection,
+                          const QString &notStored, int value = 0);
 
 } // namespace admin

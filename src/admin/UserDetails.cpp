@@ -39,10 +39,10 @@ ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &lo
     auto r = connection.run(QStringLiteral("UPDATE jos_users SET `%1` = :value WHERE id = :id").arg(column),
                             {{QStringLiteral("value"), stored}, {QStringLiteral("id"), userId}},
                             data::StatementKind::Write);
-    if (!r.ok || !unit.commit())
-        return ActionResult::refused(QStringLiteral("The change was not stored: %1")
-                                         .arg(connection.lastError().text()));
-    return ActionResult::done();
+    const QString notStored = QStringLiteral("The change was not stored: %1");
+    if (!r.ok)
+        return ActionResult::refused(notStored.arg(connection.lastError().text()));
+    return finishChange(unit, connection, notStored);
 }
 
 } // namespace admin

@@ -18,10 +18,11 @@ constexpr UserButtons administratorButtons = everyoneButtons | UserButton::Block
 
 const QString newLogin = QStringLiteral("Loginname");
 
+const QString notStoredText = QStringLiteral("The change was not stored: %1");
+
 ActionResult notStored(const data::Connection &connection)
 {
-    return ActionResult::refused(QStringLiteral("The change was not stored: %1")
-                                     .arg(connection.lastError().text()));
+    return ActionResult::refused(notStoredText.arg(connection.lastError().text()));
 }
 
 ActionResult notPermitted()
@@ -130,9 +131,7 @@ ActionResult UsersLogic::addUser()
     if (!insert.ok)
         return notStored(m_connection);
     const int id = insert.query.lastInsertId().toInt();
-    if (!unit.commit())
-        return notStored(m_connection);
-    return ActionResult::done(id);
+    return finishChange(unit, m_connection, notStoredText, id);
 }
 
 ActionResult UsersLogic::changeUsername(int userId, const QString &login)
@@ -161,9 +160,9 @@ ActionResult UsersLogic::changeUsername(int userId, const QString &login)
     auto update = m_connection.run(QStringLiteral("UPDATE jos_users SET username = :login WHERE id = :id"),
                                    {{QStringLiteral("login"), name}, {QStringLiteral("id"), userId}},
                                    data::StatementKind::Write);
-    if (!update.ok || !unit.commit())
+    if (!update.ok)
         return notStored(m_connection);
-    return ActionResult::done();
+    return finishChange(unit, m_connection, notStoredText);
 }
 
 ActionResult UsersLogic::toggleBlock(int userId)
@@ -189,9 +188,7 @@ ActionResult UsersLogic::toggleBlock(int userId)
     if (!read.ok || !read.query.next())
         return notStored(m_connection);
     const int block = read.query.value(0).toInt();
-    if (!unit.commit())
-        return notStored(m_connection);
-    return ActionResult::done(block);
+    return finishChange(unit, m_connection, notStoredText, block);
 }
 
 ActionResult UsersLogic::changeRole(int userId, const QString &role)
@@ -218,9 +215,9 @@ ActionResult UsersLogic::changeRole(int userId, const QString &role)
          {QStringLiteral("usertype"), changed.usertype},
          {QStringLiteral("id"), userId}},
         data::StatementKind::Write);
-    if (!update.ok || !unit.commit())
+    if (!update.ok)
         return notStored(m_connection);
-    return ActionResult::done();
+    return finishChange(unit, m_connection, notStoredText);
 }
 
 ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
@@ -250,9 +247,9 @@ ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
     auto update = m_connection.run(QStringLiteral("UPDATE jos_users SET country_id = :region WHERE id = :id"),
                                    {{QStringLiteral("region"), regionId}, {QStringLiteral("id"), userId}},
                                    data::StatementKind::Write);
-    if (!update.ok || !unit.commit())
+    if (!update.ok)
         return notStored(m_connection);
-    return ActionResult::done();
+    return finishChange(unit, m_connection, notStoredText);
 }
 
 ActionResult UsersLogic::ensureBillingAddress(int userId)
@@ -287,9 +284,9 @@ ActionResult UsersLogic::ensureBillingAddress(int userId)
          {QStringLiteral("typeName"), QStringLiteral("-default-")},
          {QStringLiteral("email"), email}},
         data::StatementKind::Write);
-    if (!insert.ok || !unit.commit())
+    if (!insert.ok)
         return notStored(m_connection);
-    return ActionResult::done(1);
+    return finishChange(unit, m_connection, notStoredText, 1);
 }
 
 bool UsersLogic::allRegions(QList<Region> &regions)
@@ -391,8 +388,11 @@ RegionRights UsersLogic::setRegionRight(int userId, int regionId, RegionRightKin
          {QStringLiteral("view"), rights.viewCountry},
          {QStringLiteral("id"), userId}},
         data::StatementKind::Write);
-    if (!update.ok || !unit.commit())
+    if (!update.ok)
         return refusedRights(notStored(m_connection).message);
+    const ActionResult stored = finishChange(unit, m_connection, notStoredText);
+    if (!stored)
+        return refusedRights(stored.message);
     return rights;
 }
 

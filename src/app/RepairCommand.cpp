@@ -24,8 +24,17 @@ int repairPricesAndContacts(data::TMainData &md)
             prices.setValue(QStringLiteral("product_price"), 0);
             prices.post();
         }
-        if (!unit.commit())
-            throw data::DataError(QStringLiteral("RepopulateContacts1"), QStringLiteral("the repair was not stored"));
+        switch (unit.commit()) {
+        case data::CommitOutcome::Stored:
+            break;
+        case data::CommitOutcome::Unknown:
+            throw data::DataError(QStringLiteral("RepopulateContacts1"),
+                                  QStringLiteral("the connection broke while the repair was being stored; "
+                                                 "it may or may not have been stored"));
+        case data::CommitOutcome::NotStored:
+            throw data::DataError(QStringLiteral("RepopulateContacts1"), QStringLiteral("the repair was not stored"),
+                                  md.MyConnection->lastError());
+        }
         return added;
     } catch (const data::DataError &) {
         // The rows appended in memory were rolled back on the server.

@@ -79,7 +79,9 @@ bool Connection::openDatabase()
     db.setDatabaseName(m_params.database);
     db.setUserName(m_params.user);
     db.setPassword(m_params.password);
-    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=30;CLIENT_COMPRESS=1");
+    // Found rows: an UPDATE reports the rows it matched, so that saving a
+    // row unchanged is told apart from a row that is gone.
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=30;CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1");
     if (!m_params.socket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + m_params.socket;
     db.setConnectOptions(options);
@@ -166,6 +168,34 @@ bool Connection::handleLoss()
     }
 }
 
+void Connection::breakUnit(const QSqlError &error, bool rollBackOnServer)
+{
+    if (m_transactionDepth == 0 || m_restoring > 0 || m_transactionBroken)
+        return;
+    m_transactionBroken = true;
+    m_transactionError = error;
+    // A deadlock or time-out already undid part or all of the unit on the
+    // server; undo the rest now so nothing of it stays and its locks go.
+    if (rollBackOnServer && isOpen())
+        sendControl(QStringLiteral("ROLLBACK"));
+    m_lastError = error;
+}
+
+void Connection::failTransaction(const QSqlError &why)
+{
+    breakUnit(why, true);
+}
+
+bool Connection::sendControl(const QString &sql)
+{
+    ++m_statements;
+    QSqlQuery q(database());
+    if (q.exec(sql))
+        return true;
+    m_lastError = q.lastError();
+    return false;
+}
+
 StatementResult Connection::run(const QString &sql, const QVariantMap &values, StatementKind kind)
 {
     StatementResult result;
@@ -180,6 +210,7 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
             if (!m_wanted) {
                 result.error = notConnectedError();
                 m_lastError = result.error;
+                breakUnit(result.error, false);
                 return result;
             }
             // The handle was closed under us; nothing has been sent.
@@ -196,8 +227,10 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
         if (!result.query.prepare(sql)) {
             result.error = result.query.lastError();
             m_lastError = result.error;
-            if (!isConnectionLoss(result.error))
+            if (!isConnectionLoss(result.error)) {
+                breakUnit(result.error, true);
                 return result;
+            }
             // Preparing executes nothing, so the statement may go again.
             if (!handleLoss())
                 return result;
@@ -211,8 +244,10 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
 
         result.error = result.query.lastError();
         m_lastError = result.error;
-        if (!isConnectionLoss(result.error))
+        if (!isConnectionLoss(result.error)) {
+            breakUnit(result.error, true);
             return result;
+        }
         if (!handleLoss())
             return result;
         if (kind == StatementKind::Read && !inUnit)
@@ -228,20 +263,13 @@ bool Connection::beginTransaction()
 {
     for (;;) {
         if (!isOpen()) {
-            if (!m_wanted) {
-                m_lastError = notConnectedError();
-                return false;
-            }
             m_lastError = notConnectedError();
-            if (!handleLoss())
+            if (!m_wanted || !handleLoss())
                 return false;
             continue;
         }
-        ++m_statements;
-        QSqlDatabase db = database();
-        if (db.transaction())
+        if (sendControl(QStringLiteral("START TRANSACTION")))
             return true;
-        m_lastError = db.lastError();
         if (!isConnectionLoss(m_lastError))
             return false;
         if (!handleLoss())
@@ -250,38 +278,48 @@ bool Connection::beginTransaction()
     }
 }
 
-bool Connection::endTransaction(bool commit)
+CommitOutcome Connection::endTransaction(bool commit)
 {
     const bool broken = m_transactionBroken;
     const bool rollbackOnly = m_rollbackOnly;
     m_transactionBroken = false;
     m_rollbackOnly = false;
+    const QSqlError unitError = m_transactionError;
     m_transactionError = QSqlError();
     if (broken) {
-        // The server already dropped the unit together with the old link.
-        return false;
+        // Already rolled back, on the server or with the old link.
+        if (unitError.type() != QSqlError::NoError)
+            m_lastError = unitError;
+        return CommitOutcome::NotStored;
     }
     if (!isOpen())
-        return false;
-    const bool doCommit = commit && !rollbackOnly;
-    ++m_statements;
-    QSqlDatabase db = database();
-    const bool ok = doCommit ? db.commit() : db.rollback();
-    if (!ok) {
-        m_lastError = db.lastError();
-        // A commit lost on the way is not repeated: the caller reports it.
-        if (isConnectionLoss(m_lastError))
-            handleLoss();
-        return false;
+        return CommitOutcome::NotStored;
+    if (!commit || rollbackOnly) {
+        if (!sendControl(QStringLiteral("ROLLBACK")) && isConnectionLoss(m_lastError))
+            handleLoss();  // the server drops the unit with the link
+        return CommitOutcome::NotStored;
     }
-    return doCommit;
+    if (sendControl(QStringLiteral("COMMIT")))
+        return CommitOutcome::Stored;
+    if (isConnectionLoss(m_lastError)) {
+        // COMMIT went out and no reply came back: it may have been stored.
+        // Never repeated; the caller looks its work up.
+        const QSqlError lost = m_lastError;
+        handleLoss();
+        m_lastError = lost;
+        return CommitOutcome::Unknown;
+    }
+    const QSqlError refused = m_lastError;
+    sendControl(QStringLiteral("ROLLBACK"));
+    m_lastError = refused;
+    return CommitOutcome::NotStored;
 }
 
 Transaction::Transaction(Connection &connection)
     : m_connection(connection)
 {
+    m_active = true;
     if (m_connection.m_transactionDepth > 0 && m_connection.m_restoring == 0) {
-        m_active = true;
         ++m_connection.m_transactionDepth;
         return;
     }
@@ -289,9 +327,14 @@ Transaction::Transaction(Connection &connection)
     m_connection.m_transactionBroken = false;
     m_connection.m_rollbackOnly = false;
     m_connection.m_transactionError = QSqlError();
-    m_active = m_connection.beginTransaction();
-    if (m_active)
-        ++m_connection.m_transactionDepth;
+    const bool begun = m_connection.beginTransaction();
+    ++m_connection.m_transactionDepth;
+    if (!begun) {
+        // The scope stays open but failed: its statements must not run on
+        // their own in autocommit mode.
+        m_connection.m_transactionBroken = true;
+        m_connection.m_transactionError = m_connection.m_lastError;
+    }
 }
 
 Transaction::~Transaction()
@@ -300,14 +343,21 @@ Transaction::~Transaction()
         rollback();
 }
 
-bool Transaction::commit()
+bool Transaction::isActive() const
+{
+    return m_active && !m_connection.m_transactionBroken;
+}
+
+CommitOutcome Transaction::commit()
 {
     if (!m_active)
-        return false;
+        return CommitOutcome::NotStored;
     m_active = false;
     --m_connection.m_transactionDepth;
-    if (!m_outermost)
-        return !m_connection.m_transactionBroken && !m_connection.m_rollbackOnly;
+    if (!m_outermost) {
+        return m_connection.m_transactionBroken || m_connection.m_rollbackOnly ? CommitOutcome::NotStored
+                                                                               : CommitOutcome::Stored;
+    }
     return m_connection.endTransaction(true);
 }
 

@@ -24,6 +24,11 @@ struct ConnectionParams {
 /// after a reconnect; a write only when it cannot have reached the server.
 enum class StatementKind { Read, Write };
 
+/// How a unit of work ended at commit(). Unknown: the reply to COMMIT was
+/// lost, so the server may or may not have stored it; the caller looks its
+/// work up instead of sending it again.
+enum class CommitOutcome { Stored, NotStored, Unknown };
+
 /// The result of one statement: the executed query (rows to read for a
 /// SELECT), or the error.
 struct StatementResult {
@@ -43,6 +48,10 @@ struct StatementResult {
 /// read, or a loss found before the statement reached the server. A write
 /// that may have been applied, and every statement of a Transaction whose
 /// connection was lost, fails with the loss error instead.
+///
+/// Inside a Transaction any failed statement fails the whole unit: it is
+/// rolled back at once, its later statements fail without being sent and its
+/// commit() does not store.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -82,9 +91,17 @@ public:
     /// True while a Transaction scope is open.
     bool inTransaction() const { return m_transactionDepth > 0; }
 
-    /// True when the open Transaction lost its connection: its changes are
-    /// gone, its statements fail and its commit() returns false.
+    /// True when the open Transaction failed (a statement failed, its BEGIN
+    /// failed or its connection was lost): its changes are gone, its further
+    /// statements fail unsent and its commit() does not store.
     bool transactionLost() const { return m_transactionBroken; }
+    /// Why the open Transaction failed.
+    QSqlError transactionError() const { return m_transactionError; }
+
+    /// Fails the open Transaction for a reason of the caller's (a check that
+    /// did not hold): rolled back now, later statements refused. Does
+    /// nothing outside a unit.
+    void failTransaction(const QSqlError &why);
 
     /// Whether an error means that the connection to the server is gone.
     static bool isConnectionLoss(const QSqlError &error);
@@ -101,7 +118,9 @@ private:
     bool applySessionSettings();
     bool handleLoss();
     bool beginTransaction();
-    bool endTransaction(bool commit);
+    CommitOutcome endTransaction(bool commit);
+    bool sendControl(const QString &sql);
+    void breakUnit(const QSqlError &error, bool rollBackOnServer);
 
     QString m_name;
     ConnectionParams m_params;
@@ -129,10 +148,14 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    bool isActive() const { return m_active; }
-    /// False when the unit was not stored (connection lost, server error,
-    /// an inner scope rolled back); the changes are rolled back then.
-    bool commit();
+    /// True while the scope is open and its unit still whole.
+    bool isActive() const;
+    /// Stored; NotStored when the unit failed (a statement or BEGIN failed,
+    /// the connection was lost, an inner scope rolled back), its changes
+    /// rolled back; Unknown when the reply to COMMIT was lost. An inner
+    /// scope answers Stored while the unit is whole: only the outermost
+    /// commit stores.
+    CommitOutcome commit();
     void rollback();
 
 private:

@@ -269,7 +269,7 @@ AddressOutcome AddressLogic::createAddress(const AddressValues &values, int regi
                                    bound, data::StatementKind::Write);
     if (!insert)
         return failed(insert);
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return notCommitted(m_connection);
     return AddressOutcome::done(id);
 }
@@ -334,7 +334,7 @@ AddressOutcome AddressLogic::updateAddress(const QString &id, const AddressValue
                                    bound, data::StatementKind::Write);
     if (!update)
         return failed(update);
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return notCommitted(m_connection);
     return AddressOutcome::done(id);
 }
@@ -351,7 +351,7 @@ AddressOutcome AddressLogic::deleteAddress(const QString &id)
         return failed(del);
     if (del.query.numRowsAffected() != 1)
         return AddressOutcome::refused(goneText());
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return notCommitted(m_connection);
     return AddressOutcome::done(id);
 }
@@ -448,7 +448,7 @@ AddressOutcome AddressLogic::updateWarehouseField(int region, const QString &id,
                                    bound, data::StatementKind::Write);
     if (!update)
         return failed(update);
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return notCommitted(m_connection);
     return AddressOutcome::done(id);
 }
@@ -488,7 +488,7 @@ AddressOutcome AddressLogic::copyAddresses(const QStringList &ids, int targetUse
     if (!insert)
         return failed(insert);
     const int copied = insert.query.numRowsAffected();
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return notCommitted(m_connection);
     return AddressOutcome::done(QString(), copied);
 }

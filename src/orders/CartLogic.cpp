@@ -244,7 +244,7 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
         out.quicklistConsumed = head.query.numRowsAffected() > 0;
     }
 
-    if (!unit.commit())
+    if (unit.commit() != data::CommitOutcome::Stored)
         return failure(QStringLiteral("The shopping cart was not changed"));
     return out;
 }
@@ -316,7 +316,7 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
                 }
                 ++check.outcome.linesWritten;
             }
-            if (!unit.commit()) {
+            if (unit.commit() != data::CommitOutcome::Stored) {
                 check.outcome = failure(QStringLiteral("The shopping cart was not changed"));
                 return check;
             }
@@ -373,7 +373,7 @@ QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
         return edit;
     }
     edit = setQuantity(lineId, r.query.value(0).toLongLong() + step);
-    if (!edit.outcome.failed() && !unit.commit())
+    if (!edit.outcome.failed() && unit.commit() != data::CommitOutcome::Stored)
         edit.outcome = failure(QStringLiteral("The quantity was not changed"));
     return edit;
 }

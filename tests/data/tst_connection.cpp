@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+using data::CommitOutcome;
 using data::Connection;
 using data::StatementKind;
 using data::Transaction;
@@ -89,7 +90,7 @@ private slots:
             Transaction t(c);  // begin, one insert, commit
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
                           StatementKind::Write).ok);
-            QVERIFY(t.commit());
+            QCOMPARE(t.commit(), CommitOutcome::Stored);
         }
         QCOMPARE(c.statementCount(), start + 6);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 2);
@@ -318,10 +319,13 @@ private slots:
                                StatementKind::Write).ok);
                 QVERIFY(!c.run(QStringLiteral("SELECT 1")).ok);
                 QCOMPARE(c.statementCount(), before);
+                QCOMPARE(t.commit(), CommitOutcome::NotStored);
             } else {
+                // The client cannot tell a link that died before COMMIT
+                // from one that died while the server stored it.
                 killSession(tdb, id);
+                QCOMPARE(t.commit(), CommitOutcome::Unknown);
             }
-            QVERIFY(!t.commit());
         }
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 0);
         QVERIFY(!c.inTransaction());
@@ -344,7 +348,7 @@ private slots:
             QVERIFY(t.isActive());
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('x')"), {},
                           StatementKind::Write).ok);
-            QVERIFY(t.commit());
+            QCOMPARE(t.commit(), CommitOutcome::Stored);
         }
         QCOMPARE(c.connectionLost(), 1);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
@@ -365,7 +369,7 @@ private slots:
                 QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('b')"), {},
                               StatementKind::Write).ok);
             }  // rolled back
-            QVERIFY(!outer.commit());
+            QCOMPARE(outer.commit(), CommitOutcome::NotStored);
         }
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 0);
     }

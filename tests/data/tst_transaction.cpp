@@ -1,0 +1,269 @@
+#include "data/Connection.h"
+#include "support/DatabaseUser.h"
+#include "support/StallingRelay.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using data::CommitOutcome;
+using data::Connection;
+using data::StatementKind;
+using data::Transaction;
+
+namespace {
+
+qint64 connectionId(Connection &c)
+{
+    auto r = c.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    return r.ok && r.query.next() ? r.query.value(0).toLongLong() : -1;
+}
+
+/// Runs `work` with a connection of its own to the test database, as a
+/// second program would; for use on a thread of its own.
+void withOwnConnection(const testing::TestDatabase &tdb, const QString &tag,
+                       const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = tdb.name() + QStringLiteral("_") + tag;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setUserName(testing::TestDatabase::adminUser());
+        db.setDatabaseName(tdb.name());
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + testing::TestDatabase::socketPath());
+        if (db.open())
+            work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+/// Waits (bounded) until `condition` holds; false when it never did.
+bool waitFor(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+int countries(const testing::TestDatabase &tdb)
+{
+    return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt();
+}
+
+} // namespace
+
+/// A unit of work is whole or nothing: a failed statement, a failed BEGIN or
+/// a deadlock fails all of it, and a commit whose reply is lost says so.
+class TestTransaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedStatementFailsTheWholeUnit_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("errorCode");
+        QTest::newRow("refused at execution (duplicate key)")
+            << QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (7, 'again')")
+            << QStringLiteral("1062");
+        QTest::newRow("refused at preparation (unknown column)")
+            << QStringLiteral("SELECT nonsense FROM jos_country") << QStringLiteral("1054");
+    }
+
+    void failedStatementFailsTheWholeUnit()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, errorCode);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        const QString insert = QStringLiteral("INSERT INTO jos_country (country_id, country_name) VALUES (:id, :n)");
+        {
+            Transaction t(c);
+            QVERIFY(c.run(insert, {{QStringLiteral("id"), 7}, {QStringLiteral("n"), QStringLiteral("first")}},
+                          StatementKind::Write).ok);
+            const auto failed = c.run(failing, {}, StatementKind::Write);
+            QVERIFY(!failed.ok);
+            QCOMPARE(failed.error.nativeErrorCode(), errorCode);
+            QVERIFY(!t.isActive());
+            // Later statements of the unit are refused without being sent.
+            const qint64 sent = c.statementCount();
+            const auto later = c.run(insert, {{QStringLiteral("id"), 8}, {QStringLiteral("n"), QStringLiteral("later")}},
+                                     StatementKind::Write);
+            QVERIFY(!later.ok);
+            QCOMPARE(later.error.nativeErrorCode(), errorCode);
+            QCOMPARE(c.statementCount(), sent);
+            QCOMPARE(t.commit(), CommitOutcome::NotStored);
+            QCOMPARE(c.lastError().nativeErrorCode(), errorCode);
+        }
+        QCOMPARE(countries(tdb), 0);
+        // The next unit starts whole.
+        {
+            Transaction t(c);
+            QVERIFY(c.run(insert, {{QStringLiteral("id"), 9}, {QStringLiteral("n"), QStringLiteral("next")}},
+                          StatementKind::Write).ok);
+            QCOMPARE(t.commit(), CommitOutcome::Stored);
+        }
+        QCOMPARE(countries(tdb), 1);
+    }
+
+    void deadlockFailsTheWholeUnit()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE lockprobe (id INT PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB")),
+                 QString());
+        QCOMPARE(tdb.exec(QStringLiteral("INSERT INTO lockprobe VALUES (1, 0), (2, 0)")), QString());
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE weight (n INT NOT NULL) ENGINE=InnoDB")), QString());
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+
+        std::atomic<qint64> otherId{0};
+        std::atomic<bool> otherStored{false};
+        std::thread other;
+        {
+            Transaction t(c);
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('mine')"), {},
+                          StatementKind::Write).ok);
+            QVERIFY(c.run(QStringLiteral("UPDATE lockprobe SET n = 10 WHERE id = 1"), {}, StatementKind::Write).ok);
+
+            // A second program, heavier in changed rows so that the server
+            // picks this unit as the deadlock's victim, locks row 2 and then
+            // waits for row 1.
+            other = std::thread([&] {
+                withOwnConnection(tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                    QSqlQuery q(db);
+                    q.exec(QStringLiteral("SELECT CONNECTION_ID()"));
+                    q.next();
+                    const qint64 id = q.value(0).toLongLong();
+                    q.exec(QStringLiteral("START TRANSACTION"));
+                    q.exec(QStringLiteral("INSERT INTO weight SELECT seq FROM seq_1_to_50"));
+                    q.exec(QStringLiteral("UPDATE lockprobe SET n = 20 WHERE id = 2"));
+                    otherId = id;
+                    const bool updated = q.exec(QStringLiteral("UPDATE lockprobe SET n = 20 WHERE id = 1"));
+                    otherStored = updated && q.exec(QStringLiteral("COMMIT"));
+                });
+            });
+            QVERIFY(waitFor([&] {
+                return otherId != 0
+                    && tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                                 "WHERE trx_mysql_thread_id = ? AND trx_state = 'LOCK WAIT'"),
+                                  {qint64(otherId)}).toInt() == 1;
+            }));
+
+            const auto deadlocked = c.run(QStringLiteral("UPDATE lockprobe SET n = 10 WHERE id = 2"), {},
+                                          StatementKind::Write);
+            QVERIFY(!deadlocked.ok);
+            QCOMPARE(deadlocked.error.nativeErrorCode(), QStringLiteral("1213"));
+            // The server undid the unit; a later statement must not store
+            // on its own.
+            const qint64 sent = c.statementCount();
+            QVERIFY(!c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('after')"), {},
+                           StatementKind::Write).ok);
+            QCOMPARE(c.statementCount(), sent);
+            QCOMPARE(t.commit(), CommitOutcome::NotStored);
+        }
+        other.join();
+        QVERIFY(otherStored);
+        QCOMPARE(countries(tdb), 0);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT SUM(n) FROM lockprobe")).toInt(), 40);
+    }
+
+    void failedBeginRunsNothing()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        // A session inside a global transaction refuses START TRANSACTION.
+        QVERIFY(c.run(QStringLiteral("XA START 'probe'"), {}, StatementKind::Write).ok);
+        {
+            Transaction t(c);
+            QVERIFY(!t.isActive());
+            QVERIFY(c.transactionLost());
+            const qint64 sent = c.statementCount();
+            QVERIFY(!c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('x')"), {},
+                           StatementKind::Write).ok);
+            QCOMPARE(c.statementCount(), sent);
+            QCOMPARE(t.commit(), CommitOutcome::NotStored);
+        }
+        QVERIFY(c.run(QStringLiteral("XA END 'probe'"), {}, StatementKind::Write).ok);
+        QVERIFY(c.run(QStringLiteral("XA ROLLBACK 'probe'"), {}, StatementKind::Write).ok);
+        QCOMPARE(countries(tdb), 0);
+    }
+
+    void lostCommitReplyIsUnknown_data()
+    {
+        QTest::addColumn<bool>("killFirst");
+        QTest::addColumn<int>("storedRows");
+        QTest::newRow("session killed while COMMIT is on its way") << true << 0;
+        QTest::newRow("reply lost after the server stored it") << false << 1;
+    }
+
+    void lostCommitReplyIsUnknown()
+    {
+        QFETCH(bool, killFirst);
+        QFETCH(int, storedRows);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        testing::DatabaseUser user(tdb);
+        QCOMPARE(user.error(), QString());
+
+        std::atomic<qint64> sessionId{0};
+        std::atomic<bool> killed{false};
+        testing::StallingRelay relay(
+            testing::TestDatabase::port(), QByteArrayLiteral("COMMIT"),
+            killFirst ? testing::StallingRelay::Action::BeforeForwarding : testing::StallingRelay::Action::DropReply,
+            [&] {
+                withOwnConnection(tdb, QStringLiteral("killer"), [&](QSqlDatabase &db) {
+                    QSqlQuery q(db);
+                    killed = q.exec(QStringLiteral("KILL CONNECTION %1").arg(qint64(sessionId)));
+                    waitFor([&] {
+                        q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                                   .arg(qint64(sessionId)));
+                        return q.next() && q.value(0).toInt() == 0;
+                    });
+                });
+            });
+        QVERIFY(relay.port() > 0);
+
+        Connection c;
+        data::ConnectionParams params;
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = relay.port();
+        params.user = user.name();
+        params.password = user.password();
+        params.database = tdb.name();
+        c.setParams(params);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        sessionId = connectionId(c);
+        {
+            Transaction t(c);
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('sent')"), {},
+                          StatementKind::Write).ok);
+            QCOMPARE(t.commit(), CommitOutcome::Unknown);
+        }
+        QVERIFY(relay.triggered());
+        QCOMPARE(bool(killed), killFirst);
+        QVERIFY(Connection::isConnectionLoss(c.lastError()));
+        QCOMPARE(countries(tdb), storedRows);
+        // The connection was made again for what comes next.
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.connectionLost(), 1);
+        const qint64 now = connectionId(c);
+        QVERIFY(now > 0 && now != sessionId);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_transaction.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace testing {
+
+/// A TCP relay on a thread of its own between the program's connection and
+/// the test server's port. It passes everything on, except that the first
+/// time the client sends a packet holding `marker` it steps in:
+///  - BeforeForwarding: runs `beforeForwarding` (for example a KILL of the
+///    server's session), then passes the packet on;
+///  - DropReply: passes the packet on, waits for the server's reply and
+///    closes both ends without handing the reply to the client.
+/// Later connections (reconnects) are passed on untouched.
+class StallingRelay
+{
+public:
+    enum class Action { BeforeForwarding, DropReply };
+
+    StallingRelay(int serverPort, QByteArray marker, Action action,
+                  std::function<void()> beforeForwarding = {});
+    ~StallingRelay();
+    StallingRelay(const StallingRelay &) = delete;
+    StallingRelay &operator=(const StallingRelay &) = delete;
+
+    /// The loopback port to connect to; 0 when the relay could not listen.
+    int port() const { return m_port; }
+    /// True once the marker was met and the action taken.
+    bool triggered() const { return m_triggered; }
+
+private:
+    void acceptLoop();
+    void pump(int client);
+
+    int m_serverPort;
+    QByteArray m_marker;
+    Action m_action;
+    std::function<void()> m_beforeForwarding;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_triggered{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_pumps;
+};
+
+} // namespace testing
