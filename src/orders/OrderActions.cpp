@@ -1,6 +1,7 @@
 #include "orders/OrderActions.h"
 
 #include "data/Connection.h"
+#include "data/RowWrites.h"
 
 #include <QSqlQuery>
 
@@ -23,8 +24,9 @@ OrderActionResult meanwhile(const QString &text = ActionTexts::changedMeanwhile(
 
 OrderActionResult notStored(const data::Connection &connection)
 {
-    const QSqlError error = connection.lastError();
-    if (data::Connection::isConnectionLoss(error) || connection.transactionLost())
+    const QSqlError error =
+        connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
+    if (data::Connection::isConnectionLoss(error))
         return {ActionStatus::NotStored,
                 QStringLiteral("The connection to the database was lost; nothing was changed. "
                                "Please check the order and try again."),
@@ -33,33 +35,41 @@ OrderActionResult notStored(const data::Connection &connection)
             QStringLiteral("The change was not stored: %1").arg(error.text()), 0};
 }
 
-/// Ends a unit: a commit that fails leaves nothing behind.
+/// Ends a unit: a commit that fails leaves nothing behind; one whose answer
+/// was lost may or may not have stored, so nothing is repeated.
 OrderActionResult finish(data::Connection &connection, data::Transaction &unit, int value = 0)
 {
-    if (!unit.commit())
-        return notStored(connection);
-    return done(value);
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        return done(value);
+    case data::CommitOutcome::Unknown:
+        return {ActionStatus::Unknown,
+                QStringLiteral("The connection to the database was lost while the change was being stored; "
+                               "whether it was stored is not known. The list has been read again: please "
+                               "check the order before trying again."),
+                0};
+    case data::CommitOutcome::NotStored:
+        break;
+    }
+    return notStored(connection);
 }
 
-enum class StatusChange { Changed, ChangedMeanwhile, Failed };
+using data::StatusChange;
 
 /// Moves an order header from the status it is expected to have to another;
 /// every action starts here, so an order that someone else has moved on is
-/// left alone. condition narrows it further (bound values in values).
+/// left alone. also: further columns that must hold their values.
 StatusChange changeOrderStatus(data::Connection &connection, int orderId, const QString &from,
-                               const QString &to, const QString &condition = QString(),
-                               QVariantMap values = {})
+                               const QString &to, const QVariantMap &also = {})
 {
-    values.insert(key("id"), orderId);
-    values.insert(key("from"), from);
-    values.insert(key("to"), to);
-    const QString sql = QStringLiteral("UPDATE jos_vm_orders SET order_status = :to "
-                                       "WHERE order_id = :id AND order_status = BINARY :from")
-                        + (condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition);
-    auto r = connection.run(sql, values, data::StatementKind::Write);
-    if (!r.ok)
-        return StatusChange::Failed;
-    return r.query.numRowsAffected() == 1 ? StatusChange::Changed : StatusChange::ChangedMeanwhile;
+    data::StatusUpdate update;
+    update.table = QStringLiteral("jos_vm_orders");
+    update.key = also;
+    update.key.insert(key("order_id"), orderId);
+    update.statusColumn = QStringLiteral("order_status");
+    update.expected = from;
+    update.set = {{key("order_status"), to}};
+    return data::updateOnStatus(connection, update);
 }
 
 bool setLines(data::Connection &connection, int orderId, const QString &to)
@@ -163,7 +173,7 @@ OrderActionResult shipOrder(data::Connection &connection, int orderId, const QSt
 {
     data::Transaction unit(connection);
     switch (changeOrderStatus(connection, orderId, QStringLiteral("P"), QStringLiteral("S"),
-                              QStringLiteral("emailversturen = 0"))) {
+                              {{key("emailversturen"), 0}})) {
     case StatusChange::Failed:
         return notStored(connection);
     case StatusChange::ChangedMeanwhile: {
@@ -209,9 +219,8 @@ OrderActionResult cancelReservation(data::Connection &connection, int orderId, c
     data::Transaction unit(connection);
     // The owner test rides on the conditional update, so it holds for the
     // row as stored, not as the list last showed it.
-    const QString condition = managesReservations(actor.role) ? QString() : QStringLiteral("user_id = :actor");
-    switch (changeOrderStatus(connection, orderId, QStringLiteral("R"), QStringLiteral("X"), condition,
-                              {{key("actor"), actor.id}})) {
+    const QVariantMap owner = managesReservations(actor.role) ? QVariantMap() : QVariantMap{{key("user_id"), actor.id}};
+    switch (changeOrderStatus(connection, orderId, QStringLiteral("R"), QStringLiteral("X"), owner)) {
     case StatusChange::Failed:
         return notStored(connection);
     case StatusChange::ChangedMeanwhile: {

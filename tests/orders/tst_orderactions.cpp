@@ -407,7 +407,7 @@ private slots:
         const auto lockWaits = [&holder] {
             QSqlQuery q(holder);
             q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
-                                  "AND STATE = 'Updating' AND INFO LIKE 'UPDATE jos_vm_orders%'"));
+                                  "AND STATE = 'Updating' AND INFO LIKE 'UPDATE %jos_vm_orders%'"));
             return q.next() ? q.value(0).toInt() : -1;
         };
         bool bothWaiting = false;
