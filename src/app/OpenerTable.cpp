@@ -7,6 +7,7 @@
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
 #include "orders/OrdersFrame.h"
+#include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
 
@@ -80,6 +81,7 @@ orders::OrdersSession ordersSession(TMainForm &form)
 /// The screens that exist register their frame here, one line each.
 void registerWorkScreens(QList<ScreenOpener> &t)
 {
+    put(t, QStringLiteral("Createnew1"), [](QWidget *page) { return new orders::TfrmShoppingCart(page); });
     put(t, QStringLiteral("Users1"), [](QWidget *page) {
         auto *frame = new admin::TfrmUsers(page);
         if (const EditionSettings *edition = editionOf(page))

@@ -1314,8 +1314,15 @@ private:
                      n(u.blocked ? 1 : 0), wall(daysAgo(rng, 400, 900)),
                      u.blocked ? wall(daysAgo(rng, 200, 380)) : wall(daysAgo(rng, 0, 20)), t(QStringLiteral(" ")),
                      t(u.role), t(QStringLiteral("0100000000")), n(u.home), t(data::RegionIdList::format(u.more)),
-                     t(data::RegionIdList::format(u.view)), n(0)});
+                     t(data::RegionIdList::format(u.view)), n(categoryLimitOf(u))});
         }
+    }
+
+    /// The limited shopper may only order course books of the School region.
+    int categoryLimitOf(const User &u) const
+    {
+        const int courseBooks = int(categoryKinds().size()) - 1;
+        return u.username == QLatin1String("limited") ? m_categoryOf.value({2, courseBooks}, 0) : 0;
     }
 
     static QStringList addressColumns()

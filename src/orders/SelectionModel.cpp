@@ -1,0 +1,202 @@
+#include "orders/SelectionModel.h"
+
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "data/PictureCache.h"
+
+namespace orders {
+
+namespace {
+constexpr int PictureSide = 120;  // cards never show pictures larger than this
+}
+
+SelectionModel::SelectionModel(data::Dataset *selection, data::PictureCache *pictures, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_rows(selection)
+    , m_pictures(pictures)
+{
+    m_images.setMaxCost(8 * 1024 * 1024);
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(0);
+    connect(&m_batch, &QTimer::timeout, this, &SelectionModel::loadPendingPictures);
+
+    resolveColumns();
+    connect(selection, &data::Dataset::aboutToReset, this, [this] { beginResetModel(); });
+    connect(selection, &data::Dataset::reset, this, [this] {
+        m_picked.clear();
+        resolveColumns();
+        endResetModel();
+    });
+    connect(selection, &data::Dataset::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(selection, &data::Dataset::rowInserted, this, [this] { endInsertRows(); });
+    connect(selection, &data::Dataset::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(selection, &data::Dataset::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(selection, &data::Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            emit dataChanged(index(row), index(row));
+    });
+}
+
+void SelectionModel::resolveColumns()
+{
+    auto col = [this](const char *name) { return m_rows ? m_rows->fieldIndex(QString::fromLatin1(name)) : -1; };
+    m_colId = col("product_id");
+    m_colSku = col("product_sku");
+    m_colName = col("product_name");
+    m_colStock = col("product_in_stock");
+    m_colRes = col("product_in_reservation");
+    m_colQty = col("quantity");
+    m_colPrice = col("product_price");
+    m_colPu = col("packaging_unit");
+}
+
+int SelectionModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_rows ? 0 : m_rows->rowCount();
+}
+
+QVariant SelectionModel::field(int row, int column) const
+{
+    return column < 0 ? QVariant() : m_rows->value(row, column);
+}
+
+QVariant SelectionModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_rows
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return field(row, m_colName);
+    case Qt::ToolTipRole:
+    case SkuRole:
+        return field(row, m_colSku);
+    case ProductIdRole:
+        return field(row, m_colId);
+    case StockRole:
+        return field(row, m_colStock).toLongLong();
+    case ReservationRole:
+        return field(row, m_colRes).toLongLong();
+    case QuantityRole: {
+        const QString sku = field(row, m_colSku).toString();
+        const auto it = m_picked.constFind(sku);
+        return it != m_picked.cend() ? *it : field(row, m_colQty).toLongLong();
+    }
+    case PriceRole:
+        return field(row, m_colPrice);
+    case PackagingUnitRole: {
+        const qint64 pu = field(row, m_colPu).toLongLong();
+        return pu > 0 ? pu : 1;  // no packaging unit means single pieces
+    }
+    case PictureRole:
+    case HasPictureRole: {
+        if (!m_picturesShown)
+            return role == PictureRole ? QVariant() : QVariant(false);
+        const QString sku = field(row, m_colSku).toString();
+        if (const QImage *image = m_images.object(sku))
+            return role == PictureRole ? QVariant(*image) : QVariant(true);
+        if (!m_noPicture.contains(sku) && !m_pending.contains(sku)) {
+            m_pending.insert(sku);
+            const_cast<QTimer &>(m_batch).start();
+        }
+        return role == PictureRole ? QVariant() : QVariant(false);
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SelectionModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
+
+QHash<int, QByteArray> SelectionModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(ProductIdRole, "product_id");
+    names.insert(SkuRole, "product_sku");
+    names.insert(NameRole, "product_name");
+    names.insert(StockRole, "product_in_stock");
+    names.insert(ReservationRole, "product_in_reservation");
+    names.insert(QuantityRole, "quantity");
+    names.insert(PriceRole, "product_price");
+    names.insert(PackagingUnitRole, "packaging_unit");
+    names.insert(PictureRole, "picture");
+    names.insert(HasPictureRole, "has_picture");
+    return names;
+}
+
+void SelectionModel::setPicturesShown(bool shown)
+{
+    if (m_picturesShown == shown)
+        return;
+    m_picturesShown = shown;
+    m_pending.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {PictureRole, HasPictureRole});
+}
+
+void SelectionModel::setPicked(int row, qint64 quantity)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    m_picked.insert(field(row, m_colSku).toString(), quantity);
+    emit dataChanged(index(row), index(row), {QuantityRole});
+}
+
+void SelectionModel::clearPicked()
+{
+    m_picked.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {QuantityRole});
+}
+
+int SelectionModel::rowOfSku(const QString &sku) const
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (field(row, m_colSku).toString() == sku)
+            return row;
+    return -1;
+}
+
+void SelectionModel::loadPendingPictures()
+{
+    m_batch.stop();
+    if (m_pending.isEmpty() || !m_pictures)
+        return;
+    const QSet<QString> skus = std::exchange(m_pending, {});
+    QSet<QString> arrived;
+    try {
+        for (const QString &sku : skus) {
+            const QByteArray bytes = m_pictures->picture(sku);
+            QImage image;
+            if (!bytes.isEmpty())
+                image.loadFromData(bytes);
+            if (image.isNull()) {
+                m_noPicture.insert(sku);
+                continue;
+            }
+            if (image.width() > PictureSide || image.height() > PictureSide)
+                image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            m_images.insert(sku, new QImage(image), int(image.sizeInBytes()));
+            arrived.insert(sku);
+        }
+    } catch (const data::DataError &e) {
+        emit pictureError(QString::fromUtf8(e.what()));
+    }
+    if (arrived.isEmpty())
+        return;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (arrived.contains(field(row, m_colSku).toString())) {
+            const QModelIndex i = index(row);
+            emit dataChanged(i, i, {PictureRole, HasPictureRole});
+        }
+    }
+}
+
+} // namespace orders

@@ -1,0 +1,507 @@
+#include "orders/ShoppingCartFrame.h"
+
+#include "app/ConnectionStep.h"
+#include "data/PictureCache.h"
+#include "orders/CartPanel.h"
+#include "orders/SelectionDelegate.h"
+#include "orders/SelectionModel.h"
+
+#include "ShopFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using orders::SelectionDelegate;
+using orders::SelectionModel;
+using orders::TfrmShoppingCart;
+
+namespace {
+
+/// Region 1 holds pens (OV1 stock 10 unit 6, OV2 no stock) and a mug in a
+/// second category; region 2 a pen of its own.
+struct ShopTab {
+    testing::ShopFixture f;
+    int pens = 0;
+    int mugs = 0;
+    int userId = 0;
+    std::unique_ptr<TfrmShoppingCart> frame;
+
+    bool setUp(const QString &opties = QStringLiteral("0100000000"), const QString &popup = QString(),
+               const QString &reservations = QStringLiteral("N"), const QString &role = QStringLiteral("Shopper"))
+    {
+        if (!f.setUp())
+            return false;
+        pens = f.addCategory(1, QStringLiteral("Pens"), 0, 1);
+        mugs = f.addCategory(1, QStringLiteral("Mugs"), 0, 2);
+        const int theirs = f.addCategory(2, QStringLiteral("Pens"));
+        f.addProduct({"OV1", "Pen blue", 1, pens, 10, 6, 2.5, "Y", 1, true});
+        f.addProduct({"OV2", "Pen red", 1, pens, 0});
+        f.addProduct({"OV3", "Mug", 1, mugs, 5});
+        f.addProduct({"OV9", "Pen of region 2", 2, theirs});
+        f.addParameters(1, reservations, popup);
+        userId = f.addUser(QStringLiteral("anna"), role, 1, opties);
+        f.logIn(QStringLiteral("anna"));
+        return f.makeUserSelection();
+    }
+
+    TfrmShoppingCart &open()
+    {
+        frame = std::make_unique<TfrmShoppingCart>(*f.md);
+        frame->setRegion(1);
+        frame->setCompact(false);
+        frame->Initialize();
+        return *frame;
+    }
+
+    QStringList skus() const
+    {
+        QStringList out;
+        SelectionModel *m = frame->selectionModel();
+        for (int row = 0; row < m->rowCount(); ++row)
+            out << m->index(row).data(SelectionModel::SkuRole).toString();
+        return out;
+    }
+
+    int rowOf(const QString &sku) const { return frame->selectionModel()->rowOfSku(sku); }
+
+    int cartQuantity(const QString &sku) const
+    {
+        return f.tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(quantity), 0) FROM jos_qel_shoppingcart "
+                                           "WHERE user_id = ? AND sku = ?"), {userId, sku}).toInt();
+    }
+};
+
+} // namespace
+
+/// The shop tab driven as a shopper uses it, on a real tenant.
+class TestShoppingCartFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensOnTheRegionsCardsAndCategories();
+    void optionsShapeTheScreen_data();
+    void optionsShapeTheScreen();
+    void reservedStockFollowsTheParameters();
+    void forgottenPicksAreCountedAtOpening();
+    void startQuestion_data();
+    void startQuestion();
+    void guardOnCategoryChange_data();
+    void guardOnCategoryChange();
+    void oneStatementPerBurstOfTyping();
+    void cardButtonsByKeyboardAndMouse();
+    void typedQuantityIsValidated();
+    void addingOneCardFillsTheCart();
+    void picturesAreReadForVisibleCardsOnly();
+    void stockViewSwitchRebuildsTreeAndFilter();
+    void reconnectRereadsAndSaysPicksAreGone();
+    void cartColumnTakesThePicksAndResetsTheSelection();
+};
+
+void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    QCOMPARE(frame.openedRegion(), 1);
+    QCOMPARE(t.skus(), (QStringList{"OV1", "OV2", "OV3"}));
+    QAbstractItemModelTester tester(frame.selectionModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QTreeWidget *tree = frame.CategoryView;
+    QVERIFY(!tree->isHidden());
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QCOMPARE(root->text(0), QStringLiteral("Show all products"));
+    QCOMPARE(root->text(1), QStringLiteral("3"));
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->child(0)->text(0), QStringLiteral("Pens"));
+    QCOMPARE(root->child(0)->text(1), QStringLiteral("2"));
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+    QCOMPARE(frame.btnSwitchOutOfStockView->text(), QStringLiteral("Hide items without stock"));
+
+    // Choosing a category narrows the cards; the model follows the re-read.
+    tree->setCurrentItem(root->child(1));
+    frame.CategoryViewFocusedNodeChanged();
+    QCOMPARE(t.skus(), QStringList{"OV3"});
+    tree->setCurrentItem(root);
+    frame.CategoryViewFocusedNodeChanged();
+    QCOMPARE(t.skus().size(), 3);
+}
+
+void TestShoppingCartFrame::optionsShapeTheScreen_data()
+{
+    QTest::addColumn<QString>("opties");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("skus");
+    QTest::addColumn<bool>("price");
+    QTest::addColumn<bool>("pictures");
+    QTest::addColumn<bool>("stock");
+    QTest::newRow("defaults") << "0100000000" << "Shopper" << "Hide items without stock"
+                              << QStringList{"OV1", "OV2", "OV3"} << true << true << true;
+    QTest::newRow("3 hides products without stock") << "0110000000" << "Shopper" << "Show items without stock"
+                                                    << QStringList{"OV1", "OV3"} << true << true << true;
+    QTest::newRow("6 hides prices") << "0100010000" << "Shopper" << "Hide items without stock"
+                                    << QStringList{"OV1", "OV2", "OV3"} << false << true << true;
+    QTest::newRow("8 hides pictures") << "0100000100" << "Shopper" << "Hide items without stock"
+                                      << QStringList{"OV1", "OV2", "OV3"} << true << false << true;
+    QTest::newRow("NoStock sees no stock nor prices") << "0100000000" << "Shopper NoStock" << "Hide items without stock"
+                                                      << QStringList{"OV1", "OV2", "OV3"} << false << true << false;
+}
+
+void TestShoppingCartFrame::optionsShapeTheScreen()
+{
+    QFETCH(QString, opties);
+    QFETCH(QString, role);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, skus);
+    QFETCH(bool, price);
+    QFETCH(bool, pictures);
+    QFETCH(bool, stock);
+    ShopTab t;
+    QVERIFY(t.setUp(opties, QString(), QStringLiteral("N"), role));
+    TfrmShoppingCart &frame = t.open();
+    QCOMPARE(frame.btnSwitchOutOfStockView->text(), caption);
+    QCOMPARE(t.skus(), skus);
+    QCOMPARE(frame.selectionDelegate()->showPrice(), price);
+    QCOMPARE(frame.selectionDelegate()->showPictures(), pictures);
+    QCOMPARE(frame.selectionDelegate()->showStock(), stock);
+    QCOMPARE(frame.btnSwitchOutOfStockView->isHidden(), !stock);
+    QCOMPARE(frame.selectionModel()->picturesShown(), pictures);
+
+    // Without pictures no card ever asks for one.
+    const qint64 before = t.f.md->MyConnection->statementCount();
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCoreApplication::processEvents();
+    frame.selectionModel()->loadPendingPictures();
+    QCOMPARE(t.f.md->pictures().isCached(QStringLiteral("OV1")), pictures);
+    if (!pictures)
+        QCOMPARE(t.f.md->MyConnection->statementCount(), before);
+}
+
+void TestShoppingCartFrame::reservedStockFollowsTheParameters()
+{
+    for (const QString &flag : {QStringLiteral("J"), QStringLiteral("N")}) {
+        ShopTab t;
+        QVERIFY(t.setUp(QStringLiteral("0100000000"), QString(), flag));
+        QCOMPARE(t.open().selectionDelegate()->showReservation(), flag == u"J");
+    }
+}
+
+void TestShoppingCartFrame::forgottenPicksAreCountedAtOpening()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    // Picks left behind by an earlier shop tab of this connection.
+    QVERIFY(t.f.md->MyConnection->run(QStringLiteral("UPDATE userselection SET quantity = 6 WHERE sku = 'OV1'"), {},
+                                      data::StatementKind::Write));
+    TfrmShoppingCart &frame = t.open();
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+    QVERIFY(!frame.nothingPicked());
+    QCOMPARE(frame.selectionModel()->index(t.rowOf(QStringLiteral("OV1"))).data(SelectionModel::QuantityRole).toLongLong(), 6);
+}
+
+void TestShoppingCartFrame::startQuestion_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::addColumn<bool>("cartLine");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("linesAfter");
+    QTest::newRow("Yes keeps the cart") << "Open day?" << true << 0 << true << 1;
+    QTest::newRow("No empties the cart") << "Open day?" << true << 1 << true << 0;
+    QTest::newRow("empty cart: no question") << "Open day?" << false << 1 << false << 0;
+    QTest::newRow("no pop-up question: no question") << "" << true << 1 << false << 1;
+}
+
+void TestShoppingCartFrame::startQuestion()
+{
+    QFETCH(QString, popup);
+    QFETCH(bool, cartLine);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, linesAfter);
+    ShopTab t;
+    QVERIFY(t.setUp(QStringLiteral("0100000000"), popup));
+    if (cartLine)
+        t.f.tdb.insert(QStringLiteral("jos_qel_shoppingcart"), {{QStringLiteral("user_id"), t.userId},
+                                                                {QStringLiteral("sku"), QStringLiteral("OV3")},
+                                                                {QStringLiteral("quantity"), 2}});
+    t.f.answer = answer;
+    t.open();
+    QCOMPARE(t.f.questions().contains(TfrmShoppingCart::keepCartText()), asked);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")) > 0 ? 1 : 0, linesAfter);
+    QCOMPARE(t.f.md->dbShoppingCart->rowCount(), linesAfter);
+}
+
+void TestShoppingCartFrame::guardOnCategoryChange_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("Yes drops the picks and filters") << 0 << true;
+    QTest::newRow("No keeps the node and the picks") << 1 << false;
+}
+
+void TestShoppingCartFrame::guardOnCategoryChange()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, moved);
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV1")), SelectionDelegate::PlusButton);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    t.f.answer = answer;
+    QTreeWidgetItem *root = frame.CategoryView->topLevelItem(0);
+    frame.CategoryView->setCurrentItem(root->child(1));
+    frame.CategoryViewFocusedNodeChanged();
+    QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
+    QCOMPARE(frame.CategoryView->currentItem() == root->child(1), moved);
+    QCOMPARE(t.skus(), moved ? QStringList{"OV3"} : (QStringList{"OV1", "OV2", "OV3"}));
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), moved ? 0 : 6);
+    QCOMPARE(frame.lblSelectedQuantity->text(), moved ? QStringLiteral("0") : QStringLiteral("6"));
+
+    // "View Quicklists" asks the same while something is picked.
+    t.f.prompts.clear();
+    frame.btnQuickListsClick();
+    QCOMPARE(t.f.questions().size(), moved ? 0 : 1);
+}
+
+void TestShoppingCartFrame::oneStatementPerBurstOfTyping()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    QSignalSpy fired(frame.TimerSlowSearch, &QTimer::timeout);
+    const qint64 before = t.f.md->MyConnection->statementCount();
+    QTest::keyClicks(frame.SearchEdit, QStringLiteral("pen  blue"));
+    QCOMPARE(t.f.md->MyConnection->statementCount(), before);
+    QVERIFY(fired.wait(5000));
+    QCOMPARE(fired.size(), 1);
+    QCOMPARE(t.f.md->MyConnection->statementCount(), before + 1);
+    QCOMPARE(t.skus(), QStringList{"OV1"});
+
+    // The clear button empties the box and shows all again.
+    frame.SearchEditClear();
+    QVERIFY(fired.wait(5000));
+    QCOMPARE(t.skus().size(), 3);
+
+    // While something is picked, typing does not re-read.
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV3")), SelectionDelegate::PlusButton);
+    QTest::keyClicks(frame.SearchEdit, QStringLiteral("mug"));
+    QVERIFY(!frame.TimerSlowSearch->isActive());
+}
+
+void TestShoppingCartFrame::cardButtonsByKeyboardAndMouse()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    orders::SelectionCardView *view = frame.SelectionView;
+    const QModelIndex ov1 = frame.selectionModel()->index(t.rowOf(QStringLiteral("OV1")));
+    auto quantity = [&] { return ov1.data(SelectionModel::QuantityRole).toLongLong(); };
+
+    // Keyboard: + and - on the focused card.
+    view->setFocus();
+    view->setCurrentIndex(ov1);
+    QTest::keyClick(view, Qt::Key_Plus);
+    QCOMPARE(quantity(), 6);
+    QTest::keyClick(view, Qt::Key_Plus);
+    QCOMPARE(quantity(), 10);
+    QTest::keyClick(view, Qt::Key_Minus);
+    QCOMPARE(quantity(), 6);  // 4, raised to the packaging unit
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 6);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    // Mouse: the painted buttons of a card.
+    const orders::CardGeometry g = frame.selectionDelegate()->geometry(view->visualRect(ov1).adjusted(2, 2, -2, -2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.minus.center());
+    QCOMPARE(quantity(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.plus.center());
+    QCOMPARE(quantity(), 6);
+
+    // Ctrl+Enter adds the card to the cart.
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 6);
+    QCOMPARE(quantity(), 0);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+
+    // The cart button with the mouse, then again by keyboard over the stock.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.plus.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.add.center());
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 12);
+    QVERIFY(t.f.messages().isEmpty());
+}
+
+void TestShoppingCartFrame::typedQuantityIsValidated()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    orders::SelectionCardView *view = frame.SelectionView;
+    const QModelIndex ov1 = frame.selectionModel()->index(t.rowOf(QStringLiteral("OV1")));
+    view->setFocus();
+    view->setCurrentIndex(ov1);
+
+    // Typing a digit on the card starts the editor with it.
+    QTest::keyClick(view, Qt::Key_7);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(ov1));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(t.f.messages(), QStringList{orders::msgQuantityPackaging()});
+    QCOMPARE(ov1.data(SelectionModel::QuantityRole).toLongLong(), 12);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 12);
+
+    // 12 of a stock of 10 cannot go into the cart.
+    t.f.prompts.clear();
+    frame.SelectionViewQuantityButtonClick(ov1.row(), SelectionDelegate::AddButton);
+    QCOMPARE(t.f.messages(), QStringList{orders::msgRequestExceedsStock()});
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 0);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 12);
+
+    // The rules' messages, as typed.
+    t.f.prompts.clear();
+    frame.SelectionViewQuantityValidate(ov1.row(), QStringLiteral("-3"));
+    QCOMPARE(t.f.messages(), QStringList{orders::msgQuantityNegative()});
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+}
+
+void TestShoppingCartFrame::addingOneCardFillsTheCart()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    QSignalSpy changed(&frame, &TfrmShoppingCart::cartChanged);
+    const int row = t.rowOf(QStringLiteral("OV3"));
+    frame.SelectionViewQuantityValidate(row, QStringLiteral("2"));
+    frame.SelectionViewQuantityButtonClick(row, SelectionDelegate::AddButton);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 2);
+    QCOMPARE(t.f.md->dbShoppingCart->rowCount(), 1);
+    QCOMPARE(t.f.picked(QStringLiteral("OV3")), 0);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+
+    // The card's name opens the product sheet of that row.
+    QString opened;
+    frame.showProductDetail = [&](QWidget *, const QString &id) { opened = id; };
+    frame.SelectionViewCellClick(row);
+    QCOMPARE(opened, frame.selectionModel()->index(row).data(SelectionModel::ProductIdRole).toString());
+}
+
+void TestShoppingCartFrame::picturesAreReadForVisibleCardsOnly()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    for (int i = 0; i < 300; ++i)
+        t.f.addProduct({QStringLiteral("PX%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Picture card"), 1,
+                        t.pens, 10, 1, 1.0, "Y", 1, true});
+    QVERIFY(t.f.md->MyConnection->run(QStringLiteral("INSERT IGNORE INTO userselection SELECT product_sku, 0 "
+                                                     "FROM jos_vm_product"), {}, data::StatementKind::Write));
+    TfrmShoppingCart &frame = t.open();
+    QCOMPARE(frame.selectionModel()->rowCount(), 303);
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY(frame.selectionModel()->pendingPictures() == 0 && t.f.md->pictures().isCached(QStringLiteral("OV1")));
+    int cached = 0;
+    for (int i = 0; i < 300; ++i)
+        cached += t.f.md->pictures().isCached(QStringLiteral("PX%1").arg(i, 4, 10, QLatin1Char('0'))) ? 1 : 0;
+    QVERIFY2(cached > 0 && cached < 20, qPrintable(QString::number(cached)));
+}
+
+void TestShoppingCartFrame::stockViewSwitchRebuildsTreeAndFilter()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    frame.btnSwitchOutOfStockView->click();
+    QCOMPARE(frame.btnSwitchOutOfStockView->text(), QStringLiteral("Show items without stock"));
+    QCOMPARE(t.skus(), (QStringList{"OV1", "OV3"}));
+    QTreeWidgetItem *root = frame.CategoryView->topLevelItem(0);
+    QCOMPARE(root->text(1), QStringLiteral("2"));
+    QCOMPARE(root->child(0)->text(1), QStringLiteral("1"));
+    frame.btnSwitchOutOfStockView->click();
+    QCOMPARE(t.skus().size(), 3);
+}
+
+void TestShoppingCartFrame::reconnectRereadsAndSaysPicksAreGone()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    data::Connection &connection = *t.f.md->MyConnection;
+    // The session makes userselection, and makes it again after a reconnect.
+    QVERIFY(connection.run(QStringLiteral("DROP TEMPORARY TABLE userselection"), {}, data::StatementKind::Write));
+    app::ConnectionStep session(connection);
+    QVERIFY(session.prepareUserSelection());
+    TfrmShoppingCart &frame = t.open();
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV1")), SelectionDelegate::PlusButton);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    data::StatementResult id = connection.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    QVERIFY(id && id.query.next());
+    QCOMPARE(t.f.tdb.exec(QStringLiteral("KILL CONNECTION %1").arg(id.query.value(0).toLongLong())), QString());
+    QVERIFY(connection.run(QStringLiteral("SELECT 1")));  // the next read reconnects silently
+
+    QTRY_COMPARE(t.f.messages(), QStringList{TfrmShoppingCart::lostPicksText()});
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+    QCOMPARE(t.skus().size(), 3);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+    // The screen goes on working on the new connection.
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV3")), SelectionDelegate::PlusButton);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
+    QCOMPARE(t.f.messages().size(), 1);
+}
+
+void TestShoppingCartFrame::cartColumnTakesThePicksAndResetsTheSelection()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    TfrmShoppingCart &frame = t.open();
+    QVERIFY(frame.cartPanel());
+    QVERIFY(frame.btnAddtoCart && !frame.cartPanel()->isAncestorOf(frame.btnAddtoCart));
+    frame.SelectionViewQuantityValidate(t.rowOf(QStringLiteral("OV3")), QStringLiteral("2"));
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV1")), SelectionDelegate::PlusButton);
+    QTreeWidgetItem *root = frame.CategoryView->topLevelItem(0);
+    frame.CategoryView->setCurrentItem(root->child(0));
+    frame.SearchEdit->setText(QStringLiteral("pen"));
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("8"));
+
+    frame.btnAddtoCart->click();
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 6);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 2);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("0"));
+    QCOMPARE(frame.CategoryView->currentItem(), root);
+    QVERIFY(frame.SearchEdit->text().isEmpty());
+    QVERIFY(!frame.TimerSlowSearch->isActive());
+    QCOMPARE(t.skus().size(), 3);
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+
+    // Entering the quicklist selector while something is picked asks first.
+    frame.SelectionViewQuantityButtonClick(t.rowOf(QStringLiteral("OV3")), SelectionDelegate::PlusButton);
+    t.f.answer = 1;
+    t.f.prompts.clear();
+    QVERIFY(!frame.guardPicks());
+    QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestShoppingCartFrame)
+#include "tst_shoppingcartframe.moc"
