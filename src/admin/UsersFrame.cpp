@@ -107,6 +107,7 @@ void TfrmUsers::build()
     SearchEdit->setClearButtonEnabled(true);
 
     m_userModel = new UserGridModel(m_md.source(QStringLiteral("dbUsers")), this);
+    guardModel(m_md.source(QStringLiteral("dbUsers")));
     UserGrid = grid(host, QStringLiteral("UserGrid"));
     UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     UserGrid->setModel(m_userModel);
@@ -372,15 +373,6 @@ void TfrmUsers::updateControls()
         m_regionRightsReason = ownRegionsText();
     m_regionModel->setReadOnly(!m_regionRightsReason.isEmpty());
     m_addressModel->setReadOnly(!(editable && buttons.testFlag(UserButton::EditGrid)));
-}
-
-void TfrmUsers::guarded(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const data::DataError &e) {
-        refuse(e.message());
-    }
 }
 
 void TfrmUsers::refuse(const QString &text)

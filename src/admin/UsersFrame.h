@@ -95,8 +95,6 @@ private:
     bool writeAddressField(const QString &field, const QVariant &value);
     void changeRegionRight(int regionId, RegionRightKind kind, bool on);
     void reloadFocusedUser();
-    /// Runs a handler, showing a data error instead of letting it escape.
-    void guarded(const std::function<void()> &handler);
     void refuse(const QString &text);
 
     data::TMainData &m_md;

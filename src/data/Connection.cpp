@@ -358,7 +358,9 @@ CommitOutcome Transaction::commit()
         return m_connection.m_transactionBroken || m_connection.m_rollbackOnly ? CommitOutcome::NotStored
                                                                                : CommitOutcome::Stored;
     }
-    return m_connection.endTransaction(true);
+    const CommitOutcome outcome = m_connection.endTransaction(true);
+    emit m_connection.transactionEnded(outcome);
+    return outcome;
 }
 
 void Transaction::rollback()
@@ -371,7 +373,7 @@ void Transaction::rollback()
         m_connection.m_rollbackOnly = true;
         return;
     }
-    m_connection.endTransaction(false);
+    emit m_connection.transactionEnded(m_connection.endTransaction(false));
 }
 
 } // namespace data

@@ -110,6 +110,8 @@ signals:
     /// After a silent reconnect: session state (temporary tables, session
     /// settings) must be made again.
     void reconnected();
+    /// A unit of work ended (its outermost scope committed or rolled back).
+    void transactionEnded(data::CommitOutcome outcome);
 
 private:
     friend class Transaction;

@@ -74,6 +74,41 @@ Dataset::Dataset(Connection *connection, const QString &name, DatasetKind kind, 
     , m_kind(kind)
 {
     setObjectName(name);
+    if (m_connection) {
+        connect(m_connection, &Connection::transactionEnded, this,
+                [this](CommitOutcome outcome) { unitEnded(int(outcome)); });
+    }
+}
+
+QString Dataset::rowGoneText()
+{
+    return QStringLiteral("Your change was not saved: another user has deleted this row meanwhile. "
+                          "The rows have been read again.");
+}
+
+void Dataset::notePostedInUnit()
+{
+    if (m_connection && m_connection->inTransaction())
+        m_postedInUnit = true;
+}
+
+void Dataset::unitEnded(int outcome)
+{
+    if (!m_postedInUnit)
+        return;
+    m_postedInUnit = false;
+    if (CommitOutcome(outcome) == CommitOutcome::Stored || !isOpen())
+        return;
+    // The rows hold what the unit wrote; show what is stored instead. This
+    // runs as the unit's scope ends, so it must not throw.
+    try {
+        if (m_state == State::Edit || m_state == State::Insert)
+            cancel();
+        fetch(m_current);
+    } catch (const DataError &e) {
+        qWarning("%s", e.what());
+        close();  // better no rows than rows that were never stored
+    }
 }
 
 Dataset::Dataset(const QString &name, const QList<MemField> &fields, const QStringList &sortFields,
@@ -815,6 +850,18 @@ void Dataset::post()
     StatementResult r = m_connection->run(sql, values, StatementKind::Write);
     if (!r)
         fail(r.error.text(), r.error);
+    // The connection counts matched rows: none means the row is gone.
+    if (!inserting && r.query.numRowsAffected() == 0) {
+        m_buffer.clear();
+        setState(State::Browse);
+        emit rowChanged(m_current);
+        if (keyColumns().isEmpty())
+            fetch(m_current);
+        else
+            refreshRecord();
+        fail(rowGoneText());
+    }
+    notePostedInUnit();
     if (inserting) {
         m_lastInsertId = r.query.lastInsertId();
         for (int i = 0; i < m_fields.count(); ++i) {
@@ -864,6 +911,7 @@ void Dataset::deleteRecord()
         StatementResult r = m_connection->run(sql, values, StatementKind::Write);
         if (!r)
             fail(r.error.text(), r.error);
+        notePostedInUnit();
     }
     const int at = m_current;
     emit aboutToRemoveRow(at);

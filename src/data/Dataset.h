@@ -139,8 +139,12 @@ public:
     /// Sets a field of the edit buffer (starts edit() in browse state).
     void setValue(const QString &field, const QVariant &value);
     /// Writes the edit buffer; an appended row gets its new auto-increment
-    /// id. Navigation while editing posts first.
+    /// id. Navigation while editing posts first. An edit whose row is gone
+    /// (no row matched) throws rowGoneText() after re-reading the row. Rows
+    /// posted inside a unit that is not stored are read again when it ends.
     void post();
+    /// The error of a post whose row another user deleted meanwhile.
+    static QString rowGoneText();
     void cancel();
     /// Deletes the current row in the table and from the rows.
     void deleteRecord();
@@ -182,6 +186,8 @@ private:
     };
 
     void fetch(int keepRowByKey);
+    void notePostedInUnit();
+    void unitEnded(int outcome);
     void replaceRows(const QSqlRecord &fields, QList<QVariantList> rows, int target);
     void setCurrent(int row);
     void setState(State state);
@@ -217,6 +223,7 @@ private:
     QVariantList m_buffer;
     QList<bool> m_changed;
     QVariant m_lastInsertId;
+    bool m_postedInUnit = false;
     QString m_table;
     QStringList m_keyFields;
     bool m_readOnly = false;

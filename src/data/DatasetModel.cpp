@@ -78,15 +78,24 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !index.isValid() || !checkIndex(index) || !m_dataset
         || m_dataset->isReadOnly())
         return false;
-    try {
+    return guarded([&] {
         if (m_dataset->recNo() != index.row())
             m_dataset->setRecNo(index.row());
         m_dataset->setValue(m_dataset->fieldName(index.column()), value);
+    });
+}
+
+bool DatasetModel::guarded(const std::function<void()> &action)
+{
+    if (m_guard)
+        return m_guard(action);
+    try {
+        action();
+        return true;
     } catch (const DataError &e) {
-        qWarning("%s", e.what());
+        emit editFailed(e.message());
         return false;
     }
-    return true;
 }
 
 int DatasetModel::currentRow() const
@@ -98,11 +107,7 @@ void DatasetModel::setCurrentRow(int row)
 {
     if (!m_dataset || row == m_dataset->recNo())
         return;
-    try {
-        m_dataset->setRecNo(row);
-    } catch (const DataError &e) {
-        qWarning("%s", e.what());
-    }
+    guarded([&] { m_dataset->setRecNo(row); });
 }
 
 } // namespace data

@@ -292,6 +292,99 @@ private slots:
         QCOMPARE(users.rowCount(), 2);
     }
 
+    void postChecksTheRowIsStillThere_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged value is saved") << QString() << QStringLiteral("bert") << true;
+        QTest::newRow("another user changed another column")
+            << QStringLiteral("UPDATE jos_users SET email = 'x@y.be' WHERE username = 'bert'")
+            << QStringLiteral("Bert B.") << true;
+        QTest::newRow("another user deleted the row")
+            << QStringLiteral("DELETE FROM jos_users WHERE username = 'bert'") << QStringLiteral("Bert B.") << false;
+    }
+
+    void postChecksTheRowIsStillThere()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, newName);
+        QFETCH(bool, saved);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *n : {"anna", "bert", "carl"})
+            tdb.insert(QStringLiteral("jos_users"), {{"name", n}, {"username", n}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset users(&conn, QStringLiteral("dbUsers"));
+        users.setSql(QStringLiteral("SELECT * FROM jos_users order by username"));
+        users.setUpdateTable(QStringLiteral("jos_users"));
+        users.open();
+        QVERIFY(users.locate(QStringLiteral("username"), QStringLiteral("bert")));
+        if (!meanwhile.isEmpty())
+            QCOMPARE(tdb.exec(meanwhile), QString());
+        users.setValue(QStringLiteral("name"), newName);
+        QString error;
+        try {
+            users.post();
+        } catch (const data::DataError &e) {
+            error = e.message();
+        }
+        QCOMPARE(users.state(), Dataset::State::Browse);
+        if (saved) {
+            QCOMPARE(error, QString());
+            QCOMPARE(tdb.scalar(QStringLiteral("SELECT name FROM jos_users WHERE username = 'bert'")).toString(),
+                     newName);
+            QCOMPARE(users.rowCount(), 3);
+            return;
+        }
+        QCOMPARE(error, Dataset::rowGoneText());
+        // Read again: the gone row is no longer shown.
+        QCOMPARE(users.rowCount(), 2);
+        QVERIFY(!users.locate(QStringLiteral("username"), QStringLiteral("bert")));
+    }
+
+    void rolledBackUnitShowsTheStoredRows()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *n : {"anna", "bert"})
+            tdb.insert(QStringLiteral("jos_users"), {{"name", n}, {"username", n}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset users(&conn, QStringLiteral("dbUsers"));
+        users.setSql(QStringLiteral("SELECT * FROM jos_users order by username"));
+        users.setUpdateTable(QStringLiteral("jos_users"));
+        users.open();
+        {
+            data::Transaction unit(conn);
+            QVERIFY(users.locate(QStringLiteral("username"), QStringLiteral("anna")));
+            users.setValue(QStringLiteral("name"), QStringLiteral("Anna rolled back"));
+            users.post();
+            users.append();
+            users.setValue(QStringLiteral("username"), QStringLiteral("dora"));
+            users.post();
+            QCOMPARE(users.rowCount(), 3);
+            QVERIFY(!conn.run(QStringLiteral("SELECT nonsense FROM jos_users")).ok);
+            QCOMPARE(unit.commit(), data::CommitOutcome::NotStored);
+        }
+        QCOMPARE(users.rowCount(), 2);
+        QVERIFY(users.locate(QStringLiteral("username"), QStringLiteral("anna")));
+        QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("anna"));
+        QVERIFY(!users.locate(QStringLiteral("username"), QStringLiteral("dora")));
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_users")).toInt(), 2);
+        // A stored unit keeps the rows as posted, without reading again.
+        {
+            data::Transaction unit(conn);
+            users.setValue(QStringLiteral("name"), QStringLiteral("Anna stored"));
+            users.post();
+            const qint64 before = conn.statementCount();
+            QCOMPARE(unit.commit(), data::CommitOutcome::Stored);
+            QCOMPARE(conn.statementCount(), before + 1);
+        }
+        QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Anna stored"));
+    }
+
     void roundTripsPerAction()
     {
         testing::TestDatabase tdb;

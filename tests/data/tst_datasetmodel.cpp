@@ -63,6 +63,15 @@ private slots:
         countries.deleteRecord();
         QCOMPARE(model.rowCount(), 2);
         QVERIFY(countries.refreshRecord());
+
+        // A post that fails while the grid moves is told, not swallowed.
+        QSignalSpy failed(&model, &DatasetModel::editFailed);
+        QVERIFY(model.setData(model.index(1, 1), QStringLiteral("Gamma 3")));
+        QCOMPARE(tdb.exec(QStringLiteral("DELETE FROM jos_country WHERE country_name = 'Gamma 2'")), QString());
+        model.setCurrentRow(0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), Dataset::rowGoneText());
+        QCOMPARE(model.rowCount(), 1);
         countries.close();
         QCOMPARE(model.rowCount(), 0);
     }

@@ -1,5 +1,12 @@
 #include "ui/common/QelFrame.h"
 
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "platform/Prompt.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -109,6 +116,42 @@ private slots:
         QCOMPARE(host.closeRequests, 0);
         QCOMPARE(host.otherPosted, 0);
         QVERIFY(frame->isVisible());
+    }
+
+    void failedGridEditReachesTheUser()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *n : {"Alpha", "Beta"})
+            tdb.insert(QStringLiteral("jos_country"), {{"country_name", n}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        data::Dataset countries(&conn, QStringLiteral("dbCountry"));
+        countries.setSql(QStringLiteral("SELECT country_id, country_name FROM jos_country ORDER BY country_name"));
+        countries.setUpdateTable(QStringLiteral("jos_country"));
+        countries.open();
+        data::DatasetModel model(&countries);
+        QStringList shown;
+        platform::setAnswerer([&](const platform::Prompt &p) {
+            shown << p.text;
+            return 0;
+        });
+        {
+            ui::TfrmQelFrame frame;
+            frame.guardModel(&model);
+            QVERIFY(model.setData(model.index(1, 1), QStringLiteral("Beta 2")));
+            QCOMPARE(tdb.exec(QStringLiteral("DELETE FROM jos_country WHERE country_name = 'Beta'")), QString());
+            // Moving to another row posts the edit; its row is gone.
+            model.setCurrentRow(0);
+            QCOMPARE(shown, QStringList{data::Dataset::rowGoneText()});
+            QCOMPARE(model.rowCount(), 1);
+            // A handler of the screen: the error is told, not thrown into Qt.
+            QVERIFY(!frame.guarded([] { throw data::DataError(QStringLiteral("x"), QStringLiteral("It failed.")); }));
+            QCOMPARE(shown.last(), QStringLiteral("It failed."));
+        }
+        // The shared data source outlives the screen: no dangling guard.
+        QVERIFY(model.setData(model.index(0, 1), QStringLiteral("Alpha 2")));
+        platform::setAnswerer({});
     }
 };
 

@@ -1,6 +1,12 @@
 #include "ui/common/QelFrame.h"
 
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "ui/common/Dialogs.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ui {
@@ -53,6 +59,37 @@ void TfrmQelFrame::ActionSk2(QObject *) {}
 void TfrmQelFrame::ActionSk3(QObject *) {}
 void TfrmQelFrame::ActionSk8(QObject *) {}
 void TfrmQelFrame::Initialize() {}
+
+bool TfrmQelFrame::guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const data::DataError &e) {
+        showError(e.message());
+        return false;
+    }
+}
+
+void TfrmQelFrame::guardModel(data::DatasetModel *model)
+{
+    // Shared data sources outlive the screen that shows them.
+    model->setGuard([frame = QPointer<TfrmQelFrame>(this)](const std::function<void()> &action) {
+        if (frame)
+            return frame->guarded(action);
+        try {
+            action();
+            return true;
+        } catch (const data::DataError &) {
+            return false;
+        }
+    });
+}
+
+void TfrmQelFrame::showError(const QString &text)
+{
+    ShowMessageDialog(this, text);
+}
 
 void TfrmQelFrame::resizeEvent(QResizeEvent *event)
 {

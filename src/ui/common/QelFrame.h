@@ -3,7 +3,13 @@
 #include <QEvent>
 #include <QFrame>
 
+#include <functional>
+
 class QPushButton;
+
+namespace data {
+class DatasetModel;
+}
 
 namespace ui {
 
@@ -55,11 +61,20 @@ public:
     /// its tab; each work frame does its opening work here.
     virtual void Initialize();
 
+    /// Runs a handler of the screen so that a data error never escapes into
+    /// Qt: it is shown to the user (showError) and false returned.
+    bool guarded(const std::function<void()> &handler);
+    /// Makes a grid's data source report its failed edits and posts here.
+    void guardModel(data::DatasetModel *model);
+
 public slots:
     /// Posts the close-tab request to the window that holds the frame.
     void btnSluitenClick();
 
 protected:
+    /// How the screen tells a failure: the message dialog.
+    virtual void showError(const QString &text);
+
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
