@@ -194,7 +194,8 @@ const QStringList &rowKeys()
             QStringLiteral("TitleShift"), QStringLiteral("TitleStartLeft"), QStringLiteral("LoginTitle"),
             QStringLiteral("LoginTitleSize"), QStringLiteral("LoginPicture"), QStringLiteral("Theme"),
             QStringLiteral("ShopFontName"), QStringLiteral("UpdateUrl"), QStringLiteral("UpdatePublicKey"),
-            QStringLiteral("CoverPictureAddress"), QStringLiteral("DbServer"),
+            QStringLiteral("CoverPictureAddress"), QStringLiteral("BpostTrackingAddress"),
+            QStringLiteral("DpdTrackingAddress"), QStringLiteral("UpsTrackingAddress"), QStringLiteral("DbServer"),
             QStringLiteral("DbServerInternal"), QStringLiteral("DbServerExternal"),
             QStringLiteral("OfficeNetworkPrefix"), QStringLiteral("DbPort"), QStringLiteral("DbSocket"),
             QStringLiteral("DbName"), QStringLiteral("DbUser"), QStringLiteral("DbPassword"),
@@ -244,6 +245,9 @@ void readRow(const Group &values, EditionSettings &row, QString *error)
     r.text("ShopFontName", row.ShopFontName);
     r.text("UpdateUrl", row.UpdateUrl);
     r.text("CoverPictureAddress", row.CoverPictureAddress);
+    r.text("BpostTrackingAddress", row.BpostTrackingAddress);
+    r.text("DpdTrackingAddress", row.DpdTrackingAddress);
+    r.text("UpsTrackingAddress", row.UpsTrackingAddress);
     r.text("DbServer", row.DbServer);
     r.text("DbServerInternal", row.DbServerInternal);
     r.text("DbServerExternal", row.DbServerExternal);

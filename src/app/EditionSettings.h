@@ -31,6 +31,10 @@ struct EditionSettings {
     QString UpdateUrl;
     QByteArray UpdatePublicKey;  ///< Ed25519 key that signs this edition's updates
     QString CoverPictureAddress;
+    /// Scheme and host of each carrier's public tracking page.
+    QString BpostTrackingAddress = QStringLiteral("https://track.bpost.cloud");
+    QString DpdTrackingAddress = QStringLiteral("https://www.dpd.com");
+    QString UpsTrackingAddress = QStringLiteral("https://wwwapps.ups.com");
     QString DbServer;
     QString DbServerInternal;
     QString DbServerExternal;

@@ -73,6 +73,8 @@ orders::OrdersSession ordersSession(TMainForm &form)
     s.externalPendingOrders = form.edition().ExternalPendingOrders;
     s.externalStockShipping = form.edition().ExternalStockShipping;
     s.checkExternalStock = [](int region) { return TMainForm::CheckExternalStock(region); };
+    s.carriers = {form.edition().BpostTrackingAddress, form.edition().DpdTrackingAddress,
+                  form.edition().UpsTrackingAddress};
     s.money = [window](double value) { return window ? window->currencyText(value) : QString::number(value, 'f', 2); };
     return s;
 }

@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "orders/OrderDetailDialog.h"
 #include "orders/OrderListModels.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
@@ -176,10 +177,9 @@ void TfrmOrders::build()
     btnXML = button(QStringLiteral("Kesto XML info"), this, QStringLiteral("btnXML"), false);
     btnXMLresend = button(QStringLiteral("XML hersturen"), this, QStringLiteral("btnXMLresend"), false);
     btnOnHold = button(QStringLiteral("Orders on hold"), this, QStringLiteral("btnOnHold"), false);
-    // What these do belongs to the order actions, details and documents;
-    // until they are wired they stay disabled.
-    for (QPushButton *b : {btnOrderDetails, btnOrderConfirmation, btnDeliveryNote, btnPalletNote, btnShipReservation,
-                           btnCancelReservation, btnShip, btnCancel, btnResendExtern, btnXMLresend, btnOnHold})
+    // The documents and the ship-reservation tab are not built yet; their
+    // buttons stay disabled until they are.
+    for (QPushButton *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote, btnShipReservation})
         b->setEnabled(false);
 
     PendingFilter = label(QString(), this, QStringLiteral("PendingFilter"));
@@ -209,6 +209,13 @@ void TfrmOrders::build()
     connect(cxButton2, &QPushButton::clicked, this, &TfrmOrders::cxButton2Click);
     connect(btnExcel, &QPushButton::clicked, this, &TfrmOrders::btnExcelClick);
     connect(btnXML, &QPushButton::clicked, this, &TfrmOrders::btnXMLClick);
+    connect(btnOrderDetails, &QPushButton::clicked, this, &TfrmOrders::btnOrderDetailsClick);
+    connect(btnShip, &QPushButton::clicked, this, &TfrmOrders::btnShipClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmOrders::btnCancelClick);
+    connect(btnCancelReservation, &QPushButton::clicked, this, &TfrmOrders::btnCancelReservationClick);
+    connect(btnResendExtern, &QPushButton::clicked, this, &TfrmOrders::btnResendExternClick);
+    connect(btnXMLresend, &QPushButton::clicked, this, &TfrmOrders::btnXMLresendClick);
+    connect(btnOnHold, &QPushButton::clicked, this, &TfrmOrders::btnOnHoldClick);
 
     // The grid's focused row is the list's current row, both ways.
     connect(Orderview->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -587,6 +594,88 @@ void TfrmOrders::OrderviewFocusedRecordChanged()
     lblReservation->setVisible(v.reservation);
     if (v.reservation)
         lblReservation->setText(reservationNotice(q->value(QStringLiteral("shipdate"))));
+}
+
+// --- order actions and details ----------------------------------------------
+
+FocusedOrder TfrmOrders::focusedOrder() const
+{
+    FocusedOrder order;
+    data::Dataset *q = m_md.qryOrders;
+    if (!q->isOpen() || q->recNo() < 0)
+        return order;
+    order.orderId = q->value(QStringLiteral("order_id")).toInt();
+    order.userId = q->value(QStringLiteral("user_id")).toInt();
+    order.status = q->value(QStringLiteral("order_status")).toString();
+    order.emailPending = q->value(QStringLiteral("emailversturen")).toInt() != 0;
+    order.customerRef = q->value(QStringLiteral("customerref")).toString();
+    return order;
+}
+
+Actor TfrmOrders::actor() const
+{
+    Actor a;
+    data::Dataset *me = m_md.qryUsers;
+    if (me->isOpen() && me->recNo() >= 0) {
+        a.id = me->value(QStringLiteral("id")).toInt();
+        a.role = me->value(QStringLiteral("function")).toString();
+        a.name = me->value(QStringLiteral("name")).toString();
+    }
+    return a;
+}
+
+void TfrmOrders::rereadAfterAction()
+{
+    guarded([this] {
+        if (m_md.qryOrders->isOpen())
+            m_md.qryOrders->refresh();
+        m_md.QryOrderLines->requery();
+    });
+    syncGridToDataset();
+    OrderviewFocusedRecordChanged();
+}
+
+void TfrmOrders::btnOrderDetailsClick()
+{
+    const FocusedOrder order = focusedOrder();
+    if (order.orderId == 0)
+        return;
+    ShowOrderDetail(this, *m_md.MyConnection, order.orderId, actor().role, m_session.carriers);
+}
+
+void TfrmOrders::btnShipClick()
+{
+    if (OrderActionFlow::ship(this, *m_md.MyConnection, focusedOrder()))
+        rereadAfterAction();
+}
+
+void TfrmOrders::btnCancelClick()
+{
+    if (OrderActionFlow::cancel(this, *m_md.MyConnection, focusedOrder()))
+        rereadAfterAction();
+}
+
+void TfrmOrders::btnCancelReservationClick()
+{
+    if (OrderActionFlow::cancelReservation(this, *m_md.MyConnection, focusedOrder(), actor()))
+        rereadAfterAction();
+}
+
+void TfrmOrders::btnResendExternClick()
+{
+    if (OrderActionFlow::resendExtern(this, *m_md.MyConnection, focusedOrder()))
+        rereadAfterAction();
+}
+
+void TfrmOrders::btnXMLresendClick()
+{
+    if (OrderActionFlow::resendXml(this, *m_md.MyConnection, focusedOrder()))
+        rereadAfterAction();
+}
+
+void TfrmOrders::btnOnHoldClick()
+{
+    OrderActionFlow::onHold(this, *m_md.MyConnection);
 }
 
 } // namespace orders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orders/CarrierTracking.h"
+#include "orders/OrderActionFlow.h"
 #include "orders/OrderList.h"
 #include "ui/common/QelFrame.h"
 
@@ -35,6 +37,8 @@ struct OrdersSession {
     std::function<int(int)> checkExternalStock;
     std::function<QDateTime()> now;
     std::function<QString(double)> money;
+    /// The carriers' tracking pages of the edition (order details).
+    CarrierAddresses carriers;
 };
 
 /// The orders tab: the orders and reservations the user may see, the lines
@@ -131,6 +135,13 @@ public slots:
     void cxButton2Click();
     void btnExcelClick();
     void btnXMLClick();
+    void btnOrderDetailsClick();
+    void btnShipClick();
+    void btnCancelClick();
+    void btnCancelReservationClick();
+    void btnResendExternClick();
+    void btnXMLresendClick();
+    void btnOnHoldClick();
 
 private:
     void build();
@@ -141,6 +152,11 @@ private:
     void syncGridToDataset();
     void tellUnreadableRegionList();
     QDateTime now() const;
+    /// The focused order as the list last read it.
+    FocusedOrder focusedOrder() const;
+    Actor actor() const;
+    /// Re-reads the list and its lines after an action, keeping the focus.
+    void rereadAfterAction();
     /// Runs a handler, showing a data error instead of letting it escape.
     void guarded(const std::function<void()> &handler);
 

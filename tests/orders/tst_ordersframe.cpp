@@ -211,7 +211,7 @@ void TestOrdersFrame::staffButtonsFollowTheFocusedOrder()
     QVERIFY(frame.btnShip->isVisibleTo(&frame));
     QVERIFY(frame.btnCancel->isVisibleTo(&frame));
     QVERIFY(frame.btnResendExtern->isVisibleTo(&frame));
-    QVERIFY(!frame.btnShip->isEnabled());  // the actions wire them
+    QVERIFY(frame.btnShip->isEnabled());
 
     focusOrder(frame, dated);
     QVERIFY(!frame.btnShip->isVisibleTo(&frame));
