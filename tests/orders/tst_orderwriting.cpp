@@ -541,8 +541,11 @@ void TestOrderWriting::twoClientsRaceForTheLastUnit()
     Writer b(f.tdb, second);
     a.start();
     b.start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                                          "WHERE trx_state = 'LOCK WAIT'")).toInt(),
+    // Both writers wait on the held row (the process list shows it at once;
+    // the transaction table is refreshed lazily and may not list them).
+    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                          "WHERE DB = DATABASE() AND INFO LIKE 'SELECT %FOR UPDATE'"))
+                                  .toInt(),
                               2, 30000);
     QVERIFY(hold.exec(QStringLiteral("COMMIT")));
     QVERIFY(a.wait(60000));
