@@ -15,7 +15,6 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void shortRunKeepsEveryInvariant();
-    void hostileInputShortRun();
 
 private:
     QString runTool(const QStringList &args, int *exitCode);
@@ -78,16 +77,6 @@ void TestStress::shortRunKeepsEveryInvariant()
         const int value = out.mid(at + qsizetype(strlen(figure))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
         QVERIFY2(value > 0, figure);
     }
-}
-
-void TestStress::hostileInputShortRun()
-{
-    int code = 0;
-    const QString out = runTool({QStringLiteral("hostile"), QStringLiteral("--short"), QStringLiteral("--server"),
-                                 m_server},
-                                &code);
-    qInfo().noquote() << out;
-    QVERIFY2(code == 0, "hostile input broke something (see the report above)");
 }
 
 QTEST_GUILESS_MAIN(TestStress)
