@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -81,6 +82,39 @@ QString cutToWidth(const QString &text, const ReportFont &font, double widthMm)
     return text.left(fits);
 }
 
+/// The whole lines of a wrapped text that fit into a box; the rest is left
+/// out rather than shown cut through.
+QString fitLines(const QString &text, const ReportFont &font, const QRectF &boxMm)
+{
+    const QImage &device = measureDevice();
+    const double px = MeasureDpi / MmPerInch;
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, QFont(fontOf(font), &device), &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    qsizetype end = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(boxMm.width() * px);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (y > boxMm.height() * px + 0.5)
+            break;
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    QString fitted = text.left(end);
+    while (!fitted.isEmpty() && fitted.back().isSpace())
+        fitted.chop(1);
+    return fitted;
+}
+
 double lineHeight(const ReportFont &font)
 {
     const QImage &device = measureDevice();
@@ -109,7 +143,7 @@ ReportBand &ReportBand::memo(const QRectF &box, const QString &text, const Repor
     ReportItem item;
     item.kind = ReportItem::Kind::Memo;
     item.rect = box;
-    item.text = lines(text);
+    item.text = grows ? lines(text) : fitLines(lines(text), font, box);
     item.font = font;
     item.grows = grows;
     m_items.append(item);

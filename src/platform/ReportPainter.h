@@ -62,7 +62,7 @@ public:
                      Qt::Alignment align = Qt::AlignLeft);
     /// Text wrapped at the box's width. A growing memo pushes the items that
     /// lie below its box down by what it needs beyond the box; a fixed one
-    /// is cut at the box's bottom.
+    /// shows the whole lines that fit into its box and leaves out the rest.
     ReportBand &memo(const QRectF &box, const QString &text, const ReportFont &font, bool grows);
     /// A horizontal line of `length` millimetres, `points` thick.
     ReportBand &line(double x, double y, double length, double points);

@@ -120,9 +120,11 @@ private slots:
         QCOMPARE(items.at(2).rect.top(), 14 + grown);
         QCOMPARE(items.at(3).rect.top(), 20 + grown);
         QCOMPARE(out.designHeight(), 30 + grown);
-        // A fixed memo keeps its box (and is cut there).
+        // A fixed memo keeps its box and only the words that fit into it.
         QCOMPARE(items.at(4).rect, QRectF(60, 8, 40, 5));
-        QCOMPARE(items.at(4).rect.top(), 8.0);
+        QVERIFY(LongText.startsWith(items.at(4).text));
+        QVERIFY(items.at(4).text.size() > 10 && items.at(4).text.size() < 40);
+        QCOMPARE(LongText.at(items.at(4).text.size()), QLatin1Char(' '));
 
         // Two growing memos: the second is pushed by the first and pushes in turn.
         ReportBand chain(20);
@@ -181,6 +183,8 @@ private slots:
         band.text(100, 10, QStringLiteral("Right"), font(11), 50, Qt::AlignRight);
         band.text(20, 30, QStringLiteral("Cut-off-at-the-width-of-its-box"), font(11), 10);
         band.memo(QRectF(20, 50, 60, 5), QStringLiteral("first\rsecond"), font(11), true);
+        band.memo(QRectF(100, 50, 60, 10.3), QStringLiteral("Ring at reception\rLoading dock\rCall first"), font(11),
+                  false);
         band.box(QRectF(10, 5, 200, 80), 0.75);
         report.addBand(band);
         QTemporaryDir dir;
@@ -205,6 +209,9 @@ private slots:
         const PdfWord second = testing::pdfWord(words, QStringLiteral("second"));
         QVERIFY(second.mm.top() > first.mm.bottom() - 0.5);
         QCOMPARE(second.mm.left(), first.mm.left());
+        // A fixed memo prints the lines that fit into its box, no line cut through.
+        QVERIFY(!testing::pdfWord(words, QStringLiteral("Loading")).mm.isNull());
+        QVERIFY(testing::pdfWord(words, QStringLiteral("Call")).mm.isNull());
         // A text cut at its box holds only what it shows.
         const QString full = QStringLiteral("Cut-off-at-the-width-of-its-box");
         int cut = 0;
