@@ -180,9 +180,6 @@ void TfrmOrders::build()
     btnXML = button(QStringLiteral("Kesto XML info"), this, QStringLiteral("btnXML"), false);
     btnXMLresend = button(QStringLiteral("XML hersturen"), this, QStringLiteral("btnXMLresend"), false);
     btnOnHold = button(QStringLiteral("Orders on hold"), this, QStringLiteral("btnOnHold"), false);
-    // The ship-reservation tab is not built yet; its button stays disabled
-    // until it is.
-    btnShipReservation->setEnabled(false);
 
     PendingFilter = label(QString(), this, QStringLiteral("PendingFilter"));
     PendingFilter->setVisible(false);
@@ -218,6 +215,7 @@ void TfrmOrders::build()
     connect(btnShip, &QPushButton::clicked, this, &TfrmOrders::btnShipClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmOrders::btnCancelClick);
     connect(btnCancelReservation, &QPushButton::clicked, this, &TfrmOrders::btnCancelReservationClick);
+    connect(btnShipReservation, &QPushButton::clicked, this, &TfrmOrders::btnShipReservationClick);
     connect(btnResendExtern, &QPushButton::clicked, this, &TfrmOrders::btnResendExternClick);
     connect(btnXMLresend, &QPushButton::clicked, this, &TfrmOrders::btnXMLresendClick);
     connect(btnOnHold, &QPushButton::clicked, this, &TfrmOrders::btnOnHoldClick);
@@ -664,6 +662,15 @@ void TfrmOrders::btnCancelReservationClick()
 {
     if (OrderActionFlow::cancelReservation(this, *m_md.MyConnection, focusedOrder(), actor()))
         rereadAfterAction();
+}
+
+void TfrmOrders::btnShipReservationClick()
+{
+    const FocusedOrder order = focusedOrder();
+    if (order.orderId == 0 || !OrderActionFlow::mayShipReservation(this, order, actor()))
+        return;
+    if (m_session.openShipReservation)
+        m_session.openShipReservation();
 }
 
 void TfrmOrders::btnResendExternClick()

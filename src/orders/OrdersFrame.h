@@ -43,6 +43,9 @@ struct OrdersSession {
     CarrierAddresses carriers;
     /// Number and money format of the printed documents.
     app::FormatSettings format;
+    /// Opens the ship-reservation tab for the focused order (the main
+    /// window's hidden menu item).
+    std::function<void()> openShipReservation;
 };
 
 /// The orders tab: the orders and reservations the user may see, the lines
@@ -143,6 +146,7 @@ public slots:
     void btnShipClick();
     void btnCancelClick();
     void btnCancelReservationClick();
+    void btnShipReservationClick();
     void btnResendExternClick();
     void btnXMLresendClick();
     void btnOnHoldClick();
