@@ -1,5 +1,5 @@
 // The smallest Qt window program: the yardstick of the program's start.
-// Says "shown" on its first paint and ends.
+// Ends after its first paint.
 
 #include <QApplication>
 #include <QWidget>
@@ -14,8 +14,7 @@ class Window : public QWidget
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
+        std::fflush(stderr);
         std::_Exit(0);
     }
 };
@@ -26,6 +25,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Window w;
+    w.setObjectName(QStringLiteral("BareWindow"));
     w.resize(640, 480);
     w.show();
     return app.exec();

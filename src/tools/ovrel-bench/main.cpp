@@ -183,6 +183,8 @@ struct Settings {
     QString loginPassword = QStringLiteral("demo-shopper1");
     QString csv;
     QString machine;
+    QString dump;  ///< folder for the statements each case sent
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start); empty: all
     int repeat = 7;
     int lines = 100;
     bool quick = false;
@@ -199,6 +201,7 @@ private:
     bool setUp();
     bool startProgram();
     QList<LogEntry> capture(const std::function<void()> &work);
+    void dump(const QString &name, const QList<LogEntry> &log) const;
     void closeTabs();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     QList<int> visibleRows(orders::TfrmShoppingCart *frame) const;
@@ -350,6 +353,19 @@ QList<LogEntry> Bench::capture(const std::function<void()> &work)
     return log;
 }
 
+void Bench::dump(const QString &name, const QList<LogEntry> &log) const
+{
+    if (m_s.dump.isEmpty())
+        return;
+    QDir().mkpath(m_s.dump);
+    QFile f(QDir(m_s.dump).filePath(name + QStringLiteral(".log")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&f);
+    for (const LogEntry &e : log)
+        out << e.command << '\t' << QString(e.argument).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(2000) << '\n';
+}
+
 void Bench::closeTabs()
 {
     while (m_form->tabCount() > 0) {
@@ -439,6 +455,7 @@ void Bench::caseShop(Row &open, Row &picture, Row &memory)
         fail(open, QStringLiteral("the shop tab did not show its cards"));
         return;
     }
+    dump(QStringLiteral("1-open-shop"), log);
     QString selection;
     int pictureReads = 0;
     for (const QString &sql : statements(log)) {
@@ -526,6 +543,7 @@ void Bench::caseSearch(Row &row)
         frame->TimerSlowSearchTimer();
     };
     const QList<LogEntry> log = capture([&] { search(words); });
+    dump(QStringLiteral("2-search"), log);
     search(QString());
     QString filtered;
     for (const QString &sql : statements(log))
@@ -582,6 +600,7 @@ void Bench::caseCartCheck(Row &row)
         fail(row, QStringLiteral("the cart check did not pass"));
         return;
     }
+    dump(QStringLiteral("3-cart-check"), log);
     row.roundTrips = roundTrips(log);
     QStringList reads;
     for (const QString &sql : statements(log))
@@ -647,6 +666,7 @@ void Bench::caseOrderWriting(Row &row)
         fail(row, error);
         return;
     }
+    dump(QStringLiteral("4-order-writing"), log);
     row.roundTrips = roundTrips(log);
     // What the writing may take: re-reads of the orders (2) and the
     // products (1), n stock changes, the header's insert, read-back, key
@@ -727,6 +747,8 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
         return;
     }
     const QList<LogEntry> filterLog = capture(filterList);
+    dump(QStringLiteral("5a-open-order-list"), openLog);
+    dump(QStringLiteral("5b-filter-order-list"), filterLog);
     closeTabs();
     auto listQuery = [](const QList<LogEntry> &log) {
         QString found;
@@ -784,51 +806,59 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
 
 // ---- 6: start to the login form ---------------------------------------------------
 
-/// Milliseconds from starting `program` until it says its window is shown.
-double timeToShown(const QString &program, const QStringList &arguments, QString *error)
+/// Milliseconds from starting `program` until Qt draws a window whose line
+/// in the widget painting log contains `window`. The log is Qt's own, so the
+/// program is run as it ships, untouched; it is stopped once it drew.
+double timeToDrawn(const QString &program, const QStringList &arguments, const QString &window, QString *error)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
+    p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
     double ms = -1;
     QByteArray out;
-    while (p.waitForReadyRead(30000) || p.bytesAvailable() > 0) {
-        out += p.readAllStandardOutput();
-        if (out.contains("shown")) {
-            ms = msSince(t);
-            break;
+    while (ms < 0 && (p.waitForReadyRead(30000) || p.bytesAvailable() > 0)) {
+        out += p.readAll();
+        qsizetype from = 0;
+        for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n', from)) {
+            const QByteArray line = out.mid(from, nl - from);
+            from = nl + 1;
+            if (line.contains("qt.widgets.painting: Drawing") && line.contains(window.toUtf8())) {
+                ms = msSince(t);
+                break;
+            }
         }
-        if (p.state() == QProcess::NotRunning)
-            break;
+        out = out.mid(from);
     }
     if (ms < 0 && error)
-        *error = QStringLiteral("%1 did not show its window: %2").arg(program, QString::fromUtf8(p.readAllStandardError()));
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
+        *error = QStringLiteral("%1 did not draw its window").arg(program);
+    p.kill();
+    p.waitForFinished(5000);
     return ms;
 }
 
 void Bench::caseStart(Row &row)
 {
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ovrel-bench-bare"));
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString program = QDir(dir).filePath(QStringLiteral("ovrelshop"));
+    const QString bare = QDir(dir).filePath(QStringLiteral("ovrel-bench-bare"));
     for (int i = 0; i < m_s.repeat; ++i) {
         QString error;
-        const double program = timeToShown(self, {QStringLiteral("--probe-start"), QStringLiteral("--editions"), m_s.editions},
-                                           &error);
-        const double raw = timeToShown(bare, {}, &error);
-        if (program < 0 || raw < 0) {
+        // NOUPDATE: the update check asks a server on the network.
+        const double shown = timeToDrawn(program, {QStringLiteral("NOUPDATE")}, QStringLiteral("SplashForm"), &error);
+        const double yardstick = timeToDrawn(bare, {}, QStringLiteral("BareWindow"), &error);
+        if (shown < 0 || yardstick < 0) {
             fail(row, error);
             return;
         }
-        row.program << program;
-        row.raw << raw;
+        row.program << shown;
+        row.raw << yardstick;
     }
-    row.note = QStringLiteral("processes: the program's start-up to its login form, a bare Qt window");
+    row.note = QStringLiteral("processes: ovrelshop to its login form drawn, a bare Qt window drawn");
 }
 
 // ---- the table ----------------------------------------------------------------------
@@ -899,15 +929,38 @@ int Bench::run()
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
 
-    caseShop(shop, picture, shopMemory);
-    caseSearch(search);
-    caseCartCheck(cart);
-    caseOrderList(list, filter, listMemory);
-    caseOrderWriting(writing);
-    caseStart(start);
+    auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
+    QList<Row *> ran;
+    if (wanted("shop")) {
+        caseShop(shop, picture, shopMemory);
+        ran << &shop << &picture << &shopMemory;
+    }
+    if (wanted("search")) {
+        caseSearch(search);
+        ran << &search;
+    }
+    if (wanted("cart")) {
+        caseCartCheck(cart);
+        ran << &cart;
+    }
+    if (wanted("list")) {
+        caseOrderList(list, filter, listMemory);
+        ran << &list << &filter << &listMemory;
+    }
+    if (wanted("order")) {
+        caseOrderWriting(writing);
+        ran << &writing;
+    }
+    if (wanted("start")) {
+        caseStart(start);
+        ran << &start;
+    }
     closeTabs();
 
-    const QList<Row> rows{shop, picture, search, cart, writing, list, filter, start, shopMemory, listMemory};
+    QList<Row> rows;
+    for (const Row *r : {&shop, &picture, &search, &cart, &writing, &list, &filter, &start, &shopMemory, &listMemory})
+        if (ran.contains(r))
+            rows << *r;
     print(rows);
     if (!writeCsv(rows))
         std::fprintf(stderr, "ovrel-bench: cannot write %s\n", qPrintable(m_s.csv));
@@ -917,44 +970,6 @@ int Bench::run()
             complete = false;
     m_session.reset();
     return complete ? 0 : 1;
-}
-
-// ---- child modes ----------------------------------------------------------------------
-
-/// Tells the parent when the first paint of a window named `window` happens.
-class ShownProbe : public QObject
-{
-public:
-    explicit ShownProbe(QString window) : m_window(std::move(window)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            auto *w = qobject_cast<QWidget *>(watched);
-            if (w && w->window()->objectName() == m_window) {
-                std::fputs("shown\n", stdout);
-                std::fflush(stdout);
-                std::_Exit(0);
-            }
-        }
-        return false;
-    }
-
-private:
-    QString m_window;
-};
-
-/// The program's start as main() runs it, until the login form is painted.
-int probeStart(int argc, char *argv[], const QString &editions)
-{
-    QApplication app(argc, argv);
-    ShownProbe probe(QStringLiteral("SplashForm"));
-    app.installEventFilter(&probe);
-    QTimer::singleShot(30000, &app, [] { std::_Exit(4); });
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ovrelshop"));
-    app::ProgramSession session(QStringList{program, QStringLiteral("NOUPDATE")}, editions);
-    return 5;  // the login form was never painted
 }
 
 QString machineText()
@@ -974,15 +989,6 @@ QString machineText()
 
 int main(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--probe-start") == 0) {
-            QString editions;
-            for (int k = 1; k + 1 < argc; ++k)
-                if (qstrcmp(argv[k], "--editions") == 0)
-                    editions = QString::fromLocal8Bit(argv[k + 1]);
-            return probeStart(argc, argv, editions);
-        }
-
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures the order road against the database's own time."));
@@ -1003,6 +1009,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("lines"), QStringLiteral("Lines of the cart and the order."), QStringLiteral("N"), QStringLiteral("100")},
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
+        {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, start."),
+         QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -1018,6 +1027,8 @@ int main(int argc, char *argv[])
     s.loginPassword = parser.value(QStringLiteral("login-password"));
     s.csv = parser.value(QStringLiteral("csv"));
     s.quick = parser.isSet(QStringLiteral("quick"));
+    s.dump = parser.value(QStringLiteral("dump"));
+    s.only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     s.repeat = s.quick ? 1 : std::max(5, parser.value(QStringLiteral("repeat")).toInt());
     s.lines = std::max(1, parser.value(QStringLiteral("lines")).toInt());
     s.machine = machineText();
