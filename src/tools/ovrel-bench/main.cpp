@@ -201,7 +201,8 @@ private:
     bool setUp();
     bool startProgram();
     QList<LogEntry> capture(const std::function<void()> &work);
-    void dump(const QString &name, const QList<LogEntry> &log) const;
+    /// Writes the statements, each read with its time on the raw side.
+    void dump(const QString &name, const QList<LogEntry> &log);
     void closeTabs();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     QList<int> visibleRows(orders::TfrmShoppingCart *frame) const;
@@ -353,7 +354,7 @@ QList<LogEntry> Bench::capture(const std::function<void()> &work)
     return log;
 }
 
-void Bench::dump(const QString &name, const QList<LogEntry> &log) const
+void Bench::dump(const QString &name, const QList<LogEntry> &log)
 {
     if (m_s.dump.isEmpty())
         return;
@@ -362,8 +363,17 @@ void Bench::dump(const QString &name, const QList<LogEntry> &log) const
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     QTextStream out(&f);
-    for (const LogEntry &e : log)
-        out << e.command << '\t' << QString(e.argument).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(2000) << '\n';
+    for (const LogEntry &e : log) {
+        QString ms;
+        if ((e.command == u"Execute" || e.command == u"Query") && isRead(e.argument)) {
+            QElapsedTimer t;
+            t.start();
+            if (m_raw.exec(e.argument) >= 0)
+                ms = num(msSince(t), 3);
+        }
+        out << e.command << '\t' << ms << '\t'
+            << QString(e.argument).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(2000) << '\n';
+    }
 }
 
 void Bench::closeTabs()
