@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "orders/CartLogic.h"
 #include "orders/OrderActions.h"
+#include "orders/ShipReservationLogic.h"
 #include "orders/ShopLogic.h"
 #include "orders/OrderFixture.h"
 #include "support/TestConnection.h"
@@ -221,6 +222,7 @@ void TestStressFindings::unitUndoneForALockIsRunAgain_data()
     QTest::newRow("shipping an order") << "ship" << header;
     QTest::newRow("cancelling an order") << "cancel" << product;
     QTest::newRow("cancelling a reservation") << "cancelReservation" << product;
+    QTest::newRow("shipping a reservation") << "shipReservation" << product;
 }
 
 void TestStressFindings::unitUndoneForALockIsRunAgain()
@@ -234,7 +236,7 @@ void TestStressFindings::unitUndoneForALockIsRunAgain()
     const ShipOutcome order = [&] {
         auto c = testing::openConnection(f.tdb);
         OrderRequest r = f.request(f.first, QStringLiteral("home1"), QString());
-        r.reservation = unit == QLatin1String("cancelReservation");
+        r.reservation = unit.endsWith(QLatin1String("Reservation"));
         return OrderWriting(*c).DoShip(r);
     }();
     QCOMPARE(int(order.result), int(ShipResult::Written));
@@ -266,15 +268,24 @@ void TestStressFindings::unitUndoneForALockIsRunAgain()
         QVERIFY2(out.done(), qPrintable(out.message));
     } else {
         const Actor staff{f.second, QStringLiteral("Kesto Management"), QStringLiteral("Staff")};
-        const OrderActionResult out = unit == QLatin1String("ship") ? shipOrder(*connection, order.orderId, QStringLiteral("DPD|"))
-            : unit == QLatin1String("cancel")                       ? cancelOrder(*connection, order.orderId)
-                                                                    : cancelReservation(*connection, order.orderId, staff);
+        const OrderActionResult out =
+            unit == QLatin1String("ship")     ? shipOrder(*connection, order.orderId, QStringLiteral("DPD|"))
+            : unit == QLatin1String("cancel") ? cancelOrder(*connection, order.orderId)
+            : unit == QLatin1String("shipReservation")
+                ? shipReservation(*connection, ReservationShipment{order.orderId, {}, {}, QDate::currentDate()}, staff)
+                : cancelReservation(*connection, order.orderId, staff);
         QVERIFY2(out.ok(), qPrintable(out.message));
     }
     QVERIFY(holder.wait(10000));
     if (unit == QLatin1String("card") || unit == QLatin1String("picks")) {
         QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT SUM(quantity) FROM jos_qel_shoppingcart WHERE user_id = ?"),
                               {f.second}).toInt(), 3);
+    } else if (unit == QLatin1String("shipReservation")) {
+        // Released once: a pending order again, nothing reserved, no history row.
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT order_status FROM jos_vm_orders WHERE order_id = ?"),
+                              {order.orderId}).toString(), QStringLiteral("P"));
+        QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
+        QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 9);
     } else {
         QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = ?"),
                               {order.orderId}).toInt(), 2);
