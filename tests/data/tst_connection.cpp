@@ -85,14 +85,15 @@ private slots:
         QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)"),
                       {{QStringLiteral("n"), QStringLiteral("Belgium")}}, StatementKind::Write).ok);
         QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country")).ok);
-        QCOMPARE(c.statementCount(), start + 3);
+        // Plain text one each; the bound insert prepared, then executed.
+        QCOMPARE(c.statementCount(), start + 4);
         {
             Transaction t(c);  // begin, one insert, commit
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
                           StatementKind::Write).ok);
             QCOMPARE(t.commit(), CommitOutcome::Stored);
         }
-        QCOMPARE(c.statementCount(), start + 6);
+        QCOMPARE(c.statementCount(), start + 7);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 2);
     }
 
@@ -201,8 +202,9 @@ private slots:
         const qint64 before = c.statementCount();
         auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results"));
         QVERIFY(r.ok);
-        // The attempt that met the dead link, the session settings, the repeat.
-        QCOMPARE(c.statementCount(), before + 3);
+        // The dead link is seen before anything is sent: the session
+        // settings of the new one, then the statement.
+        QCOMPARE(c.statementCount(), before + 2);
         QVERIFY(r.query.next());
         QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
