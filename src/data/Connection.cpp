@@ -180,10 +180,15 @@ bool Connection::handleLoss()
             m_connectionLost = 0;
         }
         if (openDatabase()) {
-            recovering.flag = false;
             RestoringScope restoring(m_restoring);
-            emit reconnected();
-            return true;
+            // Made while still recovering: a loss inside fails the set-up
+            // instead of starting a recovery of its own.
+            if (!m_sessionSetUp || m_sessionSetUp(*this)) {
+                recovering.flag = false;
+                emit reconnected();
+                return true;
+            }
+            closeDatabase();
         }
         // The server does not take us back: ask now rather than freeze the
         // window through twenty more connect time-outs.

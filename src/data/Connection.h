@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace data {
 
 /// Where and as whom the connection logs in.
@@ -119,12 +121,18 @@ public:
     /// nothing outside a unit.
     void failTransaction(const QSqlError &why);
 
+    /// Session state the program made on top of the session settings (the
+    /// shop's temporary table): made again on every new session, before
+    /// reconnected() tells the screens. A set-up that fails makes the
+    /// reconnect fail.
+    void setSessionSetUp(std::function<bool(Connection &)> setUp) { m_sessionSetUp = std::move(setUp); }
+
     /// Whether an error means that the connection to the server is gone.
     static bool isConnectionLoss(const QSqlError &error);
 
 signals:
-    /// After a silent reconnect: session state (temporary tables, session
-    /// settings) must be made again.
+    /// After a reconnect, once the session settings and the session set-up
+    /// are made again on the new session: screens re-read what they show.
     void reconnected();
     /// A unit of work ended (its outermost scope committed or rolled back).
     void transactionEnded(data::CommitOutcome outcome);
@@ -155,6 +163,7 @@ private:
     QSqlError m_transactionError;
     quint64 m_session = 0;
     StatementRunner m_runner;
+    std::function<bool(Connection &)> m_sessionSetUp;
 };
 
 /// One unit of writes that belong together: begins in the constructor,

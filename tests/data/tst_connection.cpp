@@ -8,7 +8,12 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -62,6 +67,37 @@ struct ScriptedPerson {
     {
         platform::setAnswerer({});
         platform::setExitHandler({});
+    }
+};
+
+/// A private server of its own in a temporary folder, stopped again at the
+/// end (and woken first, should a test have left it stopped).
+struct SpareServer {
+    QTemporaryDir dir{QStringLiteral("/tmp/ovrel-spare-XXXXXX")};
+    qint64 pid = 0;
+
+    bool start()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OVREL_DB_VOLATILE"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {QStringLiteral(OVREL_SOURCE_DIR "/scripts/db"), QStringLiteral("start"),
+                                         dir.path()});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        QFile pidFile(dir.filePath(QStringLiteral("mysqld.pid")));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        pid = pidFile.readAll().trimmed().toLongLong();
+        return pid > 0;
+    }
+    ~SpareServer()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGCONT);
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(OVREL_SOURCE_DIR "/scripts/db"),
+                                                   QStringLiteral("stop"), dir.path()});
     }
 };
 
@@ -354,6 +390,41 @@ private slots:
         }
         QCOMPARE(c.connectionLost(), 1);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
+    }
+
+    void frozenServerTurnsIntoTheLostConnectionQuestion()
+    {
+        // A server that stops answering without closing the link: its own,
+        // so that stopping it holds up no other test.
+        SpareServer server;
+        QVERIFY(server.start());
+        ScriptedPerson person;
+        Connection c;
+        data::ConnectionParams params;
+        params.socket = server.dir.filePath(QStringLiteral("mysqld.sock"));
+        params.user = testing::TestDatabase::adminUser();
+        params.connectTimeout = 2;
+        params.readWriteTimeout = 2;
+        c.setParams(params);
+        QVERIFY(c.open());
+        QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
+
+        QCOMPARE(::kill(pid_t(server.pid), SIGSTOP), 0);
+        // The question comes once the statement and one silent reconnect have
+        // each waited their time-out; the server wakes while it is asked.
+        person.answers << 0;
+        person.whileAsked = [&] { ::kill(pid_t(server.pid), SIGCONT); };
+        QElapsedTimer clock;
+        clock.start();
+        auto r = c.run(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA"));
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(person.seen.size(), 1);
+        QCOMPARE(person.seen.first().text, QStringLiteral("Connection failed. Try to connect?"));
+        QVERIFY2(waited >= 2000 && waited < 12000, qPrintable(QString::number(waited)));
+        QCOMPARE(c.connectionLost(), 0);
+        // Working again after the answer.
+        QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
     }
 
     void innerRollbackFailsTheWholeUnit()
