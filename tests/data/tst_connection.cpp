@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/SessionState.h"
 #include "platform/Prompt.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
@@ -245,6 +246,50 @@ private slots:
         QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(reconnects.count(), 1);
+    }
+
+    void newSessionIsSetUpBeforeTheScreensHear()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        auto product = [&](const char *sku, int region, const char *publish, int active) {
+            tdb.insert(QStringLiteral("jos_vm_product"),
+                       {{"product_sku", sku}, {"country_id", region}, {"product_publish", publish},
+                        {"active", active}, {"product_in_stock", 5}});
+        };
+        product("A", 1, "Y", 1);
+        product("A", 2, "Y", 1);
+        product("B", 1, "y", 1);  // another flag than published
+        product("C", 1, "Y", 0);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(data::makeUserSelection(c));
+        c.setSessionSetUp(data::makeUserSelection);
+        QVERIFY(c.run(QStringLiteral("UPDATE userselection SET quantity = 3"), {}, StatementKind::Write));
+        const auto settings = [&] {
+            auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results, "
+                                          "@@collation_connection, @@time_zone, @@sql_mode"));
+            QStringList values;
+            while (r.query.next())
+                for (int i = 0; i < 5; ++i)
+                    values << r.query.value(i).toString();
+            return values;
+        };
+        const QStringList before = settings();
+        QCOMPARE(before.mid(0, 2), QStringList({"utf8mb4", "utf8mb4"}));
+
+        // What a screen finds when it hears of the new session.
+        QStringList seen;
+        connect(&c, &Connection::reconnected, this, [&] {
+            auto r = c.run(QStringLiteral("SELECT sku, quantity FROM userselection ORDER BY sku"));
+            seen << (r.ok ? QString() : QStringLiteral("missing"));
+            while (r.query.next())
+                seen << r.query.value(0).toString() + u':' + r.query.value(1).toString();
+        });
+        killSession(tdb, connectionId(c));
+        QCOMPARE(settings(), before);
+        QCOMPARE(seen, QStringList({"", "A:0"}));
+        QCOMPARE(c.connectionLost(), 1);
     }
 
     void closedHandleIsReopened()
