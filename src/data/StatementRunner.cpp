@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 #include <mysql.h>
 
 #include <poll.h>
@@ -664,7 +665,14 @@ StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const 
         }
         const QByteArray bytes = text.toUtf8();
         ++o.roundTrips;
-        if (mysql_stmt_prepare(k.stmt, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0) {
+        int prepared = mysql_stmt_prepare(k.stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        if (prepared != 0 && mysql_stmt_errno(k.stmt) == ER_MAX_PREPARED_STMT_COUNT_REACHED && !m_kept.isEmpty()) {
+            // The server's limit is shared by all its sessions: give ours back.
+            clear();
+            ++o.roundTrips;
+            prepared = mysql_stmt_prepare(k.stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        }
+        if (prepared != 0) {
             o.error = stmtError(k.stmt, QStringLiteral("Unable to prepare statement"));
             mysql_stmt_close(k.stmt);
             return o;

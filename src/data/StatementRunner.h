@@ -22,8 +22,9 @@ namespace data {
 class StatementRunner
 {
 public:
-    /// Statements kept at most; the least recently used goes first.
-    static constexpr int MaxKept = 200;
+    /// Statements kept at most; the least recently used goes first. The
+    /// server's limit of prepared statements is shared by all its sessions.
+    static constexpr int MaxKept = 64;
 
     struct Outcome {
         QSqlQuery query;
