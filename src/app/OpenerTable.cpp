@@ -8,6 +8,7 @@
 #include "orders/AddressesFrame.h"
 #include "orders/CheckOutFrame.h"
 #include "orders/OrdersFrame.h"
+#include "orders/ShipReservationFrame.h"
 #include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
@@ -76,6 +77,10 @@ orders::OrdersSession ordersSession(TMainForm &form)
     s.carriers = {form.edition().BpostTrackingAddress, form.edition().DpdTrackingAddress,
                   form.edition().UpsTrackingAddress};
     s.money = [window](double value) { return window ? window->currencyText(value) : QString::number(value, 'f', 2); };
+    s.openShipReservation = [window] {
+        if (QAction *item = window ? window->command(QStringLiteral("ShipReservation1")) : nullptr)
+            item->trigger();
+    };
     return s;
 }
 
@@ -124,6 +129,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         return frame;
     });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
+    put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
 }
 
 QList<ScreenOpener> builtIn()

@@ -178,87 +178,99 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
         }
     }
 
-    data::Transaction unit(m_connection);
-    if (!unit.isActive())
-        return failure(QStringLiteral("The shopping cart was not changed"));
+    // Two shoppers writing their carts at the same moment can deadlock on
+    // the index gap between their lines; the server undoes one unit, which
+    // then simply runs again.
+    auto write = [&]() -> CartOutcome {
+        out.linesWritten = 0;
+        data::Transaction unit(m_connection);
+        if (!unit.isActive())
+            return failure(QStringLiteral("The shopping cart was not changed"));
 
-    // The user's lines, locked, so that one SKU keeps one line.
-    auto lines = m_connection.run(
-        QStringLiteral("SELECT id, sku, quantity FROM jos_qel_shoppingcart WHERE user_id = :user ORDER BY id FOR UPDATE"),
-        {{QStringLiteral("user"), m_userId}});
-    if (!lines)
-        return failure(QStringLiteral("The shopping cart was not changed"));
-    QHash<QString, LockedLine> bySku;
-    while (lines.query.next()) {
-        const QString sku = lines.query.value(1).toString();
-        if (!bySku.contains(sku))
-            bySku.insert(sku, {lines.query.value(0).toLongLong(), lines.query.value(2).toLongLong()});
-    }
+        // The user's lines, locked, so that one SKU keeps one line.
+        auto lines = m_connection.run(
+            QStringLiteral("SELECT id, sku, quantity FROM jos_qel_shoppingcart WHERE user_id = :user ORDER BY id FOR UPDATE"),
+            {{QStringLiteral("user"), m_userId}});
+        if (!lines)
+            return failure(QStringLiteral("The shopping cart was not changed"));
+        QHash<QString, LockedLine> bySku;
+        while (lines.query.next()) {
+            const QString sku = lines.query.value(1).toString();
+            if (!bySku.contains(sku))
+                bySku.insert(sku, {lines.query.value(0).toLongLong(), lines.query.value(2).toLongLong()});
+        }
 
-    QStringList rows;
-    QVariantMap values;
-    values.insert(QStringLiteral("user"), m_userId);
-    for (const Pick &pick : std::as_const(list)) {
-        if (pick.quantity <= 0)
-            continue;
-        ++out.linesWritten;
-        const auto found = bySku.constFind(pick.sku);
-        if (found != bySku.constEnd()) {
-            // Later additions keep the line's own item price.
-            const qint64 quantity = found->quantity + pick.quantity;
-            auto r = m_connection.run(
-                QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                               "line_price = :factor * item_price WHERE id = :id"),
-                {{QStringLiteral("quantity"), quantity}, {QStringLiteral("factor"), quantity},
-                 {QStringLiteral("id"), found->id}},
-                data::StatementKind::Write);
+        QStringList rows;
+        QVariantMap values;
+        values.insert(QStringLiteral("user"), m_userId);
+        for (const Pick &pick : std::as_const(list)) {
+            if (pick.quantity <= 0)
+                continue;
+            ++out.linesWritten;
+            const auto found = bySku.constFind(pick.sku);
+            if (found != bySku.constEnd()) {
+                // Later additions keep the line's own item price.
+                const qint64 quantity = found->quantity + pick.quantity;
+                auto r = m_connection.run(
+                    QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
+                                   "line_price = :factor * item_price WHERE id = :id"),
+                    {{QStringLiteral("quantity"), quantity}, {QStringLiteral("factor"), quantity},
+                     {QStringLiteral("id"), found->id}},
+                    data::StatementKind::Write);
+                if (!r)
+                    return failure(QStringLiteral("The shopping cart was not changed"));
+                continue;
+            }
+            const int n = int(rows.size());
+            rows << QStringLiteral("(:user, :s%1, :d%1, :q%1, :p%1, :l%1)").arg(n);
+            values.insert(QStringLiteral("s%1").arg(n), pick.sku);
+            values.insert(QStringLiteral("d%1").arg(n), pick.name);
+            values.insert(QStringLiteral("q%1").arg(n), pick.quantity);
+            values.insert(QStringLiteral("p%1").arg(n), pick.price);
+            values.insert(QStringLiteral("l%1").arg(n),
+                          pick.price.isNull() ? QVariant() : QVariant(double(pick.quantity) * pick.price.toDouble()));
+            bySku.insert(pick.sku, {0, pick.quantity});
+        }
+        if (!rows.isEmpty()) {
+            auto r = m_connection.run(QStringLiteral("INSERT INTO jos_qel_shoppingcart "
+                                                     "(user_id, sku, description, quantity, item_price, line_price) VALUES ")
+                                          + rows.join(QStringLiteral(", ")),
+                                      values, data::StatementKind::Write);
             if (!r)
                 return failure(QStringLiteral("The shopping cart was not changed"));
-            continue;
         }
-        const int n = int(rows.size());
-        rows << QStringLiteral("(:user, :s%1, :d%1, :q%1, :p%1, :l%1)").arg(n);
-        values.insert(QStringLiteral("s%1").arg(n), pick.sku);
-        values.insert(QStringLiteral("d%1").arg(n), pick.name);
-        values.insert(QStringLiteral("q%1").arg(n), pick.quantity);
-        values.insert(QStringLiteral("p%1").arg(n), pick.price);
-        values.insert(QStringLiteral("l%1").arg(n),
-                      pick.price.isNull() ? QVariant() : QVariant(double(pick.quantity) * pick.price.toDouble()));
-        bySku.insert(pick.sku, {0, pick.quantity});
-    }
-    if (!rows.isEmpty()) {
-        auto r = m_connection.run(QStringLiteral("INSERT INTO jos_qel_shoppingcart "
-                                                 "(user_id, sku, description, quantity, item_price, line_price) VALUES ")
-                                      + rows.join(QStringLiteral(", ")),
-                                  values, data::StatementKind::Write);
-        if (!r)
-            return failure(QStringLiteral("The shopping cart was not changed"));
-    }
 
-    // The picks are in the cart now.
-    if (!m_connection.run(QStringLiteral("UPDATE userselection SET Quantity = 0"), {}, data::StatementKind::Write))
-        return failure(QStringLiteral("The shopping cart was not changed"));
+        // The picks are in the cart now.
+        if (!m_connection.run(QStringLiteral("UPDATE userselection SET Quantity = 0"), {}, data::StatementKind::Write))
+            return failure(QStringLiteral("The shopping cart was not changed"));
 
-    if (quicklistId > 0) {
-        // Consumed by its own id; a permanent list stays.
-        const QVariantMap list{{QStringLiteral("id"), quicklistId}, {QStringLiteral("user"), m_userId}};
-        auto items = m_connection.run(
-            QStringLiteral("DELETE qi FROM jos_qel_quicklists_items qi JOIN jos_qel_quicklists q ON q.id = qi.id "
-                           "WHERE q.id = :id AND q.user_id = :user AND q.permanent = BINARY 'N'"),
-            list, data::StatementKind::Write);
-        if (!items)
-            return failure(QStringLiteral("The shopping cart was not changed"));
-        auto head = m_connection.run(QStringLiteral("DELETE FROM jos_qel_quicklists WHERE id = :id AND user_id = :user "
-                                                    "AND permanent = BINARY 'N'"),
-                                     list, data::StatementKind::Write);
-        if (!head)
-            return failure(QStringLiteral("The shopping cart was not changed"));
-        out.quicklistConsumed = head.query.numRowsAffected() > 0;
+        if (quicklistId > 0) {
+            // Consumed by its own id; a permanent list stays.
+            const QVariantMap list{{QStringLiteral("id"), quicklistId}, {QStringLiteral("user"), m_userId}};
+            auto items = m_connection.run(
+                QStringLiteral("DELETE qi FROM jos_qel_quicklists_items qi JOIN jos_qel_quicklists q ON q.id = qi.id "
+                               "WHERE q.id = :id AND q.user_id = :user AND q.permanent = BINARY 'N'"),
+                list, data::StatementKind::Write);
+            if (!items)
+                return failure(QStringLiteral("The shopping cart was not changed"));
+            auto head = m_connection.run(QStringLiteral("DELETE FROM jos_qel_quicklists WHERE id = :id AND user_id = :user "
+                                                        "AND permanent = BINARY 'N'"),
+                                         list, data::StatementKind::Write);
+            if (!head)
+                return failure(QStringLiteral("The shopping cart was not changed"));
+            out.quicklistConsumed = head.query.numRowsAffected() > 0;
+        }
+
+        if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+            return notCommitted(stored);
+        return out;
+    };
+    for (int tries = 1;; ++tries) {
+        const CartOutcome written = write();
+        const QString code = m_connection.lastError().nativeErrorCode();
+        if (!written.failed() || tries == 3 || (code != QLatin1String("1213") && code != QLatin1String("1205")))
+            return written;
     }
-
-    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
-        return notCommitted(stored);
-    return out;
 }
 
 QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)

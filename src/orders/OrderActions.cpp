@@ -22,10 +22,21 @@ OrderActionResult meanwhile(const QString &text = ActionTexts::changedMeanwhile(
     return {ActionStatus::ChangedMeanwhile, text, 0};
 }
 
+bool isLockConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("1213") || code == QLatin1String("1205");
+}
+
 OrderActionResult notStored(const data::Connection &connection)
 {
     const QSqlError error =
         connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
+    if (isLockConflict(error))
+        return {ActionStatus::NotStored,
+                QStringLiteral("Other users were changing the same order or stock at the same moment; "
+                               "nothing was changed. Please try again."),
+                0};
     if (data::Connection::isConnectionLoss(error))
         return {ActionStatus::NotStored,
                 QStringLiteral("The connection to the database was lost; nothing was changed. "
@@ -111,6 +122,18 @@ bool returnStock(data::Connection &connection, int orderId, bool fromReservation
         .ok;
 }
 
+/// Runs an action's unit again when the server undid it for a deadlock or a
+/// lock wait: nothing of it stayed, and its status test runs anew.
+template<typename Unit>
+OrderActionResult retried(const data::Connection &connection, Unit unit)
+{
+    for (int tries = 1;; ++tries) {
+        const OrderActionResult result = unit();
+        if (result.status != ActionStatus::NotStored || tries == 3 || !isLockConflict(connection.lastError()))
+            return result;
+    }
+}
+
 } // namespace
 
 namespace ActionTexts {
@@ -169,7 +192,8 @@ QString shipmentComment(const QString &confirmation)
            + CR + info + CR + extra;
 }
 
-OrderActionResult shipOrder(data::Connection &connection, int orderId, const QString &confirmation)
+namespace {
+OrderActionResult shipOrderOnce(data::Connection &connection, int orderId, const QString &confirmation)
 {
     data::Transaction unit(connection);
     switch (changeOrderStatus(connection, orderId, QStringLiteral("P"), QStringLiteral("S"),
@@ -194,8 +218,15 @@ OrderActionResult shipOrder(data::Connection &connection, int orderId, const QSt
         return notStored(connection);
     return finish(connection, unit);
 }
+} // namespace
 
-OrderActionResult cancelOrder(data::Connection &connection, int orderId)
+OrderActionResult shipOrder(data::Connection &connection, int orderId, const QString &confirmation)
+{
+    return retried(connection, [&] { return shipOrderOnce(connection, orderId, confirmation); });
+}
+
+namespace {
+OrderActionResult cancelOrderOnce(data::Connection &connection, int orderId)
 {
     data::Transaction unit(connection);
     switch (changeOrderStatus(connection, orderId, QStringLiteral("P"), QStringLiteral("X"))) {
@@ -213,8 +244,15 @@ OrderActionResult cancelOrder(data::Connection &connection, int orderId)
         return notStored(connection);
     return finish(connection, unit);
 }
+} // namespace
 
-OrderActionResult cancelReservation(data::Connection &connection, int orderId, const Actor &actor)
+OrderActionResult cancelOrder(data::Connection &connection, int orderId)
+{
+    return retried(connection, [&] { return cancelOrderOnce(connection, orderId); });
+}
+
+namespace {
+OrderActionResult cancelReservationOnce(data::Connection &connection, int orderId, const Actor &actor)
 {
     data::Transaction unit(connection);
     // The owner test rides on the conditional update, so it holds for the
@@ -240,6 +278,12 @@ OrderActionResult cancelReservation(data::Connection &connection, int orderId, c
                     QStringLiteral("Reservation cancelled by ") + actor.name))
         return notStored(connection);
     return finish(connection, unit);
+}
+} // namespace
+
+OrderActionResult cancelReservation(data::Connection &connection, int orderId, const Actor &actor)
+{
+    return retried(connection, [&] { return cancelReservationOnce(connection, orderId, actor); });
 }
 
 const QList<AddressField> &externAddressFields()

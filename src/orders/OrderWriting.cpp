@@ -66,12 +66,55 @@ QString inList(const QString &prefix, const QStringList &items, QVariantMap &val
 
 QString failedText(const QSqlError &error)
 {
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
+        return QStringLiteral("The connection to the database was lost while the order was being written. "
+                              "Nothing has been stored and your cart is kept; please try again.");
     QString why = error.text().trimmed();
     if (why.isEmpty())
         why = QStringLiteral("the database refused a statement");
     return QStringLiteral("The order could not be written (%1). Nothing has been stored and your cart "
                           "is kept; please try again.").arg(why);
 }
+
+/// Writers that give a reference take turns per region, from the reference
+/// check to the end of their unit: otherwise two of them could both find a
+/// new reference free and both store it. The lock is the server's named
+/// lock, so it goes with the connection; it is taken as the unit's first
+/// statement, before the unit's first read of a table fixes what it sees.
+class ReferenceLock
+{
+public:
+    explicit ReferenceLock(data::Connection &connection) : m_connection(connection) {}
+    ~ReferenceLock()
+    {
+        if (m_held)
+            m_connection.run(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(name()), {{QStringLiteral("region"), m_region}});
+    }
+    ReferenceLock(const ReferenceLock &) = delete;
+    ReferenceLock &operator=(const ReferenceLock &) = delete;
+
+    /// 1 taken, 0 not within the wait (another writer holds it), -1 failed.
+    int acquire(int region)
+    {
+        m_region = region;
+        auto r = m_connection.run(QStringLiteral("SELECT GET_LOCK(%1, 20)").arg(name()),
+                                  {{QStringLiteral("region"), region}});
+        if (!r.ok || !r.query.next() || r.query.value(0).isNull())
+            return -1;
+        m_held = r.query.value(0).toInt() == 1;
+        return m_held ? 1 : 0;
+    }
+
+private:
+    static QString name()
+    {
+        return QStringLiteral("CONCAT('ovrelshop-ref-', MD5(CONCAT(DATABASE(), '/', :region)))");
+    }
+
+    data::Connection &m_connection;
+    int m_region = 0;
+    bool m_held = false;
+};
 
 struct CartLine {
     QString sku;
@@ -263,6 +306,7 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
         return m_connection.run(sql, values, data::StatementKind::Write);
     };
 
+    ReferenceLock referenceLock(m_connection);  // released after the unit has ended
     data::Transaction unit(m_connection);
     if (!unit.isActive()) {
         outcome.result = ShipResult::Failed;
@@ -273,6 +317,16 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
     // The reference, compared trimmed and exactly (letter case counts).
     const QString reference = request.checkReference ? request.customerRef : QString();
     if (request.checkReference && !reference.trimmed().isEmpty()) {
+        switch (referenceLock.acquire(G)) {
+        case 1:
+            break;
+        case 0:
+            conflict = true;
+            outcome.result = ShipResult::Failed;
+            return Attempt::Retry;
+        default:
+            return failWith(m_connection.lastError());
+        }
         auto r = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = :region "
                                     "AND TRIM(customerref) = BINARY :ref LIMIT 1"),
                      {{QStringLiteral("region"), G}, {QStringLiteral("ref"), reference.trimmed()}});

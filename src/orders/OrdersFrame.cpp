@@ -177,9 +177,8 @@ void TfrmOrders::build()
     btnXML = button(QStringLiteral("Kesto XML info"), this, QStringLiteral("btnXML"), false);
     btnXMLresend = button(QStringLiteral("XML hersturen"), this, QStringLiteral("btnXMLresend"), false);
     btnOnHold = button(QStringLiteral("Orders on hold"), this, QStringLiteral("btnOnHold"), false);
-    // The documents and the ship-reservation tab are not built yet; their
-    // buttons stay disabled until they are.
-    for (QPushButton *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote, btnShipReservation})
+    // The documents are not built yet; their buttons stay disabled until they are.
+    for (QPushButton *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote})
         b->setEnabled(false);
 
     PendingFilter = label(QString(), this, QStringLiteral("PendingFilter"));
@@ -213,6 +212,7 @@ void TfrmOrders::build()
     connect(btnShip, &QPushButton::clicked, this, &TfrmOrders::btnShipClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmOrders::btnCancelClick);
     connect(btnCancelReservation, &QPushButton::clicked, this, &TfrmOrders::btnCancelReservationClick);
+    connect(btnShipReservation, &QPushButton::clicked, this, &TfrmOrders::btnShipReservationClick);
     connect(btnResendExtern, &QPushButton::clicked, this, &TfrmOrders::btnResendExternClick);
     connect(btnXMLresend, &QPushButton::clicked, this, &TfrmOrders::btnXMLresendClick);
     connect(btnOnHold, &QPushButton::clicked, this, &TfrmOrders::btnOnHoldClick);
@@ -659,6 +659,15 @@ void TfrmOrders::btnCancelReservationClick()
 {
     if (OrderActionFlow::cancelReservation(this, *m_md.MyConnection, focusedOrder(), actor()))
         rereadAfterAction();
+}
+
+void TfrmOrders::btnShipReservationClick()
+{
+    const FocusedOrder order = focusedOrder();
+    if (order.orderId == 0 || !OrderActionFlow::mayShipReservation(this, order, actor()))
+        return;
+    if (m_session.openShipReservation)
+        m_session.openShipReservation();
 }
 
 void TfrmOrders::btnResendExternClick()

@@ -39,6 +39,9 @@ struct OrdersSession {
     std::function<QString(double)> money;
     /// The carriers' tracking pages of the edition (order details).
     CarrierAddresses carriers;
+    /// Opens the ship-reservation tab for the focused order (the main
+    /// window's hidden menu item).
+    std::function<void()> openShipReservation;
 };
 
 /// The orders tab: the orders and reservations the user may see, the lines
@@ -139,6 +142,7 @@ public slots:
     void btnShipClick();
     void btnCancelClick();
     void btnCancelReservationClick();
+    void btnShipReservationClick();
     void btnResendExternClick();
     void btnXMLresendClick();
     void btnOnHoldClick();

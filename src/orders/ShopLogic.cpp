@@ -255,13 +255,14 @@ qint64 ShopLogic::pickedTotal() const
     return r.query.next() ? r.query.value(0).toLongLong() : 0;
 }
 
-AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double price, qint64 quantity)
+namespace {
+/// One try of adding a card to the cart, as one unit.
+AddOutcome addOnce(data::Connection &connection, int userId, const QString &sku, const QString &name, double price,
+                   qint64 quantity)
 {
-    if (quantity <= 0)
-        return AddOutcome::Failed;
-    data::Transaction unit(m_connection);
-    const QVariantMap key{{QStringLiteral("user"), m_context.userId}, {QStringLiteral("sku"), sku}};
-    data::StatementResult line = m_connection.run(
+    data::Transaction unit(connection);
+    const QVariantMap key{{QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku}};
+    data::StatementResult line = connection.run(
         QStringLiteral("SELECT id, quantity, item_price FROM jos_qel_shoppingcart "
                        "WHERE user_id = :user AND sku = :sku ORDER BY id LIMIT 1 FOR UPDATE"),
         key);
@@ -272,7 +273,7 @@ AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double 
         const qint64 id = line.query.value(0).toLongLong();
         const qint64 total = line.query.value(1).toLongLong() + quantity;
         const double itemPrice = line.query.value(2).toDouble();
-        written = m_connection.run(
+        written = connection.run(
             QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :q, line_price = :lp WHERE id = :id"),
             {{QStringLiteral("q"), total}, {QStringLiteral("lp"), double(total) * itemPrice},
              {QStringLiteral("id"), id}},
@@ -280,17 +281,17 @@ AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double 
         if (written && written.query.numRowsAffected() != 1)
             return AddOutcome::Failed;
     } else {
-        written = m_connection.run(
+        written = connection.run(
             QStringLiteral("INSERT INTO jos_qel_shoppingcart (user_id, sku, description, quantity, item_price, "
                            "line_price) VALUES (:user, :sku, :d, :q, :ip, :lp)"),
-            {{QStringLiteral("user"), m_context.userId}, {QStringLiteral("sku"), sku},
+            {{QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku},
              {QStringLiteral("d"), name.left(255)}, {QStringLiteral("q"), quantity},
              {QStringLiteral("ip"), price}, {QStringLiteral("lp"), double(quantity) * price}},
             data::StatementKind::Write);
     }
     if (!written)
         return AddOutcome::Failed;
-    if (!m_connection.run(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = :sku"),
+    if (!connection.run(QStringLiteral("UPDATE userselection SET quantity = 0 WHERE sku = :sku"),
                           {{QStringLiteral("sku"), sku}}, data::StatementKind::Write))
         return AddOutcome::Failed;
     switch (unit.commit()) {
@@ -302,6 +303,22 @@ AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double 
         break;
     }
     return AddOutcome::Failed;
+}
+} // namespace
+
+AddOutcome ShopLogic::addToCart(const QString &sku, const QString &name, double price, qint64 quantity)
+{
+    if (quantity <= 0)
+        return AddOutcome::Failed;
+    // Two shoppers adding a new line each at the same moment can deadlock on
+    // the index gap between their carts; the server undoes one unit, which
+    // then simply runs again.
+    for (int tries = 1;; ++tries) {
+        const AddOutcome out = addOnce(m_connection, m_context.userId, sku, name, price, quantity);
+        const QString code = m_connection.lastError().nativeErrorCode();
+        if (out != AddOutcome::Failed || tries == 3 || (code != QLatin1String("1213") && code != QLatin1String("1205")))
+            return out;
+    }
 }
 
 int ShopLogic::cartLineCount() const

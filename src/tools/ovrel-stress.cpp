@@ -1,0 +1,117 @@
+// The order road under load, lost connections and hostile input.
+//
+//   ovrel-stress run --server DIR [--short] [--shoppers N] [--orders N] ...
+//       makes a small tenant with little stock on the private server in DIR,
+//       starts shopper and staff processes (this program again), kills their
+//       connections and, from half-way on, restarts the server; then checks
+//       the invariants and prints them with their counts.
+//   ovrel-stress hostile --server DIR [--count N]
+//       types generated hostile text into the real widgets, headless.
+//   ovrel-stress shopper|staff ...   one worker of a run (started by run).
+
+#include "ovrel-stress/HostileInput.h"
+#include "ovrel-stress/StressRun.h"
+#include "ovrel-stress/StressShopper.h"
+#include "ovrel-stress/StressStaff.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    std::unique_ptr<QCoreApplication> app;
+    if (mode == QLatin1String("hostile")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("ovrel-stress"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stress run of the order road: run, hostile, shopper, staff."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("run, hostile, shopper or staff"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("private server folder (scripts/db)"),
+                                    QStringLiteral("dir"));
+    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("the clone, for db/schema.sql"),
+                                    QStringLiteral("dir"), QStringLiteral(OVREL_SOURCE_DIR));
+    const QCommandLineOption work(QStringLiteral("work"), QStringLiteral("folder for journals"), QStringLiteral("dir"));
+    const QCommandLineOption shortMode(QStringLiteral("short"), QStringLiteral("the short mode (well under a minute)"));
+    const QCommandLineOption shoppers(QStringLiteral("shoppers"), QStringLiteral("shopper processes (4)"),
+                                      QStringLiteral("n"));
+    const QCommandLineOption orders(QStringLiteral("orders"), QStringLiteral("order attempts per shopper (250)"),
+                                    QStringLiteral("n"));
+    const QCommandLineOption staff(QStringLiteral("staff"), QStringLiteral("staff processes (2)"), QStringLiteral("n"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
+                                  QStringLiteral("1"));
+    const QCommandLineOption maxSeconds(QStringLiteral("max-seconds"), QStringLiteral("time bound"),
+                                        QStringLiteral("n"));
+    const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("never restart the server"));
+    const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("keep database and journals"));
+    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("hostile inputs (10000)"),
+                                   QStringLiteral("n"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("worker: database"),
+                                      QStringLiteral("name"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("worker: login"), QStringLiteral("name"));
+    const QCommandLineOption deadline(QStringLiteral("deadline"), QStringLiteral("worker: end (ms since epoch)"),
+                                      QStringLiteral("ms"));
+    parser.addOptions({server, source, work, shortMode, shoppers, orders, staff, seed, maxSeconds, noRestart, keep,
+                       count, database, login, deadline});
+    parser.process(*app);
+    if (!parser.isSet(server)) {
+        std::fputs("ovrel-stress: --server DIR is required (a server started by scripts/db)\n", stderr);
+        return 2;
+    }
+
+    if (mode == QLatin1String("shopper") || mode == QLatin1String("staff")) {
+        stress::Target target{parser.value(server), parser.value(database), parser.value(work)};
+        if (mode == QLatin1String("shopper"))
+            return stress::runShopper({target, parser.value(login), parser.value(orders).toInt(),
+                                       parser.value(seed).toULongLong(), parser.value(deadline).toLongLong()});
+        return stress::runStaff({target, parser.value(login), parser.value(seed).toULongLong(),
+                                 parser.value(deadline).toLongLong()});
+    }
+    if (mode == QLatin1String("run")) {
+        stress::RunOptions o;
+        o.serverDir = parser.value(server);
+        o.sourceDir = parser.value(source);
+        o.workDir = parser.value(work);
+        o.seed = parser.value(seed).toULongLong();
+        o.keep = parser.isSet(keep);
+        o.restarts = !parser.isSet(noRestart);
+        if (parser.isSet(shortMode)) {
+            o.orders = 40;
+            o.maxSeconds = 30;
+            o.killMinMs = 40;
+            o.killMaxMs = 250;
+            o.restartMinMs = 700;
+            o.restartMaxMs = 1800;
+        }
+        if (parser.isSet(shoppers))
+            o.shoppers = parser.value(shoppers).toInt();
+        if (parser.isSet(orders))
+            o.orders = parser.value(orders).toInt();
+        if (parser.isSet(staff))
+            o.staff = parser.value(staff).toInt();
+        if (parser.isSet(maxSeconds))
+            o.maxSeconds = parser.value(maxSeconds).toInt();
+        return stress::runStress(o);
+    }
+    if (mode == QLatin1String("hostile")) {
+        stress::HostileOptions o;
+        o.serverDir = parser.value(server);
+        o.sourceDir = parser.value(source);
+        o.seed = parser.value(seed).toULongLong();
+        o.count = parser.isSet(count) ? parser.value(count).toInt() : parser.isSet(shortMode) ? 600 : 10000;
+        o.keep = parser.isSet(keep);
+        return stress::runHostile(o);
+    }
+    parser.showHelp(2);
+}

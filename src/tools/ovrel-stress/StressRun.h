@@ -1,0 +1,29 @@
+#pragma once
+
+#include "StressCommon.h"
+
+namespace stress {
+
+/// The whole run: tenant, workers, killer, server restarts, checks.
+struct RunOptions {
+    QString serverDir;   ///< a private server started by scripts/db, which this run may restart
+    QString sourceDir;   ///< the clone (db/schema.sql)
+    QString workDir;     ///< journals; a temporary folder when empty
+    int shoppers = 4;
+    int orders = 250;    ///< order attempts per shopper
+    int staff = 2;
+    quint64 seed = 1;
+    int maxSeconds = 900;
+    bool restarts = true;
+    int killMinMs = 150;
+    int killMaxMs = 700;
+    int restartMinMs = 1500;
+    int restartMaxMs = 4000;
+    bool keep = false;   ///< keep the database and journals
+};
+
+/// Runs it; prints the figures and the invariants. 0 when every invariant
+/// holds, 1 when one is broken, 2 when the run could not be made.
+int runStress(const RunOptions &options);
+
+} // namespace stress

@@ -1,0 +1,139 @@
+#include "StressStaff.h"
+
+#include "data/MainData.h"
+#include "orders/OrderActions.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace stress {
+
+namespace {
+
+using namespace orders;
+
+QString statusName(ActionStatus status)
+{
+    switch (status) {
+    case ActionStatus::Done: return QStringLiteral("Done");
+    case ActionStatus::Refused: return QStringLiteral("Refused");
+    case ActionStatus::ChangedMeanwhile: return QStringLiteral("ChangedMeanwhile");
+    case ActionStatus::NotStored: return QStringLiteral("NotStored");
+    case ActionStatus::Unknown: return QStringLiteral("Unknown");
+    }
+    return QStringLiteral("?");
+}
+
+class Staff
+{
+public:
+    explicit Staff(const StaffPlan &plan)
+        : m_plan(plan)
+        , m_random(plan.seed)
+        , m_journal(plan.target.workDir + QStringLiteral("/staff-") + plan.login + QStringLiteral(".jsonl"))
+    {
+    }
+
+    int run()
+    {
+        installHeadlessPerson();
+        data::Connection &c = *m_md.MyConnection;
+        QObject::connect(&c, &data::Connection::reconnected, [this] { ++m_reconnects; });
+        if (!openConnection(c, m_plan.target) || !logIn()) {
+            m_journal.write({{QStringLiteral("kind"), QStringLiteral("fatal")},
+                             {QStringLiteral("message"), c.lastError().text()}});
+            return 2;
+        }
+        while (!stopRequested(m_plan.target) && QDateTime::currentMSecsSinceEpoch() < m_plan.deadline) {
+            round();
+            pause(int(m_random.bounded(10, 120)));
+        }
+        m_journal.write({{QStringLiteral("kind"), QStringLiteral("summary")},
+                         {QStringLiteral("reconnects"), m_reconnects},
+                         {QStringLiteral("reconnectQuestions"), reconnectQuestions()},
+                         {QStringLiteral("unexpectedPrompts"), QJsonArray::fromStringList(unexpectedPrompts())}});
+        return 0;
+    }
+
+private:
+    bool logIn()
+    {
+        auto r = m_md.MyConnection->run(QStringLiteral("SELECT id, `function`, name FROM jos_users WHERE username = :u"),
+                                        {{QStringLiteral("u"), m_plan.login}});
+        if (!r.ok || !r.query.next())
+            return false;
+        m_actor = {r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toString()};
+        return true;
+    }
+
+    bool chance(int percent) { return int(m_random.bounded(100)) < percent; }
+
+    void round()
+    {
+        data::Connection &c = *m_md.MyConnection;
+        // The newest orders first, as the order list shows them; two staff
+        // processes often pick the same one.
+        auto r = c.run(QStringLiteral("SELECT order_id, order_status, emailversturen FROM jos_vm_orders "
+                                      "WHERE order_status IN ('P', 'R') ORDER BY order_id DESC LIMIT 6"));
+        if (!r.ok)
+            return;
+        QList<std::tuple<int, QString, bool>> orders;
+        while (r.query.next())
+            orders.append({r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toInt() != 0});
+        if (orders.isEmpty())
+            return;
+        const auto &[orderId, status, emailPending] = orders.at(int(m_random.bounded(orders.size())));
+        if (status == QLatin1String("P") && emailPending && chance(70)) {
+            // The outside process has sent the order e-mail and XML.
+            auto o = c.run(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 0 WHERE order_id = :id "
+                                          "AND emailversturen = 1"),
+                           {{QStringLiteral("id"), orderId}}, data::StatementKind::Write);
+            m_journal.write({{QStringLiteral("kind"), QStringLiteral("outside")}, {QStringLiteral("order"), orderId},
+                             {QStringLiteral("ok"), o.ok}});
+        }
+        QString action;
+        const int roll = int(m_random.bounded(100));
+        if (status == QLatin1String("P"))
+            action = roll < 55 ? QStringLiteral("ship") : roll < 90 ? QStringLiteral("cancel")
+                                                                     : QStringLiteral("cancelReservation");
+        else
+            action = roll < 60 ? QStringLiteral("cancelReservation") : roll < 90 ? QStringLiteral("cancel")
+                                                                                  : QStringLiteral("ship");
+        act(action, orderId, status);
+    }
+
+    void act(const QString &action, int orderId, const QString &seenStatus)
+    {
+        data::Connection &c = *m_md.MyConnection;
+        OrderActionResult result;
+        if (action == QLatin1String("ship"))
+            result = shipOrder(c, orderId, QStringLiteral("DPD 0123|stress"));
+        else if (action == QLatin1String("cancel"))
+            result = cancelOrder(c, orderId);
+        else
+            result = cancelReservation(c, orderId, m_actor);
+        m_journal.write({{QStringLiteral("kind"), QStringLiteral("action")},
+                         {QStringLiteral("action"), action},
+                         {QStringLiteral("order"), orderId},
+                         {QStringLiteral("seen"), seenStatus},
+                         {QStringLiteral("status"), statusName(result.status)},
+                         {QStringLiteral("message"), result.message}});
+    }
+
+    StaffPlan m_plan;
+    QRandomGenerator m_random;
+    Journal m_journal;
+    data::TMainData m_md;
+    Actor m_actor;
+    int m_reconnects = 0;
+};
+
+} // namespace
+
+int runStaff(const StaffPlan &plan)
+{
+    Staff staff(plan);
+    return staff.run();
+}
+
+} // namespace stress

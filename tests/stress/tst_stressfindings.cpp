@@ -1,0 +1,286 @@
+// Faults that the stress run found in the order road, each shown on its own:
+// two writers taking one new reference, a lost connection told in driver
+// words, and units given up when the server undid them for a lock conflict.
+
+#include "orders/OrderWriting.h"
+
+#include "data/Connection.h"
+#include "orders/CartLogic.h"
+#include "orders/OrderActions.h"
+#include "orders/ShopLogic.h"
+#include "orders/OrderFixture.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orders;
+using testing::OrderTenant;
+
+namespace {
+
+/// One client writing an order from a thread of its own, on its own connection.
+class Writer : public QThread
+{
+public:
+    Writer(const testing::TestDatabase &tdb, OrderRequest request)
+        : m_tdb(tdb), m_request(std::move(request))
+    {
+    }
+    ShipOutcome outcome;
+
+protected:
+    void run() override
+    {
+        auto connection = testing::openConnection(m_tdb);
+        if (!connection) {
+            outcome.message = QStringLiteral("no connection");
+            return;
+        }
+        outcome = OrderWriting(*connection).DoShip(m_request);
+    }
+
+private:
+    const testing::TestDatabase &m_tdb;
+    OrderRequest m_request;
+};
+
+/// Another client that holds a row lock for a while, from a thread (and a
+/// connection) of its own, then commits.
+class Holder : public QThread
+{
+public:
+    Holder(const testing::TestDatabase &tdb, QString lockSql, int holdMs)
+        : m_tdb(tdb), m_sql(std::move(lockSql)), m_holdMs(holdMs)
+    {
+    }
+    QSemaphore locked;
+    QString error;
+
+protected:
+    void run() override
+    {
+        const QString name = QStringLiteral("holder_%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            db.setUserName(testing::TestDatabase::adminUser());
+            db.setDatabaseName(m_tdb.name());
+            db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + testing::TestDatabase::socketPath());
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(QStringLiteral("START TRANSACTION")) || !q.exec(m_sql))
+                error = q.lastError().text() + db.lastError().text();
+            locked.release();
+            QThread::msleep(m_holdMs);
+            q.exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    const testing::TestDatabase &m_tdb;
+    QString m_sql;
+    int m_holdMs;
+};
+
+struct Fixture {
+    testing::TestDatabase tdb;
+    OrderTenant t{tdb};
+    int first = 0;
+    int second = 0;
+
+    bool setUp()
+    {
+        if (!tdb.isValid())
+            return false;
+        t.addRegions();
+        first = t.addUser(QStringLiteral("first"));
+        second = t.addUser(QStringLiteral("second"));
+        t.addProduct(QStringLiteral("A-1"), OrderTenant::Belgium, 10, 0, 2.5);
+        t.addAddress(QStringLiteral("home1"), first, OrderTenant::Belgium);
+        t.addAddress(QStringLiteral("home2"), second, OrderTenant::Belgium);
+        t.addCartLine(first, QStringLiteral("A-1"), 1);
+        t.addCartLine(second, QStringLiteral("A-1"), 1);
+        return true;
+    }
+
+    OrderRequest request(int user, const QString &address, const QString &reference) const
+    {
+        OrderRequest r;
+        r.userId = user;
+        r.role = QStringLiteral("Shopper");
+        r.region = OrderTenant::Belgium;
+        r.shopRegion = OrderTenant::Belgium;
+        r.userInfoId = address;
+        r.shipDate = QDateTime(QDate(2026, 12, 16), QTime(0, 0));
+        r.customerRef = reference;
+        return r;
+    }
+};
+
+} // namespace
+
+class TestStressFindings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoClientsRaceForOneReference_data();
+    void twoClientsRaceForOneReference();
+    void lostConnectionIsToldPlainly();
+    void unitUndoneForALockIsRunAgain_data();
+    void unitUndoneForALockIsRunAgain();
+};
+
+void TestStressFindings::twoClientsRaceForOneReference_data()
+{
+    QTest::addColumn<QString>("firstRef");
+    QTest::addColumn<QString>("secondRef");
+    QTest::addColumn<int>("written");
+
+    QTest::newRow("same reference") << "PO-9" << "PO-9" << 1;
+    QTest::newRow("same reference, blanks around one") << "PO-9" << " PO-9 " << 1;
+    QTest::newRow("references differ in case") << "po-9" << "PO-9" << 2;
+    QTest::newRow("two different references") << "PO-8" << "PO-9" << 2;
+}
+
+void TestStressFindings::twoClientsRaceForOneReference()
+{
+    QFETCH(QString, firstRef);
+    QFETCH(QString, secondRef);
+    QFETCH(int, written);
+    Fixture f;
+    OVREL_REQUIRE_DB(f.tdb);
+    QVERIFY(f.setUp());
+
+    // Hold the product row so that both writers are inside their unit at once.
+    QSqlDatabase holder = f.tdb.openExtraConnection(QStringLiteral("holder"));
+    QSqlQuery hold(holder);
+    QVERIFY(hold.exec(QStringLiteral("START TRANSACTION")));
+    QVERIFY(hold.exec(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_sku = 'A-1' "
+                                     "AND country_id = 3 FOR UPDATE")));
+    Writer a(f.tdb, f.request(f.first, QStringLiteral("home1"), firstRef));
+    Writer b(f.tdb, f.request(f.second, QStringLiteral("home2"), secondRef));
+    a.start();
+    b.start();
+    // Both wait: on the held row, or (a writer with a reference in use) on the other writer.
+    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                          "WHERE DB = DATABASE() AND (INFO LIKE 'SELECT %FOR UPDATE' "
+                                                          "OR INFO LIKE 'SELECT GET_LOCK%')"))
+                                  .toInt(),
+                              2, 30000);
+    QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+    QVERIFY(a.wait(60000));
+    QVERIFY(b.wait(60000));
+
+    const QList<ShipResult> results{a.outcome.result, b.outcome.result};
+    QCOMPARE(results.count(ShipResult::Written), written);
+    QCOMPARE(results.count(ShipResult::DuplicateReference), 2 - written);
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), written);
+    // The refused writer keeps its cart.
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 2 - written);
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10 - written);
+}
+
+void TestStressFindings::lostConnectionIsToldPlainly()
+{
+    Fixture f;
+    OVREL_REQUIRE_DB(f.tdb);
+    QVERIFY(f.setUp());
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    auto probe = connection->run(QStringLiteral("SELECT CONNECTION_ID()"));
+    QVERIFY(probe.ok && probe.query.next());
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER kill_writer BEFORE INSERT ON jos_vm_order_item FOR EACH ROW "
+                                       "BEGIN IF CONNECTION_ID() = %1 THEN KILL CONNECTION %1; END IF; END")
+                            .arg(probe.query.value(0).toLongLong())),
+             QString());
+    const ShipOutcome out = OrderWriting(*connection).DoShip(f.request(f.first, QStringLiteral("home1"), QString()));
+    QCOMPARE(int(out.result), int(ShipResult::Failed));
+    // What the shopper reads: what happened and what to do, no driver text.
+    QCOMPARE(out.message, QStringLiteral("The connection to the database was lost while the order was being written. "
+                                         "Nothing has been stored and your cart is kept; please try again."));
+}
+
+void TestStressFindings::unitUndoneForALockIsRunAgain_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("held");
+
+    const QString cartLine = QStringLiteral("SELECT id FROM jos_qel_shoppingcart WHERE sku = 'A-1' FOR UPDATE");
+    const QString product = QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = 'A-1' FOR UPDATE");
+    const QString header = QStringLiteral("SELECT order_id FROM jos_vm_orders FOR UPDATE");
+    QTest::newRow("adding a card to the cart") << "card" << cartLine;
+    QTest::newRow("adding the picks to the cart") << "picks" << cartLine;
+    QTest::newRow("shipping an order") << "ship" << header;
+    QTest::newRow("cancelling an order") << "cancel" << product;
+    QTest::newRow("cancelling a reservation") << "cancelReservation" << product;
+}
+
+void TestStressFindings::unitUndoneForALockIsRunAgain()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, held);
+    Fixture f;
+    OVREL_REQUIRE_DB(f.tdb);
+    QVERIFY(f.setUp());
+    // An order and a reservation of the first shopper, handled outside already.
+    const ShipOutcome order = [&] {
+        auto c = testing::openConnection(f.tdb);
+        OrderRequest r = f.request(f.first, QStringLiteral("home1"), QString());
+        r.reservation = unit == QLatin1String("cancelReservation");
+        return OrderWriting(*c).DoShip(r);
+    }();
+    QCOMPARE(int(order.result), int(ShipResult::Written));
+    QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_vm_orders SET emailversturen = 0")), QString());
+
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    // The server gives up waiting after one second: the first try is undone,
+    // the lock is gone before the second one gives up.
+    QVERIFY(connection->run(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")).ok);
+    QVERIFY(connection->run(QStringLiteral("CREATE TEMPORARY TABLE userselection (sku VARCHAR(64) NOT NULL, "
+                                           "quantity BIGINT NOT NULL, PRIMARY KEY (sku))")).ok);
+    QVERIFY(connection->run(QStringLiteral("INSERT INTO userselection VALUES ('A-1', 2)")).ok);
+    Holder holder(f.tdb, held, 1600);
+    holder.start();
+    holder.locked.acquire();
+    QVERIFY2(holder.error.isEmpty(), qPrintable(holder.error));
+
+    if (unit == QLatin1String("card")) {
+        ShopContext context;
+        context.userId = f.second;
+        context.region = OrderTenant::Belgium;
+        context.role = QStringLiteral("Shopper");
+        QCOMPARE(int(ShopLogic(*connection, context).addToCart(QStringLiteral("A-1"), QStringLiteral("A"), 2.5, 2)),
+                 int(AddOutcome::Added));
+    } else if (unit == QLatin1String("picks")) {
+        const CartOutcome out = CartLogic(*connection, f.second, QStringLiteral("Shopper"))
+                                    .addToShoppingCart(OrderTenant::Belgium, 0, {});
+        QVERIFY2(out.done(), qPrintable(out.message));
+    } else {
+        const Actor staff{f.second, QStringLiteral("Kesto Management"), QStringLiteral("Staff")};
+        const OrderActionResult out = unit == QLatin1String("ship") ? shipOrder(*connection, order.orderId, QStringLiteral("DPD|"))
+            : unit == QLatin1String("cancel")                       ? cancelOrder(*connection, order.orderId)
+                                                                    : cancelReservation(*connection, order.orderId, staff);
+        QVERIFY2(out.ok(), qPrintable(out.message));
+    }
+    QVERIFY(holder.wait(10000));
+    if (unit == QLatin1String("card") || unit == QLatin1String("picks")) {
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT SUM(quantity) FROM jos_qel_shoppingcart WHERE user_id = ?"),
+                              {f.second}).toInt(), 3);
+    } else {
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = ?"),
+                              {order.orderId}).toInt(), 2);
+        QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), unit == QLatin1String("ship") ? 9 : 10);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStressFindings)
+#include "tst_stressfindings.moc"
