@@ -77,6 +77,7 @@ orders::OrdersSession ordersSession(TMainForm &form)
     s.carriers = {form.edition().BpostTrackingAddress, form.edition().DpdTrackingAddress,
                   form.edition().UpsTrackingAddress};
     s.money = [window](double value) { return window ? window->currencyText(value) : QString::number(value, 'f', 2); };
+    s.format = form.FMT();
     s.openShipReservation = [window] {
         if (QAction *item = window ? window->command(QStringLiteral("ShipReservation1")) : nullptr)
             item->trigger();

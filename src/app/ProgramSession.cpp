@@ -17,6 +17,11 @@ namespace app {
 ProgramSession::ProgramSession(const QStringList &arguments, const QString &editionsFile)
 {
     QApplication::setApplicationName(QStringLiteral("Ovrelshop"));
+    // Every date a list reads is turned into local time; without TZ the C
+    // library looks at /etc/localtime again for each one, which costs more
+    // than reading the rows. Naming the same file reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 
     // The data module first: its connection is not opened by the creation.
     m_mainData = std::make_unique<data::TMainData>();

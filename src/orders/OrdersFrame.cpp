@@ -3,11 +3,14 @@
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/OrderDetailDialog.h"
+#include "orders/OrderDocuments.h"
 #include "orders/OrderListModels.h"
+#include "platform/ReportOutput.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
+#include "ui/common/WaitNotices.h"
 #include "ui/common/XlsxExport.h"
 
 #include <QApplication>
@@ -177,9 +180,6 @@ void TfrmOrders::build()
     btnXML = button(QStringLiteral("Kesto XML info"), this, QStringLiteral("btnXML"), false);
     btnXMLresend = button(QStringLiteral("XML hersturen"), this, QStringLiteral("btnXMLresend"), false);
     btnOnHold = button(QStringLiteral("Orders on hold"), this, QStringLiteral("btnOnHold"), false);
-    // The documents are not built yet; their buttons stay disabled until they are.
-    for (QPushButton *b : {btnOrderConfirmation, btnDeliveryNote, btnPalletNote})
-        b->setEnabled(false);
 
     PendingFilter = label(QString(), this, QStringLiteral("PendingFilter"));
     PendingFilter->setVisible(false);
@@ -197,6 +197,9 @@ void TfrmOrders::build()
     connect(UntilFilter, &QDateEdit::dateChanged, this, &TfrmOrders::UntilFilterPropertiesEditValueChanged);
     connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmOrders::OrderDetailFilterChange);
     connect(btnPending, &QPushButton::clicked, this, &TfrmOrders::btnPendingClick);
+    connect(btnOrderConfirmation, &QPushButton::clicked, this, &TfrmOrders::btnOrderConfirmationClick);
+    connect(btnDeliveryNote, &QPushButton::clicked, this, &TfrmOrders::btnDeliveryNoteClick);
+    connect(btnPalletNote, &QPushButton::clicked, this, &TfrmOrders::btnPalletNoteClick);
     connect(btnReservations, &QPushButton::clicked, this, &TfrmOrders::btnReservationsClick);
     connect(btnExternalPending, &QPushButton::clicked, this, &TfrmOrders::btnExternalPendingClick);
     connect(btnClearFilters, &QPushButton::clicked, this, &TfrmOrders::btnClearFiltersClick);
@@ -685,6 +688,51 @@ void TfrmOrders::btnXMLresendClick()
 void TfrmOrders::btnOnHoldClick()
 {
     OrderActionFlow::onHold(this, *m_md.MyConnection);
+}
+
+// --- documents -----------------------------------------------------------------
+
+void TfrmOrders::printDocument(DocumentKind kind)
+{
+    const FocusedOrder order = focusedOrder();
+    if (order.orderId == 0)
+        return;
+    QVariant parametersId;
+    data::Dataset *parameters = m_md.dbParameters;
+    if (parameters->isOpen() && parameters->recNo() >= 0)
+        parametersId = parameters->value(QStringLiteral("ID"));
+
+    ui::TdlgPatience *notice = ui::dlgPatience();
+    notice->showOver(this);
+    const OrderDocumentRead read =
+        readOrderDocument(*m_md.MyConnection, order.orderId, parametersId, kind == DocumentKind::DeliveryNote);
+    std::optional<platform::Report> report;
+    if (read.ok && read.found)
+        report = orderReport(kind, read.document, m_session.format);
+    notice->hide();
+
+    if (!read.ok)
+        ui::ShowMessageDialog(this, QStringLiteral("The order could not be read: ") + read.error);
+    else if (!report)
+        ui::ShowMessageDialog(this, QStringLiteral("This order no longer exists."));
+    else
+        platform::previewReport(*report, this);
+    Orderview->setFocus();
+}
+
+void TfrmOrders::btnOrderConfirmationClick()
+{
+    printDocument(DocumentKind::Confirmation);
+}
+
+void TfrmOrders::btnDeliveryNoteClick()
+{
+    printDocument(DocumentKind::DeliveryNote);
+}
+
+void TfrmOrders::btnPalletNoteClick()
+{
+    printDocument(DocumentKind::PalletNote);
 }
 
 } // namespace orders

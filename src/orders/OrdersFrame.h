@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StartUp.h"
 #include "orders/CarrierTracking.h"
 #include "orders/OrderActionFlow.h"
 #include "orders/OrderList.h"
@@ -25,6 +26,7 @@ class TMainData;
 namespace orders {
 
 class OrderGridModel;
+enum class DocumentKind;
 
 /// What the order list reads of the main window: the region choice, the
 /// edition's switches, the external-stock look-up, the clock and the money
@@ -39,6 +41,8 @@ struct OrdersSession {
     std::function<QString(double)> money;
     /// The carriers' tracking pages of the edition (order details).
     CarrierAddresses carriers;
+    /// Number and money format of the printed documents.
+    app::FormatSettings format;
     /// Opens the ship-reservation tab for the focused order (the main
     /// window's hidden menu item).
     std::function<void()> openShipReservation;
@@ -146,6 +150,9 @@ public slots:
     void btnResendExternClick();
     void btnXMLresendClick();
     void btnOnHoldClick();
+    void btnOrderConfirmationClick();
+    void btnDeliveryNoteClick();
+    void btnPalletNoteClick();
 
 private:
     void build();
@@ -163,6 +170,9 @@ private:
     void rereadAfterAction();
     /// Runs a handler, showing a data error instead of letting it escape.
     void guarded(const std::function<void()> &handler);
+    /// Reads the focused order, lays out one of its documents behind the
+    /// wait notice and shows it in the print preview.
+    void printDocument(DocumentKind kind);
 
     data::TMainData &m_md;
     OrdersSession m_session;

@@ -4,10 +4,30 @@
 #include "data/Dataset.h"
 #include "data/PictureCache.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 namespace orders {
 
 namespace {
 constexpr int PictureSide = 120;  // cards never show pictures larger than this
+
+/// A picture decoded at the card's size: a JPEG is scaled down while it is
+/// decoded, a fraction of the work of decoding it whole and scaling after.
+QImage cardImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > PictureSide || size.height() > PictureSide))
+        reader.setScaledSize(size.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > PictureSide || image.height() > PictureSide))
+        image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
 }
 
 SelectionModel::SelectionModel(data::Dataset *selection, data::PictureCache *pictures, QObject *parent)
@@ -177,13 +197,11 @@ void SelectionModel::loadPendingPictures()
             const QByteArray bytes = read.value(sku);
             QImage image;
             if (!bytes.isEmpty())
-                image.loadFromData(bytes);
+                image = cardImage(bytes);
             if (image.isNull()) {
                 m_noPicture.insert(sku);
                 continue;
             }
-            if (image.width() > PictureSide || image.height() > PictureSide)
-                image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             m_images.insert(sku, new QImage(image), int(image.sizeInBytes()));
             arrived.insert(sku);
         }

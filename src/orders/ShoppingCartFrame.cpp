@@ -350,11 +350,14 @@ void TfrmShoppingCart::Initialize()
     connectCart();
     m_cart->Initialize();
 
-    // 9. The selection.
+    // 9. The selection, read once: with the first filter (the stock view and
+    // a category limit, as the tree's root gives it in step 11) set before
+    // it opens, instead of reading all rows and then the filtered ones.
     data::Dataset *selection = m_md.dbCartSelection;
     selection->setSql(ShopLogic::standardSelectionSql());
-    selection->clearFilter();
     selection->close();
+    const SqlCondition first = selectionFilter(QString(), m_context.categoryLimit, onlyInStock());
+    selection->setFilter(first.text, first.values);
     selection->setParam(QStringLiteral("region"), m_context.region);
     selection->open();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -364,8 +367,9 @@ void TfrmShoppingCart::Initialize()
     lblCreating->hide();
     CategoryView->show();
 
-    // 11. The first filter: the stock view and a category limit.
-    applyFilter();
+    // 11. The first filter is in place since step 9.
+    TimerSlowSearch->stop();
+    m_appliedNode = CategoryView->currentItem();
     m_initialized = true;
     // Picks left from an earlier tab are counted, so nothing goes unseen.
     showPickedTotal();
