@@ -116,6 +116,14 @@ private:
     bool m_held = false;
 };
 
+QString cartNotChangedText(const QSqlError &error)
+{
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
+        return QStringLiteral("The cart could not be changed: the connection to the database was lost. "
+                              "Please try again.");
+    return QStringLiteral("The cart could not be changed (%1).").arg(error.text());
+}
+
 struct CartLine {
     QString sku;
     QString description;
@@ -745,7 +753,7 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
         }
         if (!r.ok) {
             if (message)
-                *message = QStringLiteral("The cart could not be changed (%1).").arg(r.error.text());
+                *message = cartNotChangedText(r.error);
             return false;
         }
     }
@@ -754,7 +762,7 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
             *message = stored == data::CommitOutcome::Unknown
                 ? QStringLiteral("The connection was lost while the cart was being changed; the change may or may "
                                  "not have been stored. Please check the cart, read again.")
-                : QStringLiteral("The cart could not be changed (%1).").arg(m_connection.lastError().text());
+                : cartNotChangedText(m_connection.lastError());
         return false;
     }
     return true;

@@ -14,7 +14,7 @@ constexpr int PictureSide = 120;  // cards never show pictures larger than this
 
 /// A picture decoded at the card's size: a JPEG is scaled down while it is
 /// decoded, a fraction of the work of decoding it whole and scaling after.
-QImage cardImage(const QByteArray &bytes)
+QImage decodeCardImage(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -26,6 +26,22 @@ QImage cardImage(const QByteArray &bytes)
     QImage image = reader.read();
     if (!image.isNull() && (image.width() > PictureSide || image.height() > PictureSide))
         image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+/// Card images decoded before, for every shop tab of the session: a tab
+/// opened again shows its cards without decoding them again. Keyed by the
+/// picture's bytes too, so a changed picture is never shown stale.
+QImage cardImage(const QString &sku, const QByteArray &bytes)
+{
+    static QCache<QString, QImage> decoded(16 * 1024 * 1024);
+    const QString key = sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/')
+                        + QString::number(bytes.size());
+    if (const QImage *hit = decoded.object(key))
+        return *hit;
+    const QImage image = decodeCardImage(bytes);
+    if (!image.isNull())
+        decoded.insert(key, new QImage(image), int(image.sizeInBytes()));
     return image;
 }
 }
@@ -197,7 +213,7 @@ void SelectionModel::loadPendingPictures()
             const QByteArray bytes = read.value(sku);
             QImage image;
             if (!bytes.isEmpty())
-                image = cardImage(bytes);
+                image = cardImage(sku, bytes);
             if (image.isNull()) {
                 m_noPicture.insert(sku);
                 continue;

@@ -1312,6 +1312,7 @@ private:
                               n(++order), n(r.id), n(0)});
                 }
                 m_categoryOf[{r.id, k}] = ++id;
+                m_topCategoryOf[{r.id, k}] = topId;
                 cats.row({n(id), n(1), t(kind.child), t(kind.description), t(QStringLiteral("Y")), n(++order),
                           n(r.id), n(topId)});
             }
@@ -1373,6 +1374,9 @@ private:
         for (const ProductRow &row : m_rows) {
             const int category = itemKinds().at(m_skus.at(row.sku).kind).category;
             links.row({n(m_categoryOf.value({row.region, category})), n(row.id), n(1)});
+            // Shops list an article under its main category as well, so the
+            // main categories count and open their whole branch.
+            links.row({n(m_topCategoryOf.value({row.region, category})), n(row.id), n(2)});
         }
     }
 
@@ -1820,7 +1824,8 @@ private:
     QList<Address> m_addresses;
     QList<Address> m_ownAddresses;
     QList<Order> m_orders;
-    QHash<QPair<int, int>, int> m_categoryOf;  // (region, category kind) -> category id
+    QHash<QPair<int, int>, int> m_categoryOf;     // (region, category kind) -> category id
+    QHash<QPair<int, int>, int> m_topCategoryOf;  // (region, category kind) -> its main category's id
 };
 
 int positive(const QCommandLineParser &parser, const QString &name, int minimum, bool *ok)

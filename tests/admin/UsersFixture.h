@@ -2,14 +2,11 @@
 
 #include "data/MainData.h"
 #include "platform/Prompt.h"
+#include "support/ModalGuard.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace testing {
@@ -101,21 +98,5 @@ struct UsersFixture {
     }
 };
 
-/// Runs `handle` on the next modal dialog as soon as it is shown (the
-/// dialog's own event loop is running then).
-inline void onNextModal(std::function<void(QWidget *)> handle)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        handle(modal);
-    });
-    timer->start();
-}
 
 } // namespace testing

@@ -50,7 +50,7 @@ void TestPasswordDialog::save()
 
     QString caption;
     bool stillOpen = false;
-    testing::onNextModal([&](QWidget *dialog) {
+    testing::whenModalShows([&](QWidget *dialog) {
         caption = dialog->findChild<QLabel *>(QStringLiteral("lblUsername"))->text();
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword")), typed);
         // One masked field, nothing to repeat.

@@ -104,7 +104,7 @@ void TestUsersFrame::administratorManagesANewUser()
     QVERIFY(frame.btnRegion->isEnabled());
 
     // Add User: confirmed, then the password dialog opens for the new row.
-    testing::onNextModal([](QWidget *dialog) {
+    testing::whenModalShows([](QWidget *dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtPassword")), QStringLiteral("Geheim42"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
     });

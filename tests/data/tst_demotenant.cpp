@@ -212,6 +212,15 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM jos_country c WHERE NOT EXISTS (SELECT 1 FROM "
                                       "jos_vm_category k WHERE k.country_id = c.country_id AND k.parent_id = 0)")),
                  0);
+        // The shop's tree counts products of main categories only: every
+        // main category of a region with products holds them too, or its
+        // branch would vanish from the tree and "Show all products" count 0.
+        QCOMPARE(count(QStringLiteral(
+                     "SELECT COUNT(*) FROM jos_vm_category k WHERE k.parent_id = 0 "
+                     "AND EXISTS (SELECT 1 FROM jos_vm_category s JOIN jos_vm_product_category_xref sx "
+                     "ON sx.category_id = s.category_id WHERE s.parent_id = k.category_id) "
+                     "AND NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE x.category_id = k.category_id)")),
+                 0);
     }
 
     void ordersHangTogether()

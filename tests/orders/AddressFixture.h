@@ -2,17 +2,14 @@
 
 #include "data/MainData.h"
 #include "platform/Prompt.h"
+#include "support/ModalGuard.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QList>
-#include <QTimer>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace testing {
@@ -131,21 +128,5 @@ private:
     int m_keys = 0;
 };
 
-/// Runs `handle` on the next modal dialog as soon as it is shown (its own
-/// event loop is running then).
-inline void whenModalShows(std::function<void(QWidget *)> handle)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, handle] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        handle(modal);
-    });
-    timer->start();
-}
 
 } // namespace testing

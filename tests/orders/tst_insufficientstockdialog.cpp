@@ -91,7 +91,7 @@ void TestInsufficientStockDialog::buttonsGiveTheirAnswer()
     auto list = shortList();
     testing::ModalGuard guard;
     bool stayedOpen = false;
-    testing::onNextModal([&](QWidget *dialog) {
+    testing::whenModalShows([&](QWidget *dialog) {
         // Escape does not close it: only its buttons do.
         QTest::keyClick(dialog, Qt::Key_Escape);
         stayedOpen = dialog->isVisible();

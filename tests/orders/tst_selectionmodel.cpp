@@ -12,10 +12,10 @@
 
 namespace {
 
-QByteArray encoded(const QSize &size, const char *format)
+QByteArray encoded(const QSize &size, const char *format, const QColor &colour = Qt::darkCyan)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -71,6 +71,38 @@ private slots:
         // Not asked for again: a card without a picture keeps its placeholder.
         card.data(orders::SelectionModel::HasPictureRole);
         QCOMPARE(model.pendingPictures(), 0);
+    }
+
+    /// A tab opened again takes its card images from the session's images;
+    /// a picture changed meanwhile shows as it is now.
+    void aChangedPictureIsNotShownStale()
+    {
+        testing::ShopFixture f;
+        QVERIFY(f.setUp());
+        const int category = f.addCategory(1, QStringLiteral("Pens"));
+        f.addProduct({"OV1", "Pen", 1, category});
+        f.tdb.insert(QStringLiteral("jos_qel_pictures"),
+                     {{QStringLiteral("sku"), QStringLiteral("OV1")},
+                      {QStringLiteral("picture"), encoded(QSize(400, 400), "PNG", Qt::red)}});
+        QVERIFY(f.makeUserSelection());
+        data::Dataset *selection = f.md->dbCartSelection;
+        selection->setSql(orders::ShopLogic::standardSelectionSql());
+        selection->setParam(QStringLiteral("region"), 1);
+        selection->open();
+        auto shown = [&] {
+            orders::SelectionModel model(selection, &f.md->pictures());
+            model.index(0).data(orders::SelectionModel::HasPictureRole);
+            model.loadPendingPictures();
+            const QImage image = model.index(0).data(orders::SelectionModel::PictureRole).value<QImage>();
+            return image.isNull() ? QColor() : image.pixelColor(60, 60);
+        };
+        QCOMPARE(shown(), QColor(Qt::red));
+        QCOMPARE(shown(), QColor(Qt::red));
+
+        f.tdb.exec(QStringLiteral("UPDATE jos_qel_pictures SET picture = X'%1' WHERE sku = 'OV1'")
+                       .arg(QString::fromLatin1(encoded(QSize(400, 400), "PNG", Qt::blue).toHex())));
+        f.md->pictures().invalidate(QStringLiteral("OV1"));
+        QCOMPARE(shown(), QColor(Qt::blue));
     }
 };
 

@@ -223,8 +223,7 @@ int runStress(const RunOptions &options)
             continue;
         if (now >= nextProgress) {
             attemptsSoFar = countAttempts(target.workDir);
-            // Often enough to catch the half-way point of a short run.
-            nextProgress = now + 200;
+            nextProgress = now + 250;
         }
         if (now >= nextSample) {
             auto r = admin.run(QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE product_in_stock < 0 "
@@ -245,8 +244,10 @@ int runStress(const RunOptions &options)
         }
         // Second phase: from half-way on, the server itself goes down now and then.
         if (options.restarts && attemptsSoFar * 2 >= totalAttempts) {
+            // The first restart comes at once: on a fast machine the
+            // second half of the attempts can be over within a second.
             if (nextRestart == 0)
-                nextRestart = now + random.bounded(50, 400);
+                nextRestart = now;
             if (now >= nextRestart) {
                 const bool hard = random.bounded(2) == 0;
                 say(QStringLiteral("  restarting the server (%1) after %2 of %3 attempts")
