@@ -8,6 +8,7 @@
 #include "orders/AddressesFrame.h"
 #include "orders/CheckOutFrame.h"
 #include "orders/OrdersFrame.h"
+#include "orders/QuickListsFrame.h"
 #include "orders/ShipReservationFrame.h"
 #include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
@@ -129,6 +130,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         }
         return frame;
     });
+    put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
 }

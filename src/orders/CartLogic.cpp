@@ -99,7 +99,12 @@ CartOutcome CartLogic::failure(const QString &what) const
 {
     CartOutcome out;
     out.kind = CartOutcome::Kind::Failed;
-    out.message = what + QStringLiteral(": ") + m_connection.lastError().text();
+    const QSqlError error = m_connection.lastError();
+    // A lost connection is told in words, not in the driver's.
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
+        out.message = what + QStringLiteral(": the connection to the database was lost. Please try again.");
+    else
+        out.message = what + QStringLiteral(": ") + error.text();
     return out;
 }
 

@@ -311,6 +311,12 @@ void CartPanel::fillQuicklists()
     for (int row = 0; row < lists.rowCount(); ++row)
         QuickListSelect->addItem(lists.value(row, description).toString(), lists.value(row, id));
     QuickListSelect->setCurrentIndex(m_quicklistId > 0 ? QuickListSelect->findData(m_quicklistId) : -1);
+    // The chosen quicklist was deleted (in the quicklists tab): the shop
+    // leaves its view instead of showing a list that is gone.
+    if (m_quicklistId > 0 && QuickListSelect->currentIndex() < 0) {
+        m_quicklistId = 0;
+        guarded([this] { leaveQuicklistView(); });
+    }
 }
 
 void CartPanel::updateTotal()

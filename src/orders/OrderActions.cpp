@@ -22,12 +22,6 @@ OrderActionResult meanwhile(const QString &text = ActionTexts::changedMeanwhile(
     return {ActionStatus::ChangedMeanwhile, text, 0};
 }
 
-bool isLockConflict(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("1213") || code == QLatin1String("1205");
-}
-
 OrderActionResult notStored(const data::Connection &connection)
 {
     const QSqlError error =
@@ -122,10 +116,16 @@ bool returnStock(data::Connection &connection, int orderId, bool fromReservation
         .ok;
 }
 
-/// Runs an action's unit again when the server undid it for a deadlock or a
-/// lock wait: nothing of it stayed, and its status test runs anew.
-template<typename Unit>
-OrderActionResult retried(const data::Connection &connection, Unit unit)
+} // namespace
+
+bool isLockConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("1213") || code == QLatin1String("1205");
+}
+
+OrderActionResult runAgainOnLockConflict(const data::Connection &connection,
+                                         const std::function<OrderActionResult()> &unit)
 {
     for (int tries = 1;; ++tries) {
         const OrderActionResult result = unit();
@@ -133,8 +133,6 @@ OrderActionResult retried(const data::Connection &connection, Unit unit)
             return result;
     }
 }
-
-} // namespace
 
 namespace ActionTexts {
 QString notProcessedYet() { return QStringLiteral("Sorry order not processed yet, please wait a few minutes and retry"); }
@@ -222,7 +220,7 @@ OrderActionResult shipOrderOnce(data::Connection &connection, int orderId, const
 
 OrderActionResult shipOrder(data::Connection &connection, int orderId, const QString &confirmation)
 {
-    return retried(connection, [&] { return shipOrderOnce(connection, orderId, confirmation); });
+    return runAgainOnLockConflict(connection, [&] { return shipOrderOnce(connection, orderId, confirmation); });
 }
 
 namespace {
@@ -248,7 +246,7 @@ OrderActionResult cancelOrderOnce(data::Connection &connection, int orderId)
 
 OrderActionResult cancelOrder(data::Connection &connection, int orderId)
 {
-    return retried(connection, [&] { return cancelOrderOnce(connection, orderId); });
+    return runAgainOnLockConflict(connection, [&] { return cancelOrderOnce(connection, orderId); });
 }
 
 namespace {
@@ -283,7 +281,7 @@ OrderActionResult cancelReservationOnce(data::Connection &connection, int orderI
 
 OrderActionResult cancelReservation(data::Connection &connection, int orderId, const Actor &actor)
 {
-    return retried(connection, [&] { return cancelReservationOnce(connection, orderId, actor); });
+    return runAgainOnLockConflict(connection, [&] { return cancelReservationOnce(connection, orderId, actor); });
 }
 
 const QList<AddressField> &externAddressFields()

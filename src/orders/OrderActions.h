@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace data {
 class Connection;
@@ -53,6 +56,15 @@ QString xmlResendQuestion();
 QString emptyComment();
 QString changedMeanwhile();
 } // namespace ActionTexts
+
+/// Runs an action's unit again, three times at most, while the server undoes
+/// it for a deadlock or a lock wait time-out: nothing of such a unit stays,
+/// and its status test runs anew.
+OrderActionResult runAgainOnLockConflict(const data::Connection &connection,
+                                         const std::function<OrderActionResult()> &unit);
+
+/// A deadlock or a lock wait time-out.
+bool isLockConflict(const QSqlError &error);
 
 /// The order's owner, any role containing "Manager", "Shop Administrator" and
 /// "Kesto Management" may ship or cancel a reservation.

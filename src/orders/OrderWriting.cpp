@@ -116,6 +116,14 @@ private:
     bool m_held = false;
 };
 
+QString cartNotChangedText(const QSqlError &error)
+{
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
+        return QStringLiteral("The cart could not be changed: the connection to the database was lost. "
+                              "Please try again.");
+    return QStringLiteral("The cart could not be changed (%1).").arg(error.text());
+}
+
 struct CartLine {
     QString sku;
     QString description;
@@ -745,13 +753,13 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
         }
         if (!r.ok) {
             if (message)
-                *message = QStringLiteral("The cart could not be changed (%1).").arg(r.error.text());
+                *message = cartNotChangedText(r.error);
             return false;
         }
     }
     if (unit.commit() != data::CommitOutcome::Stored) {
         if (message)
-            *message = QStringLiteral("The cart could not be changed (%1).").arg(m_connection.lastError().text());
+            *message = cartNotChangedText(m_connection.lastError());
         return false;
     }
     return true;

@@ -29,6 +29,11 @@ OrderActionResult notStored(const data::Connection &connection)
 {
     const QSqlError error =
         connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
+    if (isLockConflict(error))
+        return {ActionStatus::NotStored,
+                QStringLiteral("Other users were changing the same order or stock at the same moment; "
+                               "nothing was changed. Please try again."),
+                0};
     if (data::Connection::isConnectionLoss(error))
         return {ActionStatus::NotStored,
                 QStringLiteral("The connection to the database was lost; nothing was changed. "
@@ -175,8 +180,9 @@ QList<QPair<QString, QString>> shipCountries(data::Connection &connection, bool 
     return list;
 }
 
-OrderActionResult shipReservation(data::Connection &connection, const ReservationShipment &shipment,
-                                  const Actor &actor)
+namespace {
+OrderActionResult shipReservationOnce(data::Connection &connection, const ReservationShipment &shipment,
+                                      const Actor &actor)
 {
     const int orderId = shipment.orderId;
     data::Transaction unit(connection);
@@ -285,6 +291,13 @@ OrderActionResult shipReservation(data::Connection &connection, const Reservatio
             return notStored(connection);
     }
     return finish(connection, unit);
+}
+} // namespace
+
+OrderActionResult shipReservation(data::Connection &connection, const ReservationShipment &shipment,
+                                  const Actor &actor)
+{
+    return runAgainOnLockConflict(connection, [&] { return shipReservationOnce(connection, shipment, actor); });
 }
 
 QString reservationShippedText(int orderId)

@@ -5,6 +5,7 @@
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/CartPanel.h"
+#include "orders/QuickListDialogs.h"
 #include "orders/ProductSheet.h"
 #include "orders/SelectionDelegate.h"
 #include "orders/SelectionModel.h"
@@ -248,6 +249,7 @@ void TfrmShoppingCart::connectCart()
         TimerSlowSearch->start();
     };
     m_cart->setHooks(std::move(hooks));
+    m_cart->setMoveCartToQuickList([this] { MoveCartToQuickList(this, m_md); });
 }
 
 void TfrmShoppingCart::resetSelection()

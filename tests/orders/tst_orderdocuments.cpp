@@ -191,6 +191,17 @@ app::FormatSettings formatOf(const QLocale &locale)
     return format;
 }
 
+/// Counts how often a widget is shown.
+struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
 int countOf(const QList<PdfWord> &words, const QString &text)
 {
     return int(std::count_if(words.cbegin(), words.cend(), [&](const PdfWord &w) { return w.text == text; }));
@@ -526,7 +537,14 @@ private slots:
                 region = p.at(135.2, 49.5);
             }
         });
+        ShowCounter notice;
+        ui::dlgPatience()->installEventFilter(&notice);
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
         QTest::mouseClick(b, Qt::LeftButton);
+        ui::dlgPatience()->removeEventFilter(&notice);
+        QCOMPARE(notice.shown, 1);  // while the document was prepared
+        QCOMPARE(frame.focusWidget(), static_cast<QWidget *>(frame.Orderview));  // focus back on the grid
         QCOMPARE(titles, QStringList{title + QLatin1Char(' ') + QString::number(id)});
         QVERIFY2(lines.contains(printed), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(!noticeShown);  // gone before the preview opens
@@ -536,8 +554,22 @@ private slots:
         QVERIFY(d.f.prompts.isEmpty());
     }
 
-    void vanishedOrderIsTold()
+    void failuresAreTold_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("order gone") << "btnPalletNote" << "DELETE FROM jos_vm_orders"
+                                    << "This order no longer exists.";
+        QTest::newRow("serial numbers unreadable") << "btnDeliveryNote" << "DROP TABLE jos_qel_serialnumbers"
+                                                   << "The order could not be read: ";
+    }
+
+    void failuresAreTold()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
         DocumentsFixture d;
         OVREL_REQUIRE_DB(d.f.tdb);
         QVERIFY(d.setUp());
@@ -552,13 +584,14 @@ private slots:
         frame.show();
         frame.Initialize();
         QVERIFY(d.f.md->qryOrders->locate(QStringLiteral("order_id"), id));
-        QCOMPARE(d.f.tdb.exec(QStringLiteral("DELETE FROM jos_vm_orders WHERE order_id = ?"), {id}), QString());
+        QCOMPARE(d.f.tdb.exec(damage), QString());
         int previews = 0;
         platform::setReportPreviewer([&](const platform::Report &, QWidget *) { ++previews; });
-        QTest::mouseClick(frame.btnPalletNote, Qt::LeftButton);
+        QTest::mouseClick(frame.findChild<QPushButton *>(button), Qt::LeftButton);
         QCOMPARE(previews, 0);
         QCOMPARE(d.f.prompts.size(), 1);
-        QCOMPARE(d.f.prompts.at(0).text, QStringLiteral("This order no longer exists."));
+        QCOMPARE(d.f.prompts.at(0).kind, QStringLiteral("message"));
+        QVERIFY2(d.f.prompts.at(0).text.startsWith(message), qPrintable(d.f.prompts.at(0).text));
         QVERIFY(!ui::dlgPatience()->isVisible());
     }
 };

@@ -1,6 +1,7 @@
-// The stress run's short mode: the order road under several shopper and
-// staff processes, killed connections and server restarts, on a private
-// server of its own (it is restarted, so it cannot be the shared test server).
+// The stress run's short modes: the order road under several shopper and
+// staff processes, killed connections and server restarts, and hostile text
+// typed into the real widgets; on a private server of its own (it is
+// restarted, so it cannot be the shared test server).
 
 #include <QDir>
 #include <QProcess>
@@ -15,6 +16,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void shortRunKeepsEveryInvariant();
+    void hostileInputShortRun();
 
 private:
     QString runTool(const QStringList &args, int *exitCode);
@@ -77,6 +79,21 @@ void TestStress::shortRunKeepsEveryInvariant()
         const int value = out.mid(at + qsizetype(strlen(figure))).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
         QVERIFY2(value > 0, figure);
     }
+}
+
+void TestStress::hostileInputShortRun()
+{
+    int code = 0;
+    const QString out = runTool({QStringLiteral("hostile"), QStringLiteral("--short"), QStringLiteral("--server"),
+                                 m_server},
+                                &code);
+    qInfo().noquote() << out;
+    QVERIFY2(code == 0, "hostile input broke something (see the report above)");
+    // Every widget of the run got its share of the text.
+    for (const char *widget : {"shop search", "card quantity", "cart quantity", "checkout", "address editor",
+                               "order list search", "users screen"})
+        QVERIFY2(out.contains(QStringLiteral("typed into the %1:").arg(QLatin1String(widget))), widget);
+    QVERIFY(out.contains(QLatin1String("HOLDS  no crash")));
 }
 
 QTEST_GUILESS_MAIN(TestStress)

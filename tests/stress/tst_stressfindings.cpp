@@ -7,6 +7,7 @@
 #include "data/Connection.h"
 #include "orders/CartLogic.h"
 #include "orders/OrderActions.h"
+#include "orders/ShipReservationLogic.h"
 #include "orders/ShopLogic.h"
 #include "orders/OrderFixture.h"
 #include "support/TestConnection.h"
@@ -133,6 +134,7 @@ class TestStressFindings : public QObject
 private slots:
     void twoClientsRaceForOneReference_data();
     void twoClientsRaceForOneReference();
+    void lostConnectionIsToldPlainly_data();
     void lostConnectionIsToldPlainly();
     void unitUndoneForALockIsRunAgain_data();
     void unitUndoneForALockIsRunAgain();
@@ -188,24 +190,59 @@ void TestStressFindings::twoClientsRaceForOneReference()
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10 - written);
 }
 
+void TestStressFindings::lostConnectionIsToldPlainly_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("order writing") << "order" << "jos_vm_order_item"
+                                   << "The connection to the database was lost while the order was being written. "
+                                      "Nothing has been stored and your cart is kept; please try again.";
+    QTest::newRow("adding the picks to the cart")
+        << "picks" << "jos_qel_shoppingcart"
+        << "The shopping cart was not changed: the connection to the database was lost. Please try again.";
+    QTest::newRow("changing the cart to the available stock")
+        << "answer" << "jos_qel_shoppingcart"
+        << "The cart could not be changed: the connection to the database was lost. Please try again.";
+}
+
 void TestStressFindings::lostConnectionIsToldPlainly()
 {
+    QFETCH(QString, unit);
+    QFETCH(QString, table);
+    QFETCH(QString, message);
     Fixture f;
     OVREL_REQUIRE_DB(f.tdb);
     QVERIFY(f.setUp());
     auto connection = testing::openConnection(f.tdb);
     QVERIFY(connection);
+    QVERIFY(connection->run(QStringLiteral("CREATE TEMPORARY TABLE userselection (sku VARCHAR(64) NOT NULL, "
+                                           "quantity BIGINT NOT NULL, PRIMARY KEY (sku))")).ok);
+    QVERIFY(connection->run(QStringLiteral("INSERT INTO userselection VALUES ('A-1', 2)")).ok);
     auto probe = connection->run(QStringLiteral("SELECT CONNECTION_ID()"));
     QVERIFY(probe.ok && probe.query.next());
-    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER kill_writer BEFORE INSERT ON jos_vm_order_item FOR EACH ROW "
-                                       "BEGIN IF CONNECTION_ID() = %1 THEN KILL CONNECTION %1; END IF; END")
-                            .arg(probe.query.value(0).toLongLong())),
-             QString());
-    const ShipOutcome out = OrderWriting(*connection).DoShip(f.request(f.first, QStringLiteral("home1"), QString()));
-    QCOMPARE(int(out.result), int(ShipResult::Failed));
+    const qint64 id = probe.query.value(0).toLongLong();
+    for (const char *when : {"INSERT", "UPDATE", "DELETE"})
+        QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER kill_%1 BEFORE %1 ON %2 FOR EACH ROW "
+                                           "BEGIN IF CONNECTION_ID() = %3 THEN KILL CONNECTION %3; END IF; END")
+                                .arg(QLatin1String(when), table).arg(id)),
+                 QString());
+    QString told;
+    if (unit == QLatin1String("order")) {
+        const ShipOutcome out = OrderWriting(*connection).DoShip(f.request(f.first, QStringLiteral("home1"), QString()));
+        QCOMPARE(int(out.result), int(ShipResult::Failed));
+        told = out.message;
+    } else if (unit == QLatin1String("picks")) {
+        const CartOutcome out = CartLogic(*connection, f.first, QStringLiteral("Shopper")).addToShoppingCart(3, 0, {});
+        QVERIFY(out.failed());
+        told = out.message;
+    } else {
+        QVERIFY(!OrderWriting(*connection).applyStockAnswer(f.first, {{QStringLiteral("A-1"), 1, 0, QString(), 0}},
+                                                            DeleteShortLines, &told));
+    }
     // What the shopper reads: what happened and what to do, no driver text.
-    QCOMPARE(out.message, QStringLiteral("The connection to the database was lost while the order was being written. "
-                                         "Nothing has been stored and your cart is kept; please try again."));
+    QCOMPARE(told, message);
 }
 
 void TestStressFindings::unitUndoneForALockIsRunAgain_data()
@@ -221,6 +258,7 @@ void TestStressFindings::unitUndoneForALockIsRunAgain_data()
     QTest::newRow("shipping an order") << "ship" << header;
     QTest::newRow("cancelling an order") << "cancel" << product;
     QTest::newRow("cancelling a reservation") << "cancelReservation" << product;
+    QTest::newRow("shipping a reservation") << "shipReservation" << product;
 }
 
 void TestStressFindings::unitUndoneForALockIsRunAgain()
@@ -234,7 +272,7 @@ void TestStressFindings::unitUndoneForALockIsRunAgain()
     const ShipOutcome order = [&] {
         auto c = testing::openConnection(f.tdb);
         OrderRequest r = f.request(f.first, QStringLiteral("home1"), QString());
-        r.reservation = unit == QLatin1String("cancelReservation");
+        r.reservation = unit.endsWith(QLatin1String("Reservation"));
         return OrderWriting(*c).DoShip(r);
     }();
     QCOMPARE(int(order.result), int(ShipResult::Written));
@@ -266,15 +304,24 @@ void TestStressFindings::unitUndoneForALockIsRunAgain()
         QVERIFY2(out.done(), qPrintable(out.message));
     } else {
         const Actor staff{f.second, QStringLiteral("Kesto Management"), QStringLiteral("Staff")};
-        const OrderActionResult out = unit == QLatin1String("ship") ? shipOrder(*connection, order.orderId, QStringLiteral("DPD|"))
-            : unit == QLatin1String("cancel")                       ? cancelOrder(*connection, order.orderId)
-                                                                    : cancelReservation(*connection, order.orderId, staff);
+        const OrderActionResult out =
+            unit == QLatin1String("ship")     ? shipOrder(*connection, order.orderId, QStringLiteral("DPD|"))
+            : unit == QLatin1String("cancel") ? cancelOrder(*connection, order.orderId)
+            : unit == QLatin1String("shipReservation")
+                ? shipReservation(*connection, ReservationShipment{order.orderId, {}, {}, QDate::currentDate()}, staff)
+                : cancelReservation(*connection, order.orderId, staff);
         QVERIFY2(out.ok(), qPrintable(out.message));
     }
     QVERIFY(holder.wait(10000));
     if (unit == QLatin1String("card") || unit == QLatin1String("picks")) {
         QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT SUM(quantity) FROM jos_qel_shoppingcart WHERE user_id = ?"),
                               {f.second}).toInt(), 3);
+    } else if (unit == QLatin1String("shipReservation")) {
+        // Released once: a pending order again, nothing reserved, no history row.
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT order_status FROM jos_vm_orders WHERE order_id = ?"),
+                              {order.orderId}).toString(), QStringLiteral("P"));
+        QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
+        QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 9);
     } else {
         QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_order_history WHERE order_id = ?"),
                               {order.orderId}).toInt(), 2);

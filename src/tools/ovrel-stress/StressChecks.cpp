@@ -336,6 +336,8 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
     }
 
     QHash<int, int> finalActions;  // order -> Done ship/cancel/cancel reservation
+    QHash<int, int> shippedReservations;
+    QHash<QString, qint64> doneBy;
     qint64 actions = 0, actionsDone = 0, meanwhile = 0, notStored = 0, actionUnknown = 0, refused = 0, outside = 0;
     for (const QJsonObject &e : staffEvents) {
         const QString kind = e.value(QStringLiteral("kind")).toString();
@@ -360,6 +362,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         if (status != QLatin1String("Done"))
             continue;
         ++actionsDone;
+        ++doneBy[action];
         ++told.checked;
         const Order o = orders.value(id);
         bool shows = false;
@@ -369,12 +372,15 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
             shows = countCode(o, QStringLiteral("X"), 2) == 1;
         else if (action == QLatin1String("cancelReservation"))
             shows = countCode(o, QStringLiteral("X"), 4) == 1;
-        else
-            shows = true;
+        else  // a shipped reservation: a pending order now, or handled on since
+            shows = !o.history.isEmpty() && o.history.first().code == QLatin1String("R")
+                    && o.status != QLatin1String("R") && countCode(o, QStringLiteral("X"), 4) == 0;
         if (!shows)
             told.fault(QStringLiteral("%1 of order %2 told done, the history does not show it").arg(action).arg(id));
         if (action != QLatin1String("shipReservation") && ++finalActions[id] > 1)
             twice.fault(QStringLiteral("order %1 got %2 final actions told done").arg(id).arg(finalActions.value(id)));
+        if (action == QLatin1String("shipReservation") && ++shippedReservations[id] > 1)
+            twice.fault(QStringLiteral("reservation %1 told shipped %2 times").arg(id).arg(shippedReservations.value(id)));
     }
 
     Check prompts(QStringLiteral("no message shown but the reconnect question; every process ended well"));
@@ -416,6 +422,10 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("cart changes that failed"), fillFailures},
         {QStringLiteral("staff actions"), actions},
         {QStringLiteral("staff actions done"), actionsDone},
+        {QStringLiteral("  orders shipped"), doneBy.value(QStringLiteral("ship"))},
+        {QStringLiteral("  orders cancelled"), doneBy.value(QStringLiteral("cancel"))},
+        {QStringLiteral("  reservations cancelled"), doneBy.value(QStringLiteral("cancelReservation"))},
+        {QStringLiteral("  reservations shipped"), doneBy.value(QStringLiteral("shipReservation"))},
         {QStringLiteral("staff actions: changed meanwhile"), meanwhile},
         {QStringLiteral("staff actions: refused"), refused},
         {QStringLiteral("staff actions: not stored"), notStored},

@@ -17,8 +17,8 @@ struct RunOptions {
     bool restarts = true;
     int killMinMs = 150;
     int killMaxMs = 700;
-    int restartMinMs = 1500;
-    int restartMaxMs = 4000;
+    int restartMinMs = 1000;
+    int restartMaxMs = 2500;
     bool keep = false;   ///< keep the database and journals
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/MainData.h"
 #include "orders/OrderActions.h"
+#include "orders/ShipReservationLogic.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -94,11 +95,15 @@ private:
         QString action;
         const int roll = int(m_random.bounded(100));
         if (status == QLatin1String("P"))
-            action = roll < 55 ? QStringLiteral("ship") : roll < 90 ? QStringLiteral("cancel")
-                                                                     : QStringLiteral("cancelReservation");
+            action = roll < 55   ? QStringLiteral("ship")
+                     : roll < 88 ? QStringLiteral("cancel")
+                     : roll < 94 ? QStringLiteral("cancelReservation")
+                                 : QStringLiteral("shipReservation");
         else
-            action = roll < 60 ? QStringLiteral("cancelReservation") : roll < 90 ? QStringLiteral("cancel")
-                                                                                  : QStringLiteral("ship");
+            action = roll < 45   ? QStringLiteral("cancelReservation")
+                     : roll < 85 ? QStringLiteral("shipReservation")
+                     : roll < 93 ? QStringLiteral("cancel")
+                                 : QStringLiteral("ship");
         act(action, orderId, status);
     }
 
@@ -110,6 +115,8 @@ private:
             result = shipOrder(c, orderId, QStringLiteral("DPD 0123|stress"));
         else if (action == QLatin1String("cancel"))
             result = cancelOrder(c, orderId);
+        else if (action == QLatin1String("shipReservation"))
+            result = shipReservation(c, ReservationShipment{orderId, {}, {}, QDate::currentDate()}, m_actor);
         else
             result = cancelReservation(c, orderId, m_actor);
         m_journal.write({{QStringLiteral("kind"), QStringLiteral("action")},
