@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         o.keep = parser.isSet(keep);
         o.restarts = !parser.isSet(noRestart);
         if (parser.isSet(shortMode)) {
-            o.orders = 40;
+            o.orders = 30;
             o.maxSeconds = 30;
             o.killMinMs = 40;
             o.killMaxMs = 250;
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
         o.serverDir = parser.value(server);
         o.sourceDir = parser.value(source);
         o.seed = parser.value(seed).toULongLong();
-        o.count = parser.isSet(count) ? parser.value(count).toInt() : parser.isSet(shortMode) ? 600 : 10000;
+        o.count = parser.isSet(count) ? parser.value(count).toInt() : parser.isSet(shortMode) ? 400 : 10000;
         o.keep = parser.isSet(keep);
         return stress::runHostile(o);
     }

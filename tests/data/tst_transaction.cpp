@@ -25,24 +25,6 @@ qint64 connectionId(Connection &c)
     return r.ok && r.query.next() ? r.query.value(0).toLongLong() : -1;
 }
 
-/// Runs `work` with a connection of its own to the test database, as a
-/// second program would; for use on a thread of its own.
-void withOwnConnection(const testing::TestDatabase &tdb, const QString &tag,
-                       const std::function<void(QSqlDatabase &)> &work)
-{
-    const QString name = tdb.name() + QStringLiteral("_") + tag;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
-        db.setUserName(testing::TestDatabase::adminUser());
-        db.setDatabaseName(tdb.name());
-        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + testing::TestDatabase::socketPath());
-        if (db.open())
-            work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 /// Waits (bounded) until `condition` holds; false when it never did.
 bool waitFor(const std::function<bool()> &condition)
 {

@@ -1,6 +1,8 @@
 #include "orders/OrderWriting.h"
 
 #include "data/Connection.h"
+#include "support/DatabaseUser.h"
+#include "support/StallingRelay.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
@@ -100,6 +102,8 @@ private slots:
     void failureAtTheLastInsertUndoesEverything();
     void killedConnectionLeavesNoTrace();
     void twoClientsRaceForTheLastUnit();
+    void lostCommitReplyIsLookedUp_data();
+    void lostCommitReplyIsLookedUp();
 };
 
 void TestOrderWriting::writesTheWholeOrder_data()
@@ -559,6 +563,71 @@ void TestOrderWriting::twoClientsRaceForTheLastUnit()
     QCOMPARE(loser.shortLines.at(0).available, qint64(0));
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 0);
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+}
+
+void TestOrderWriting::lostCommitReplyIsLookedUp_data()
+{
+    QTest::addColumn<bool>("killFirst");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("session killed while COMMIT is on its way") << true << false;
+    QTest::newRow("reply lost after the server stored the order") << false << true;
+}
+
+void TestOrderWriting::lostCommitReplyIsLookedUp()
+{
+    // The reply to COMMIT never arrives: the order is looked up by its
+    // number, so the user hears whether it was stored, and it is never
+    // written twice.
+    QFETCH(bool, killFirst);
+    QFETCH(bool, stored);
+    SET_UP(f);
+    testing::DatabaseUser user(f.tdb);
+    QCOMPARE(user.error(), QString());
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 3);
+
+    std::atomic<qint64> sessionId{0};
+    testing::StallingRelay relay(
+        testing::TestDatabase::port(), QByteArrayLiteral("COMMIT"),
+        killFirst ? testing::StallingRelay::Action::BeforeForwarding : testing::StallingRelay::Action::DropReply,
+        [&] {
+            testing::withOwnConnection(f.tdb, QStringLiteral("killer"), [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("KILL CONNECTION %1").arg(qint64(sessionId)));
+                for (int i = 0; i < 200; ++i) {
+                    q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                               .arg(qint64(sessionId)));
+                    if (q.next() && q.value(0).toInt() == 0)
+                        break;
+                    QThread::msleep(10);
+                }
+            });
+        });
+    QVERIFY(relay.port() > 0);
+    data::Connection c;
+    data::ConnectionParams params;
+    params.host = QStringLiteral("127.0.0.1");
+    params.port = relay.port();
+    params.user = user.name();
+    params.password = user.password();
+    params.database = f.tdb.name();
+    c.setParams(params);
+    QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+    auto probe = c.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    QVERIFY(probe.ok && probe.query.next());
+    sessionId = probe.query.value(0).toLongLong();
+
+    const ShipOutcome out = OrderWriting(c).DoShip(f.request());
+    QVERIFY(relay.triggered());
+    QCOMPARE(c.connectionLost(), 1);
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), stored ? 1 : 0);
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), stored ? 0 : 1);
+    if (stored) {
+        QCOMPARE(int(out.result), int(ShipResult::Written));
+        QCOMPARE(out.orderId, f.tdb.scalar(QStringLiteral("SELECT order_id FROM jos_vm_orders")).toInt());
+    } else {
+        QCOMPARE(int(out.result), int(ShipResult::Failed));
+        QVERIFY(!out.message.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOrderWriting)

@@ -3,6 +3,9 @@
 #include "data/Connection.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlDatabase>
+
+#include <functional>
 #include <memory>
 
 namespace testing {
@@ -25,6 +28,24 @@ inline std::unique_ptr<data::Connection> openConnection(const TestDatabase &tdb)
     if (!connectTo(*connection, tdb))
         return nullptr;
     return connection;
+}
+
+/// Runs `work` with a Qt connection of its own to the test database, as a
+/// second program would; usable on any thread.
+inline void withOwnConnection(const TestDatabase &tdb, const QString &tag,
+                              const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = tdb.name() + QStringLiteral("_") + tag;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setUserName(TestDatabase::adminUser());
+        db.setDatabaseName(tdb.name());
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + TestDatabase::socketPath());
+        if (db.open())
+            work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace testing

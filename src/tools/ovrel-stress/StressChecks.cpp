@@ -432,6 +432,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("staff actions: outcome unknown"), actionUnknown},
         {QStringLiteral("outside process: e-mails sent"), outside},
         {QStringLiteral("connections killed"), figures.kills},
+        {QStringLiteral("  of which during a COMMIT"), figures.commitKills},
         {QStringLiteral("server restarts"), figures.restarts},
         {QStringLiteral("silent reconnects"), reconnects},
         {QStringLiteral("reconnect questions answered"), questions},

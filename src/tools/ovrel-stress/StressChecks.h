@@ -28,6 +28,7 @@ struct Check {
 /// What the run saw while it ran.
 struct RunFigures {
     int kills = 0;
+    int commitKills = 0;  ///< of which while a COMMIT was on its way
     int restarts = 0;
     int negativeStockSeen = 0;  ///< rows held to stock seen below 0 while running (max of the samples)
     int unfinishedSeen = 0;     ///< headers in 'N' seen by another connection while running (max)

@@ -34,10 +34,13 @@ class Server
 public:
     explicit Server(const Target &target) : m_target(target) {}
 
-    bool kill(data::Connection &admin, QRandomGenerator &random)
+    /// Kills a random connection; `duringCommit`: only one whose COMMIT is on
+    /// its way, the moment when the client cannot know what was stored.
+    bool kill(data::Connection &admin, QRandomGenerator &random, bool duringCommit = false)
     {
         auto r = admin.run(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = :db "
-                                          "AND ID <> CONNECTION_ID() AND COMMAND <> 'Daemon'"),
+                                          "AND ID <> CONNECTION_ID() AND COMMAND <> 'Daemon'")
+                               + (duringCommit ? QStringLiteral(" AND INFO = 'COMMIT'") : QString()),
                            {{QStringLiteral("db"), m_target.database}});
         QList<qint64> ids;
         while (r.ok && r.query.next())
@@ -241,6 +244,9 @@ int runStress(const RunOptions &options)
             if (server.kill(admin, random))
                 ++figures.kills;
             nextKill = now + random.bounded(options.killMinMs, options.killMaxMs);
+        } else if (server.kill(admin, random, true)) {
+            ++figures.kills;
+            ++figures.commitKills;
         }
         // Second phase: from half-way on, the server itself goes down now and then.
         if (options.restarts && attemptsSoFar * 2 >= totalAttempts) {
