@@ -1,5 +1,6 @@
 #include "app/ConnectionStep.h"
 
+#include "data/SessionState.h"
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
@@ -7,22 +8,6 @@
 #include <QNetworkInterface>
 
 namespace app {
-
-namespace {
-const QString MYSQLKeepAlive = QStringLiteral("SELECT COUNT(country_id) from jos_country");
-const QString MYSQLCreateSelection = QStringLiteral(
-    "CREATE TEMPORARY TABLE userselection ("
-    " sku VARCHAR(64) NOT NULL,"
-    " quantity BIGINT NOT NULL,"
-    " PRIMARY KEY (sku))");
-// One row per SKU however many regions publish it; the quantity is zeroed next.
-const QString MYSQLFillSelection = QStringLiteral(
-    "INSERT INTO userselection (sku, quantity)"
-    " SELECT product_sku, MAX(product_in_stock) FROM jos_vm_product"
-    " WHERE product_publish = 'Y' AND active <> 0"
-    " GROUP BY product_sku");
-const QString MySQLZeroSelection = QStringLiteral("UPDATE userselection SET Quantity = 0");
-} // namespace
 
 QString statusAttempting()
 {
@@ -123,7 +108,6 @@ ConnectionStep::ConnectionStep(data::Connection &connection, QObject *parent)
     m_keepAlive.setObjectName(QStringLiteral("TimerKeepAlive"));
     m_keepAlive.setInterval(KeepAliveInterval);
     connect(&m_keepAlive, &QTimer::timeout, this, &ConnectionStep::TimerKeepAliveTimer);
-    connect(&m_connection, &data::Connection::reconnected, this, &ConnectionStep::restoreUserSelection);
 }
 
 bool ConnectionStep::attempt(const data::ConnectionParams &params, ConnectionOutcome &outcome)
@@ -191,24 +175,16 @@ void ConnectionStep::finishAbortedStart()
 
 bool ConnectionStep::prepareUserSelection()
 {
-    using data::StatementKind;
-    const bool ok = m_connection.run(MYSQLCreateSelection, {}, StatementKind::Write).ok
-        && m_connection.run(MYSQLFillSelection, {}, StatementKind::Write).ok
-        && m_connection.run(MySQLZeroSelection, {}, StatementKind::Write).ok;
-    m_selectionMade = m_selectionMade || ok;
-    return ok;
-}
-
-void ConnectionStep::restoreUserSelection()
-{
-    // The temporary table died with the old connection; the shop needs it.
-    if (m_selectionMade)
-        prepareUserSelection();
+    if (!data::makeUserSelection(m_connection))
+        return false;
+    // The temporary table dies with its session; the shop needs it on every new one.
+    m_connection.setSessionSetUp(data::makeUserSelection);
+    return true;
 }
 
 void ConnectionStep::TimerKeepAliveTimer()
 {
-    m_connection.run(MYSQLKeepAlive);
+    m_connection.run(data::keepAliveSql());
 }
 
 } // namespace app

@@ -102,7 +102,8 @@ public:
     /// disconnect and end the program with exit code 0.
     [[noreturn]] void finishAbortedStart();
 
-    /// MYSQLCreateSelection, MYSQLFillSelection, MySQLZeroSelection.
+    /// MYSQLCreateSelection, MYSQLFillSelection, MySQLZeroSelection; from
+    /// then on made again on every new session of the connection.
     bool prepareUserSelection();
 
     QTimer *TimerKeepAlive() { return &m_keepAlive; }
@@ -110,15 +111,11 @@ public:
 public slots:
     void TimerKeepAliveTimer();
 
-private slots:
-    void restoreUserSelection();
-
 private:
     bool attempt(const data::ConnectionParams &params, ConnectionOutcome &outcome);
 
     data::Connection &m_connection;
     QTimer m_keepAlive;
-    bool m_selectionMade = false;
 };
 
 } // namespace app

@@ -72,7 +72,9 @@ void StoredProc::execute()
     m_out = QVariant();
     if (m_outParam.isEmpty())
         return;
-    StatementResult out = m_connection->run(QStringLiteral("SELECT CAST(%1 AS SIGNED)").arg(variable));
+    // The OUT value lives in a variable of the session that made the call.
+    StatementResult out = m_connection->run(QStringLiteral("SELECT CAST(%1 AS SIGNED)").arg(variable), {},
+                                            StatementKind::SessionRead);
     if (!out)
         throw DataError(name(), out.error.text(), out.error);
     if (out.query.next() && !out.query.value(0).isNull())

@@ -69,11 +69,10 @@ bool Connection::isConnectionLoss(const QSqlError &error)
 
 bool Connection::openDatabase()
 {
+    closeDatabase();
     QSqlDatabase db = QSqlDatabase::contains(m_name)
         ? QSqlDatabase::database(m_name, false)
         : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-    if (db.isOpen())
-        db.close();
     db.setHostName(m_params.host);
     db.setPort(m_params.port);
     db.setDatabaseName(m_params.database);
@@ -81,7 +80,13 @@ bool Connection::openDatabase()
     db.setPassword(m_params.password);
     // Found rows: an UPDATE reports the rows it matched, so that saving a
     // row unchanged is told apart from a row that is gone.
-    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=30;CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1");
+    // Read and write time-outs: a server that stops answering without closing
+    // the link (frozen, network gone) turns into a lost connection instead
+    // of holding the window.
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                     "MYSQL_OPT_WRITE_TIMEOUT=%2;CLIENT_COMPRESS=1;CLIENT_FOUND_ROWS=1")
+                          .arg(m_params.connectTimeout)
+                          .arg(m_params.readWriteTimeout);
     if (!m_params.socket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + m_params.socket;
     db.setConnectOptions(options);
@@ -89,8 +94,19 @@ bool Connection::openDatabase()
         m_lastError = db.lastError();
         return false;
     }
-    if (!applySessionSettings()) {
+    const QVariant handle = db.driver()->handle();
+    const char *handleType = handle.typeName();
+    if (!handleType || (qstrcmp(handleType, "MYSQL*") != 0 && qstrcmp(handleType, "st_mysql*") != 0)) {
+        m_lastError = QSqlError(QStringLiteral("Unsupported driver"),
+                                QStringLiteral("The database driver gives no client session."),
+                                QSqlError::ConnectionError);
         db.close();
+        return false;
+    }
+    ++m_session;
+    m_runner.attach(*static_cast<st_mysql *const *>(handle.constData()), db.driver());
+    if (!applySessionSettings()) {
+        closeDatabase();
         return false;
     }
     m_lastError = QSqlError();
@@ -118,6 +134,13 @@ bool Connection::open()
 void Connection::close()
 {
     m_wanted = false;
+    closeDatabase();
+}
+
+void Connection::closeDatabase()
+{
+    // The kept statements belong to the session that closes.
+    m_runner.attach(nullptr, nullptr);
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -157,10 +180,15 @@ bool Connection::handleLoss()
             m_connectionLost = 0;
         }
         if (openDatabase()) {
-            recovering.flag = false;
             RestoringScope restoring(m_restoring);
-            emit reconnected();
-            return true;
+            // Made while still recovering: a loss inside fails the set-up
+            // instead of starting a recovery of its own.
+            if (!m_sessionSetUp || m_sessionSetUp(*this)) {
+                recovering.flag = false;
+                emit reconnected();
+                return true;
+            }
+            closeDatabase();
         }
         // The server does not take us back: ask now rather than freeze the
         // window through twenty more connect time-outs.
@@ -215,38 +243,31 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
             }
             // The handle was closed under us; nothing has been sent.
             m_lastError = notConnectedError();
-            if (!handleLoss()) {
-                result.error = m_lastError;
+            if (!handleLoss() || kind == StatementKind::SessionRead) {
+                result.error = kind == StatementKind::SessionRead ? notConnectedError() : m_lastError;
+                m_lastError = result.error;
                 return result;
             }
             continue;  // a unit that was open reports its loss above
         }
 
-        result.query = QSqlQuery(database());
-        ++m_statements;
-        if (!result.query.prepare(sql)) {
-            result.error = result.query.lastError();
-            m_lastError = result.error;
-            if (!isConnectionLoss(result.error)) {
-                breakUnit(result.error, true);
-                return result;
-            }
-            // Preparing executes nothing, so the statement may go again.
-            if (!handleLoss())
-                return result;
-            continue;
-        }
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            result.query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        result.ok = result.query.exec();
+        StatementRunner::Outcome o = m_runner.run(sql, values);
+        m_statements += o.roundTrips;
+        result.ok = o.ok;
+        result.query = std::move(o.query);
         if (result.ok)
             return result;
-
-        result.error = result.query.lastError();
+        result.error = o.error;
         m_lastError = result.error;
         if (!isConnectionLoss(result.error)) {
             breakUnit(result.error, true);
             return result;
+        }
+        if (!o.sent && kind != StatementKind::SessionRead) {
+            // Nothing was executed, so the statement may go again.
+            if (!handleLoss())
+                return result;
+            continue;
         }
         if (!handleLoss())
             return result;

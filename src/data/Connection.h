@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StatementRunner.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -7,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace data {
 
@@ -18,11 +22,18 @@ struct ConnectionParams {
     QString user;
     QString password;
     QString socket;  ///< a local socket instead of host and port (private servers)
+    int connectTimeout = 30;  ///< seconds to log in
+    /// Seconds a statement may wait for the server to take or answer it (the
+    /// longest report takes well under this); then the link counts as lost.
+    int readWriteTimeout = 60;
 };
 
 /// Whether a statement may have changed data. A read can always be repeated
 /// after a reconnect; a write only when it cannot have reached the server.
-enum class StatementKind { Read, Write };
+/// A session read reads what an earlier statement left in the session (a
+/// user variable, a procedure's OUT value): on a new session it would find
+/// nothing, so it fails instead of being repeated there.
+enum class StatementKind { Read, Write, SessionRead };
 
 /// How a unit of work ended at commit(). Unknown: the reply to COMMIT was
 /// lost, so the server may or may not have stored it; the caller looks its
@@ -80,9 +91,16 @@ public:
     StatementResult run(const QString &sql, const QVariantMap &values = {},
                         StatementKind kind = StatementKind::Read);
 
-    /// Round trips made so far (statements sent, repeats and transaction
-    /// control included), for tests and benchmarks.
+    /// Round trips made so far (every request that waited for the server's
+    /// reply: preparing, executing, plain statements, repeats and
+    /// transaction control), for tests and benchmarks.
     qint64 statementCount() const { return m_statements; }
+    /// Statements kept prepared on the current session.
+    int preparedCount() const { return m_runner.keptCount(); }
+
+    /// Counts the sessions: a new one after every (re)connect. Session
+    /// state (user variables, temporary tables) belongs to one of them.
+    quint64 session() const { return m_session; }
 
     /// Connection losses handled silently since the last reset (ConnectionLost).
     int connectionLost() const { return m_connectionLost; }
@@ -103,12 +121,18 @@ public:
     /// nothing outside a unit.
     void failTransaction(const QSqlError &why);
 
+    /// Session state the program made on top of the session settings (the
+    /// shop's temporary table): made again on every new session, before
+    /// reconnected() tells the screens. A set-up that fails makes the
+    /// reconnect fail.
+    void setSessionSetUp(std::function<bool(Connection &)> setUp) { m_sessionSetUp = std::move(setUp); }
+
     /// Whether an error means that the connection to the server is gone.
     static bool isConnectionLoss(const QSqlError &error);
 
 signals:
-    /// After a silent reconnect: session state (temporary tables, session
-    /// settings) must be made again.
+    /// After a reconnect, once the session settings and the session set-up
+    /// are made again on the new session: screens re-read what they show.
     void reconnected();
     /// A unit of work ended (its outermost scope committed or rolled back).
     void transactionEnded(data::CommitOutcome outcome);
@@ -117,6 +141,7 @@ private:
     friend class Transaction;
 
     bool openDatabase();
+    void closeDatabase();
     bool applySessionSettings();
     bool handleLoss();
     bool beginTransaction();
@@ -136,6 +161,9 @@ private:
     int m_restoring = 0;        // inside reconnected(): no transaction on the new link
     bool m_recovering = false;  // asking or reconnecting: nested losses just fail
     QSqlError m_transactionError;
+    quint64 m_session = 0;
+    StatementRunner m_runner;
+    std::function<bool(Connection &)> m_sessionSetUp;
 };
 
 /// One unit of writes that belong together: begins in the constructor,

@@ -1,6 +1,7 @@
 #include "data/MainData.h"
 
 #include "data/Connection.h"
+#include "data/SessionState.h"
 #include "data/SqlText.h"
 
 #include <QPointer>
@@ -125,8 +126,7 @@ TMainData::TMainData(QObject *parent)
     dbUsers = addQuery(QStringLiteral("dbUsers"), QStringLiteral("SELECT * FROM jos_users order by username"),
                        users, {id});
     qryUUID = addQuery(QStringLiteral("qryUUID"), QStringLiteral("SELECT UUID() AS UUID"));
-    MYSQLKeepAlive = addCommand(QStringLiteral("MYSQLKeepAlive"),
-                                QStringLiteral("SELECT COUNT(country_id) from jos_country"));
+    MYSQLKeepAlive = addCommand(QStringLiteral("MYSQLKeepAlive"), keepAliveSql());
     MYSQLKeepAlive->setKind(StatementKind::Read);
 
     // Regions and parameters
@@ -237,17 +237,9 @@ TMainData::TMainData(QObject *parent)
                                QStringLiteral("userselection"), {QStringLiteral("sku")});
     qryTotalQuantityUSerSelection = addQuery(QStringLiteral("qryTotalQuantityUSerSelection"),
                                              QStringLiteral("SELECT SUM(Quantity) as Total from userselection"));
-    MYSQLCreateSelection = addCommand(
-        QStringLiteral("MYSQLCreateSelection"),
-        QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS userselection ("
-                       "sku VARCHAR(64) NOT NULL, quantity BIGINT NOT NULL, PRIMARY KEY (sku))"));
-    MYSQLFillSelection = addCommand(
-        QStringLiteral("MYSQLFillSelection"),
-        QStringLiteral("INSERT INTO userselection (sku, quantity) "
-                       "SELECT product_sku, MAX(product_in_stock) FROM jos_vm_product "
-                       "WHERE product_publish = BINARY 'Y' AND active = 1 GROUP BY product_sku"));
-    MySQLZeroSelection = addCommand(QStringLiteral("MySQLZeroSelection"),
-                                    QStringLiteral("UPDATE userselection SET Quantity = 0"));
+    MYSQLCreateSelection = addCommand(QStringLiteral("MYSQLCreateSelection"), createSelectionSql());
+    MYSQLFillSelection = addCommand(QStringLiteral("MYSQLFillSelection"), fillSelectionSql());
+    MySQLZeroSelection = addCommand(QStringLiteral("MySQLZeroSelection"), zeroSelectionSql());
     dbQuickLists = addQuery(QStringLiteral("dbQuickLists"),
                             QStringLiteral("SELECT * FROM jos_qel_quicklists where user_id = :user order by description"),
                             QStringLiteral("jos_qel_quicklists"), {id});

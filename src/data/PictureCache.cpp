@@ -24,8 +24,61 @@ QByteArray PictureCache::picture(const QString &sku)
     QByteArray bytes;
     if (r.query.next())
         bytes = r.query.value(0).toByteArray();
-    m_cache.insert(sku, new QByteArray(bytes), 1 + int(bytes.size() / 1024));
+    keep(sku, bytes);
     return bytes;
+}
+
+QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)
+{
+    QHash<QString, QByteArray> found;
+    QStringList missing;
+    for (const QString &sku : skus) {
+        if (found.contains(sku) || missing.contains(sku))
+            continue;
+        if (const QByteArray *hit = m_cache.object(sku))
+            found.insert(sku, *hit);
+        else
+            missing << sku;
+    }
+    for (qsizetype from = 0; from < missing.size(); from += MaxBatch) {
+        const QStringList batch = missing.mid(from, MaxBatch);
+        // A few fixed lengths of the list keep the statements few; the
+        // places left over stay NULL, which matches nothing.
+        int places = 8;
+        while (places < batch.size())
+            places *= 2;
+        QStringList marks;
+        QVariantMap values;
+        for (int i = 0; i < places; ++i) {
+            marks << QStringLiteral(":s%1").arg(i);
+            values.insert(QStringLiteral("s%1").arg(i), i < batch.size() ? QVariant(batch.at(i)) : QVariant());
+        }
+        StatementResult r = m_connection->run(
+            QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u',')),
+            values);
+        if (!r)
+            throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
+        QHash<QString, QByteArray> read;
+        while (r.query.next())
+            read.insert(r.query.value(0).toString(), r.query.value(1).toByteArray());
+        for (const QString &sku : batch) {
+            // The column compares without regard to case; the asked SKU is the key.
+            QByteArray bytes = read.value(sku);
+            if (bytes.isNull()) {
+                for (auto it = read.cbegin(); it != read.cend(); ++it)
+                    if (it.key().compare(sku, Qt::CaseInsensitive) == 0)
+                        bytes = it.value();
+            }
+            keep(sku, bytes);
+            found.insert(sku, bytes);
+        }
+    }
+    return found;
+}
+
+void PictureCache::keep(const QString &sku, const QByteArray &bytes)
+{
+    m_cache.insert(sku, new QByteArray(bytes), 1 + int(bytes.size() / 1024));
 }
 
 void PictureCache::invalidate(const QString &sku)

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -17,12 +19,20 @@ public:
 
     /// The stored picture of a SKU; empty when it has none. Throws DataError.
     QByteArray picture(const QString &sku);
+    /// The pictures of several SKUs (the visible cards), those not cached
+    /// read with one statement per MaxBatch; empty for a SKU without one.
+    /// Throws DataError.
+    QHash<QString, QByteArray> fetchMany(const QStringList &skus);
+
+    static constexpr int MaxBatch = 64;
     /// Forget a SKU after its picture was written or removed.
     void invalidate(const QString &sku);
     void clear();
     bool isCached(const QString &sku) const { return m_cache.contains(sku); }
 
 private:
+    void keep(const QString &sku, const QByteArray &bytes);
+
     Connection *m_connection;
     QCache<QString, QByteArray> m_cache;
 };

@@ -368,6 +368,11 @@ int EditDeliveryAddress(QWidget *owner, AddressLogic &logic, data::TMainData &md
     QString savedId = id;
     dialog.save = [&](const AddressValues &v) {
         const AddressOutcome r = IsNew == 1 ? logic.createAddress(v, logic.scope().region) : logic.updateAddress(id, v);
+        if (r.unknown) {
+            // Saving again could store it twice: close and show what is stored.
+            ui::ShowMessageDialog(&dialog, r.message);
+            return QString();
+        }
         if (!r)
             return r.message;
         savedId = r.id;

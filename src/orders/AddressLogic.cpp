@@ -110,8 +110,13 @@ AddressOutcome failed(const data::StatementResult &r)
     return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(r.error.text()));
 }
 
-AddressOutcome notCommitted(const data::Connection &connection)
+AddressOutcome notCommitted(const data::Connection &connection, data::CommitOutcome outcome)
 {
+    if (outcome == data::CommitOutcome::Unknown)
+        return AddressOutcome::unknownOutcome(
+            QStringLiteral("The connection to the database was lost while the address was being stored; the change "
+                           "may or may not have been stored. Please check the addresses, read again, before trying "
+                           "again."));
     return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(connection.lastError().text()));
 }
 
@@ -269,8 +274,8 @@ AddressOutcome AddressLogic::createAddress(const AddressValues &values, int regi
                                    bound, data::StatementKind::Write);
     if (!insert)
         return failed(insert);
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return notCommitted(m_connection);
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(m_connection, stored);
     return AddressOutcome::done(id);
 }
 
@@ -334,8 +339,8 @@ AddressOutcome AddressLogic::updateAddress(const QString &id, const AddressValue
                                    bound, data::StatementKind::Write);
     if (!update)
         return failed(update);
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return notCommitted(m_connection);
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(m_connection, stored);
     return AddressOutcome::done(id);
 }
 
@@ -351,8 +356,8 @@ AddressOutcome AddressLogic::deleteAddress(const QString &id)
         return failed(del);
     if (del.query.numRowsAffected() != 1)
         return AddressOutcome::refused(goneText());
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return notCommitted(m_connection);
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(m_connection, stored);
     return AddressOutcome::done(id);
 }
 
@@ -448,8 +453,8 @@ AddressOutcome AddressLogic::updateWarehouseField(int region, const QString &id,
                                    bound, data::StatementKind::Write);
     if (!update)
         return failed(update);
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return notCommitted(m_connection);
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(m_connection, stored);
     return AddressOutcome::done(id);
 }
 
@@ -488,8 +493,8 @@ AddressOutcome AddressLogic::copyAddresses(const QStringList &ids, int targetUse
     if (!insert)
         return failed(insert);
     const int copied = insert.query.numRowsAffected();
-    if (unit.commit() != data::CommitOutcome::Stored)
-        return notCommitted(m_connection);
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
+        return notCommitted(m_connection, stored);
     return AddressOutcome::done(QString(), copied);
 }
 

@@ -18,10 +18,13 @@ struct AddressOutcome {
     QString message;
     QString id;
     int count = 0;
+    /// The connection was lost at the commit: stored or not, nobody knows.
+    bool unknown = false;
     explicit operator bool() const { return ok; }
 
     static AddressOutcome done(const QString &id = QString(), int count = 0) { return {true, QString(), id, count}; }
     static AddressOutcome refused(const QString &text) { return {false, text, QString(), 0}; }
+    static AddressOutcome unknownOutcome(const QString &text) { return {false, text, QString(), 0, true}; }
 };
 
 /// Which address rows a user works with. Limited roles see the addresses

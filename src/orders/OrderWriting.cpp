@@ -757,9 +757,12 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
             return false;
         }
     }
-    if (unit.commit() != data::CommitOutcome::Stored) {
+    if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored) {
         if (message)
-            *message = cartNotChangedText(m_connection.lastError());
+            *message = stored == data::CommitOutcome::Unknown
+                ? QStringLiteral("The connection was lost while the cart was being changed; the change may or may "
+                                 "not have been stored. Please check the cart, read again.")
+                : cartNotChangedText(m_connection.lastError());
         return false;
     }
     return true;

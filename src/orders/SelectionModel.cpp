@@ -208,8 +208,9 @@ void SelectionModel::loadPendingPictures()
     const QSet<QString> skus = std::exchange(m_pending, {});
     QSet<QString> arrived;
     try {
+        const QHash<QString, QByteArray> read = m_pictures->fetchMany(QStringList(skus.cbegin(), skus.cend()));
         for (const QString &sku : skus) {
-            const QByteArray bytes = m_pictures->picture(sku);
+            const QByteArray bytes = read.value(sku);
             QImage image;
             if (!bytes.isEmpty())
                 image = cardImage(sku, bytes);

@@ -1,5 +1,6 @@
 #include "orders/ShipReservationFrame.h"
 
+#include "app/MainForm.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
@@ -378,13 +379,17 @@ void TfrmShipReservation::showReservation(const Reservation &reservation)
 void TfrmShipReservation::fillCards(bool hidePrices)
 {
     m_cards->clear();
+    // Amounts in the program's money format where a main window holds the tab.
+    const auto *form = qobject_cast<const app::TMainForm *>(window());
+    auto money = [form](double value) {
+        return form ? form->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+    };
     for (const ReservationLine &l : std::as_const(m_reservation.lines)) {
         auto *item = new QStandardItem(l.sku);
         QStringList rows{QStringLiteral("Description"), l.name, QStringLiteral("Quantity"), QString::number(l.quantity)};
         if (!hidePrices)
             rows << QStringLiteral("Price")
-                 << (l.finalPrice.isNull() ? QString() : QLocale().toCurrencyString(l.finalPrice.toDouble(),
-                                                                                     QStringLiteral("\u20AC")));
+                 << (l.finalPrice.isNull() ? QString() : money(l.finalPrice.toDouble()));
         item->setData(rows, ReservationCardView::RowsRole);
         item->setToolTip(l.sku + QLatin1Char(' ') + l.name);
         item->setEditable(false);

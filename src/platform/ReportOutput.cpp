@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QToolBar>
 
 namespace platform {
@@ -152,6 +154,9 @@ void previewReport(const Report &report, QWidget *owner)
         return;
     QPrinter printer(QPrinter::HighResolution);
     ReportPreviewDialog dialog(report, &printer, owner);
+    // Sized to the screen first: without a window manager nothing maximises it.
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }

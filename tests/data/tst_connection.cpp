@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/SessionState.h"
 #include "platform/Prompt.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
@@ -8,7 +9,12 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -65,6 +71,37 @@ struct ScriptedPerson {
     }
 };
 
+/// A private server of its own in a temporary folder, stopped again at the
+/// end (and woken first, should a test have left it stopped).
+struct SpareServer {
+    QTemporaryDir dir{QStringLiteral("/tmp/ovrel-spare-XXXXXX")};
+    qint64 pid = 0;
+
+    bool start()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OVREL_DB_VOLATILE"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("bash"), {QStringLiteral(OVREL_SOURCE_DIR "/scripts/db"), QStringLiteral("start"),
+                                         dir.path()});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        QFile pidFile(dir.filePath(QStringLiteral("mysqld.pid")));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        pid = pidFile.readAll().trimmed().toLongLong();
+        return pid > 0;
+    }
+    ~SpareServer()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGCONT);
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(OVREL_SOURCE_DIR "/scripts/db"),
+                                                   QStringLiteral("stop"), dir.path()});
+    }
+};
+
 } // namespace
 
 /// The one connection: every statement through run(), counted, and a
@@ -85,14 +122,15 @@ private slots:
         QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)"),
                       {{QStringLiteral("n"), QStringLiteral("Belgium")}}, StatementKind::Write).ok);
         QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country")).ok);
-        QCOMPARE(c.statementCount(), start + 3);
+        // Plain text one each; the bound insert prepared, then executed.
+        QCOMPARE(c.statementCount(), start + 4);
         {
             Transaction t(c);  // begin, one insert, commit
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
                           StatementKind::Write).ok);
             QCOMPARE(t.commit(), CommitOutcome::Stored);
         }
-        QCOMPARE(c.statementCount(), start + 6);
+        QCOMPARE(c.statementCount(), start + 7);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 2);
     }
 
@@ -201,12 +239,57 @@ private slots:
         const qint64 before = c.statementCount();
         auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results"));
         QVERIFY(r.ok);
-        // The attempt that met the dead link, the session settings, the repeat.
-        QCOMPARE(c.statementCount(), before + 3);
+        // The dead link is seen before anything is sent: the session
+        // settings of the new one, then the statement.
+        QCOMPARE(c.statementCount(), before + 2);
         QVERIFY(r.query.next());
         QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(reconnects.count(), 1);
+    }
+
+    void newSessionIsSetUpBeforeTheScreensHear()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        auto product = [&](const char *sku, int region, const char *publish, int active) {
+            tdb.insert(QStringLiteral("jos_vm_product"),
+                       {{"product_sku", sku}, {"country_id", region}, {"product_publish", publish},
+                        {"active", active}, {"product_in_stock", 5}});
+        };
+        product("A", 1, "Y", 1);
+        product("A", 2, "Y", 1);
+        product("B", 1, "y", 1);  // another flag than published
+        product("C", 1, "Y", 0);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(data::makeUserSelection(c));
+        c.setSessionSetUp(data::makeUserSelection);
+        QVERIFY(c.run(QStringLiteral("UPDATE userselection SET quantity = 3"), {}, StatementKind::Write));
+        const auto settings = [&] {
+            auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results, "
+                                          "@@collation_connection, @@time_zone, @@sql_mode"));
+            QStringList values;
+            while (r.query.next())
+                for (int i = 0; i < 5; ++i)
+                    values << r.query.value(i).toString();
+            return values;
+        };
+        const QStringList before = settings();
+        QCOMPARE(before.mid(0, 2), QStringList({"utf8mb4", "utf8mb4"}));
+
+        // What a screen finds when it hears of the new session.
+        QStringList seen;
+        connect(&c, &Connection::reconnected, this, [&] {
+            auto r = c.run(QStringLiteral("SELECT sku, quantity FROM userselection ORDER BY sku"));
+            seen << (r.ok ? QString() : QStringLiteral("missing"));
+            while (r.query.next())
+                seen << r.query.value(0).toString() + u':' + r.query.value(1).toString();
+        });
+        killSession(tdb, connectionId(c));
+        QCOMPARE(settings(), before);
+        QCOMPARE(seen, QStringList({"", "A:0"}));
+        QCOMPARE(c.connectionLost(), 1);
     }
 
     void closedHandleIsReopened()
@@ -352,6 +435,41 @@ private slots:
         }
         QCOMPARE(c.connectionLost(), 1);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
+    }
+
+    void frozenServerTurnsIntoTheLostConnectionQuestion()
+    {
+        // A server that stops answering without closing the link: its own,
+        // so that stopping it holds up no other test.
+        SpareServer server;
+        QVERIFY(server.start());
+        ScriptedPerson person;
+        Connection c;
+        data::ConnectionParams params;
+        params.socket = server.dir.filePath(QStringLiteral("mysqld.sock"));
+        params.user = testing::TestDatabase::adminUser();
+        params.connectTimeout = 2;
+        params.readWriteTimeout = 2;
+        c.setParams(params);
+        QVERIFY(c.open());
+        QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
+
+        QCOMPARE(::kill(pid_t(server.pid), SIGSTOP), 0);
+        // The question comes once the statement and one silent reconnect have
+        // each waited their time-out; the server wakes while it is asked.
+        person.answers << 0;
+        person.whileAsked = [&] { ::kill(pid_t(server.pid), SIGCONT); };
+        QElapsedTimer clock;
+        clock.start();
+        auto r = c.run(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA"));
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QCOMPARE(person.seen.size(), 1);
+        QCOMPARE(person.seen.first().text, QStringLiteral("Connection failed. Try to connect?"));
+        QVERIFY2(waited >= 2000 && waited < 12000, qPrintable(QString::number(waited)));
+        QCOMPARE(c.connectionLost(), 0);
+        // Working again after the answer.
+        QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
     }
 
     void innerRollbackFailsTheWholeUnit()

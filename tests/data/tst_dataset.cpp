@@ -183,7 +183,9 @@ private slots:
                                                      "external_stock = 1")));
         const qint64 before = conn.statementCount();
         QVERIFY(countries.refreshRecord());
-        QCOMPARE(conn.statementCount() - before, 1);
+        QCOMPARE(conn.statementCount() - before, 2);  // the row's statement prepared, then run
+        QVERIFY(countries.refreshRecord());
+        QCOMPARE(conn.statementCount() - before, 3);  // kept prepared: one round trip
         QCOMPARE(countries.value(QStringLiteral("country_id")).toLongLong(), a);
         QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("ZAlpha"));
         QCOMPARE(countries.value(QStringLiteral("external_stock")).toInt(), 1);
@@ -410,10 +412,10 @@ private slots:
         QCOMPARE(trips(), 0);  // moving reads nothing
         users.setValue(QStringLiteral("name"), QStringLiteral("Bert B."));
         users.post();
-        QCOMPARE(trips(), 2);  // the table's columns once, then the UPDATE
+        QCOMPARE(trips(), 3);  // the table's columns once, then the UPDATE prepared and run
         users.setValue(QStringLiteral("name"), QStringLiteral("Bert C."));
         users.post();
-        QCOMPARE(trips(), 1);
+        QCOMPARE(trips(), 1);  // kept prepared
         users.refresh();
         QCOMPARE(trips(), 1);
         QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Bert C."));

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/MainData.h"
+#include "data/PictureCache.h"
 #include "data/SqlText.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
@@ -297,10 +298,43 @@ private slots:
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("JPEG-A1"));
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("JPEG-A1"));
         QCOMPARE(m_data->pictures().picture("none"), QByteArray());
-        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);
+        // Prepared once, then executed for each SKU not cached.
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 3);
         m_data->writeLargeObject("jos_qel_pictures", "picture", "A1", QByteArray("NEW"));
         QVERIFY(!m_data->pictures().isCached("A1"));
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("NEW"));
+    }
+
+    void visibleCardsPicturesInOneStatement()
+    {
+        data::PictureCache cache(m_data->MyConnection);
+        QStringList skus;
+        for (int i = 0; i < 70; ++i) {
+            skus << QStringLiteral("CARD%1").arg(i);
+            if (i % 3 == 0)
+                m_tdb->insert("jos_qel_pictures", {{"sku", skus.last()}, {"picture", skus.last().toLatin1()}});
+        }
+        const QStringList visible = skus.mid(0, 12) + QStringList{"CARD1", "card3"};
+        qint64 before = m_data->MyConnection->statementCount();
+        QHash<QString, QByteArray> got = cache.fetchMany(visible);
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);  // prepare, execute
+        QCOMPARE(got.size(), 13);
+        QCOMPARE(got.value("CARD0"), QByteArray("CARD0"));
+        QCOMPARE(got.value("CARD1"), QByteArray());
+        QCOMPARE(got.value("card3"), QByteArray("CARD3"));
+        QCOMPARE(got.value("CARD9"), QByteArray("CARD9"));
+        QVERIFY(cache.isCached("CARD1"));
+
+        // Cached cards cost nothing; a longer list goes in batches.
+        before = m_data->MyConnection->statementCount();
+        got = cache.fetchMany(skus);
+        QCOMPARE(got.size(), 70);
+        QCOMPARE(got.value("CARD69"), QByteArray("CARD69"));
+        QCOMPARE(got.value("CARD68"), QByteArray());
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);  // 58 new: one statement of 64 places
+        before = m_data->MyConnection->statementCount();
+        QCOMPARE(cache.fetchMany(skus).size(), 70);
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 0);
     }
 
     void commandsAndProcedures()

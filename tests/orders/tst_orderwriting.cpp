@@ -142,13 +142,15 @@ void TestOrderWriting::writesTheWholeOrder()
     request.reservation = reservation;
     request.orderType = QStringLiteral("BE-MIX");
     const qint64 before = f.connection->statementCount();
+    const int preparedBefore = f.connection->preparedCount();
     const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
     QCOMPARE(int(out.result), int(ShipResult::Written));
     QVERIFY(out.orderId > 0);
     // A handful of statements for the whole unit, none per row beyond the stock moves.
     // Round trips: a fixed number for the unit, plus one stock statement per line and region
     // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock.
-    const qint64 trips = f.connection->statementCount() - before;
+    // A statement seen for the first time on the session is prepared once first.
+    const qint64 trips = f.connection->statementCount() - before - (f.connection->preparedCount() - preparedBefore);
     QVERIFY2(trips <= 21 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
 
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(0));

@@ -140,7 +140,7 @@ private slots:
         const QStringList rows =
             frame.cardModel()->index(0, 0).data(orders::ReservationCardView::RowsRole).toStringList();
         QCOMPARE(rows.mid(0, 4), (QStringList{"Description", "Line 1", "Quantity", "4"}));
-        QCOMPARE(rows.contains(QStringLiteral("Price")), priceShown);
+        QCOMPARE(rows.mid(4), (priceShown ? QStringList{"Price", QStringLiteral("\u20AC 10.00")} : QStringList()));
         QVERIFY(messages(f).isEmpty());
     }
 

@@ -284,11 +284,14 @@ void TestShoppingCartFrame::oneStatementPerBurstOfTyping()
     TfrmShoppingCart &frame = t.open();
     QSignalSpy fired(frame.TimerSlowSearch, &QTimer::timeout);
     const qint64 before = t.f.md->MyConnection->statementCount();
+    const int preparedBefore = t.f.md->MyConnection->preparedCount();
     QTest::keyClicks(frame.SearchEdit, QStringLiteral("pen  blue"));
     QCOMPARE(t.f.md->MyConnection->statementCount(), before);
     QVERIFY(fired.wait(5000));
     QCOMPARE(fired.size(), 1);
-    QCOMPARE(t.f.md->MyConnection->statementCount(), before + 1);
+    // One statement; prepared first when the session has not run it yet.
+    QCOMPARE(t.f.md->MyConnection->statementCount(),
+             before + 1 + (t.f.md->MyConnection->preparedCount() - preparedBefore));
     QCOMPARE(t.skus(), QStringList{"OV1"});
 
     // The clear button empties the box and shows all again.

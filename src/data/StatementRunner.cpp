@@ -1,0 +1,746 @@
+#include "data/StatementRunner.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+#include <mysql.h>
+
+#include <poll.h>
+
+#include <cstring>
+#include <vector>
+
+namespace data {
+
+namespace {
+
+constexpr unsigned BinaryCharset = 63;
+
+/// Rows held in memory, read through the ordinary QSqlQuery calls.
+class HeldResult : public QSqlResult
+{
+public:
+    HeldResult(const QSqlDriver *driver, QSqlRecord record, QList<QVariantList> rows, bool select,
+               qint64 affected, QVariant insertId)
+        : QSqlResult(driver)
+        , m_record(std::move(record))
+        , m_rows(std::move(rows))
+        , m_affected(affected)
+        , m_insertId(std::move(insertId))
+    {
+        setSelect(select);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+    }
+
+protected:
+    QVariant data(int i) override
+    {
+        const int row = at();
+        return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(i) : QVariant();
+    }
+    bool isNull(int i) override { return data(i).isNull(); }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= m_rows.size())
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
+    int size() override { return isSelect() ? int(m_rows.size()) : -1; }
+    int numRowsAffected() override { return isSelect() ? int(m_rows.size()) : int(m_affected); }
+    QSqlRecord record() const override { return m_record; }
+    QVariant lastInsertId() const override { return m_insertId; }
+
+private:
+    QSqlRecord m_record;
+    QList<QVariantList> m_rows;
+    qint64 m_affected = 0;
+    QVariant m_insertId;
+};
+
+enum class Kind { Int, LongLong, Double, Decimal, Date, Time, DateTime, Bit, Bytes, Text };
+
+struct Column {
+    Kind kind = Kind::Text;
+    bool isUnsigned = false;
+};
+
+Column columnOf(const MYSQL_FIELD &f)
+{
+    Column c;
+    c.isUnsigned = (f.flags & UNSIGNED_FLAG) != 0;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        c.kind = Kind::Int;
+        break;
+    case MYSQL_TYPE_LONGLONG:
+        c.kind = Kind::LongLong;
+        break;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        c.kind = Kind::Double;
+        break;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        c.kind = Kind::Decimal;
+        break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        c.kind = Kind::Date;
+        break;
+    case MYSQL_TYPE_TIME:
+        c.kind = Kind::Time;
+        break;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        c.kind = Kind::DateTime;
+        break;
+    case MYSQL_TYPE_BIT:
+        c.kind = Kind::Bit;
+        break;
+    default:
+        c.kind = f.charsetnr == BinaryCharset && f.type != MYSQL_TYPE_NULL ? Kind::Bytes : Kind::Text;
+        break;
+    }
+    return c;
+}
+
+QMetaType metaTypeOf(const Column &c)
+{
+    switch (c.kind) {
+    case Kind::Int:
+        return QMetaType(c.isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case Kind::LongLong:
+        return QMetaType(c.isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case Kind::Bit:
+        return QMetaType(QMetaType::ULongLong);
+    case Kind::Double:
+    case Kind::Decimal:
+        return QMetaType(QMetaType::Double);
+    case Kind::Date:
+        return QMetaType(QMetaType::QDate);
+    case Kind::Time:
+        return QMetaType(QMetaType::QTime);
+    case Kind::DateTime:
+        return QMetaType(QMetaType::QDateTime);
+    case Kind::Bytes:
+        return QMetaType(QMetaType::QByteArray);
+    case Kind::Text:
+        break;
+    }
+    return QMetaType(QMetaType::QString);
+}
+
+QSqlRecord recordOf(const MYSQL_FIELD *fields, unsigned count, const std::vector<Column> &columns)
+{
+    QSqlRecord record;
+    for (unsigned i = 0; i < count; ++i) {
+        const MYSQL_FIELD &f = fields[i];
+        QSqlField field(QString::fromUtf8(f.name), metaTypeOf(columns[i]), QString::fromUtf8(f.org_table));
+        field.setRequired((f.flags & NOT_NULL_FLAG) != 0);
+        field.setLength(int(f.length));
+        field.setPrecision(int(f.decimals));
+        field.setAutoValue((f.flags & AUTO_INCREMENT_FLAG) != 0);
+        record.append(field);
+    }
+    return record;
+}
+
+QVariant integerValue(const Column &c, qint64 v)
+{
+    if (c.kind == Kind::Int)
+        return c.isUnsigned ? QVariant(uint(v)) : QVariant(int(v));
+    return c.isUnsigned ? QVariant(quint64(v)) : QVariant(v);
+}
+
+QVariant bitValue(const char *data, unsigned long length)
+{
+    quint64 v = 0;
+    for (unsigned long i = 0; i < length; ++i)
+        v = (v << 8) | quint8(data[i]);
+    return QVariant(v);
+}
+
+QDate dateOf(int y, int m, int d)
+{
+    return QDate(y, m, d);  // the zero date gives an invalid date, as the driver does
+}
+
+QVariant timeValue(const QTime &t, const QString &text)
+{
+    return t.isValid() ? QVariant(t) : QVariant(text);  // beyond a day: the text
+}
+
+/// A value of the text protocol (or a string column of the binary one).
+QVariant textValue(const Column &c, const char *data, unsigned long length)
+{
+    if (!data)
+        return QVariant(metaTypeOf(c));
+    const QByteArray bytes(data, qsizetype(length));
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::LongLong:
+        return c.isUnsigned ? integerValue(c, qint64(bytes.toULongLong())) : integerValue(c, bytes.toLongLong());
+    case Kind::Double:
+    case Kind::Decimal:
+        return QVariant(bytes.toDouble());
+    case Kind::Bit:
+        return bitValue(data, length);
+    case Kind::Date:
+        return QVariant(dateOf(bytes.mid(0, 4).toInt(), bytes.mid(5, 2).toInt(), bytes.mid(8, 2).toInt()));
+    case Kind::Time: {
+        const QString text = QString::fromLatin1(bytes);
+        return timeValue(QTime::fromString(text.left(12), Qt::ISODateWithMs), text);
+    }
+    case Kind::DateTime: {
+        const QDate d = dateOf(bytes.mid(0, 4).toInt(), bytes.mid(5, 2).toInt(), bytes.mid(8, 2).toInt());
+        const QTime t(bytes.mid(11, 2).toInt(), bytes.mid(14, 2).toInt(), bytes.mid(17, 2).toInt(),
+                      bytes.size() > 20 ? bytes.mid(20, 3).leftJustified(3, '0').toInt() : 0);
+        return d.isValid() ? QVariant(QDateTime(d, t)) : QVariant(QDateTime());
+    }
+    case Kind::Bytes:
+        return QVariant(bytes);
+    case Kind::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(bytes));
+}
+
+QVariant temporalValue(const Column &c, const MYSQL_TIME &t)
+{
+    const QTime time(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000));
+    switch (c.kind) {
+    case Kind::Date:
+        return QVariant(dateOf(int(t.year), int(t.month), int(t.day)));
+    case Kind::Time:
+        return timeValue(t.neg || t.day > 0 ? QTime() : time,
+                         QStringLiteral("%1%2:%3:%4")
+                             .arg(t.neg ? QStringLiteral("-") : QString())
+                             .arg(t.day * 24 + t.hour, 2, 10, QLatin1Char('0'))
+                             .arg(t.minute, 2, 10, QLatin1Char('0'))
+                             .arg(t.second, 2, 10, QLatin1Char('0')));
+    default: {
+        const QDate d = dateOf(int(t.year), int(t.month), int(t.day));
+        return d.isValid() ? QVariant(QDateTime(d, time)) : QVariant(QDateTime());
+    }
+    }
+}
+
+/// What the driver treats as NULL: no value, or an empty value of a type
+/// that has a null state (a null text, an invalid date).
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
+/// Storage of one bound value while the statement executes.
+struct Param {
+    long long integer = 0;
+    double real = 0;
+    MYSQL_TIME time{};
+    QByteArray bytes;
+    unsigned long length = 0;
+    my_bool null = 0;
+};
+
+void bindParam(MYSQL_BIND &b, Param &p, const QVariant &v)
+{
+    std::memset(&b, 0, sizeof b);
+    if (isNullValue(v)) {
+        b.buffer_type = MYSQL_TYPE_NULL;
+        p.null = 1;
+        b.is_null = &p.null;
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        p.integer = v.toLongLong();
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &p.integer;
+        return;
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        p.integer = static_cast<long long>(v.toULongLong());
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.is_unsigned = 1;
+        b.buffer = &p.integer;
+        return;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        p.real = v.toDouble();
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &p.real;
+        return;
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+            : v.typeId() == QMetaType::QTime                 ? QDateTime(QDate(), v.toTime())
+                                                             : v.toDateTime();
+        if (v.typeId() != QMetaType::QTime) {
+            p.time.year = unsigned(dt.date().year());
+            p.time.month = unsigned(dt.date().month());
+            p.time.day = unsigned(dt.date().day());
+        }
+        if (v.typeId() != QMetaType::QDate) {
+            p.time.hour = unsigned(dt.time().hour());
+            p.time.minute = unsigned(dt.time().minute());
+            p.time.second = unsigned(dt.time().second());
+            p.time.second_part = unsigned(dt.time().msec()) * 1000;
+        }
+        p.time.time_type = v.typeId() == QMetaType::QDate ? MYSQL_TIMESTAMP_DATE
+            : v.typeId() == QMetaType::QTime             ? MYSQL_TIMESTAMP_TIME
+                                                         : MYSQL_TIMESTAMP_DATETIME;
+        b.buffer_type = v.typeId() == QMetaType::QDate ? MYSQL_TYPE_DATE
+            : v.typeId() == QMetaType::QTime           ? MYSQL_TYPE_TIME
+                                                       : MYSQL_TYPE_DATETIME;
+        b.buffer = &p.time;
+        return;
+    }
+    case QMetaType::QByteArray:
+        p.bytes = v.toByteArray();
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        break;
+    default:
+        p.bytes = v.toString().toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        break;
+    }
+    p.length = static_cast<unsigned long>(p.bytes.size());
+    b.buffer = p.bytes.data();
+    b.buffer_length = p.length;
+    b.length = &p.length;
+}
+
+QSqlError stmtError(MYSQL_STMT *stmt, const QString &what)
+{
+    const unsigned code = mysql_stmt_errno(stmt);
+    return QSqlError(what, QString::fromUtf8(mysql_stmt_error(stmt)),
+                     code >= 2000 && code < 3000 ? QSqlError::ConnectionError : QSqlError::StatementError,
+                     QString::number(code));
+}
+
+QSqlError sessionError(MYSQL *session, const QString &what)
+{
+    const unsigned code = mysql_errno(session);
+    return QSqlError(what, QString::fromUtf8(mysql_error(session)),
+                     code >= 2000 && code < 3000 ? QSqlError::ConnectionError : QSqlError::StatementError,
+                     QString::number(code));
+}
+
+QSqlError notConnected()
+{
+    return QSqlError(QStringLiteral("Not connected"), QStringLiteral("Lost connection to server"),
+                     QSqlError::ConnectionError, QString::number(CR_SERVER_LOST));
+}
+
+/// Reads the rows of the statement's current result set.
+bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, QList<QVariantList> *rows)
+{
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
+    if (!meta)
+        return false;
+    const unsigned n = mysql_num_fields(meta);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    std::vector<Column> columns(n);
+    for (unsigned i = 0; i < n; ++i)
+        columns[i] = columnOf(fields[i]);
+    *record = recordOf(fields, n, columns);
+
+    struct Out {
+        long long integer = 0;
+        double real = 0;
+        MYSQL_TIME time{};
+        unsigned long length = 0;
+        my_bool null = 0;
+        my_bool error = 0;
+    };
+    std::vector<Out> out(n);
+    std::vector<MYSQL_BIND> binds(n);
+    std::memset(binds.data(), 0, sizeof(MYSQL_BIND) * n);
+    for (unsigned i = 0; i < n; ++i) {
+        MYSQL_BIND &b = binds[i];
+        b.is_null = &out[i].null;
+        b.length = &out[i].length;
+        b.error = &out[i].error;
+        switch (columns[i].kind) {
+        case Kind::Int:
+        case Kind::LongLong:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.is_unsigned = columns[i].isUnsigned;
+            b.buffer = &out[i].integer;
+            break;
+        case Kind::Double:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &out[i].real;
+            break;
+        case Kind::Date:
+        case Kind::Time:
+        case Kind::DateTime:
+            b.buffer_type = fields[i].type;
+            b.buffer = &out[i].time;
+            break;
+        default:
+            // Fetched below, each at its own length.
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            break;
+        }
+    }
+    bool ok = mysql_stmt_bind_result(stmt, binds.data()) == 0 && mysql_stmt_store_result(stmt) == 0;
+    if (ok) {
+        rows->reserve(qsizetype(mysql_stmt_num_rows(stmt)));
+        int rc;
+        while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+            QVariantList row;
+            row.reserve(n);
+            for (unsigned i = 0; i < n; ++i) {
+                const Column &c = columns[i];
+                if (out[i].null) {
+                    row << QVariant(metaTypeOf(c));
+                    continue;
+                }
+                switch (c.kind) {
+                case Kind::Int:
+                case Kind::LongLong:
+                    row << integerValue(c, out[i].integer);
+                    break;
+                case Kind::Double:
+                    row << QVariant(out[i].real);
+                    break;
+                case Kind::Date:
+                case Kind::Time:
+                case Kind::DateTime:
+                    row << temporalValue(c, out[i].time);
+                    break;
+                default: {
+                    QByteArray bytes(qsizetype(out[i].length), Qt::Uninitialized);
+                    if (out[i].length > 0) {
+                        MYSQL_BIND one;
+                        std::memset(&one, 0, sizeof one);
+                        one.buffer_type = MYSQL_TYPE_BLOB;
+                        one.buffer = bytes.data();
+                        one.buffer_length = out[i].length;
+                        if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0)
+                            bytes.clear();
+                    }
+                    row << textValue(c, bytes.constData(), out[i].length);
+                    break;
+                }
+                }
+            }
+            rows->append(std::move(row));
+        }
+        ok = rc == MYSQL_NO_DATA;
+    }
+    mysql_free_result(meta);
+    return ok;
+}
+
+} // namespace
+
+StatementRunner::~StatementRunner()
+{
+    clear();
+}
+
+void StatementRunner::attach(st_mysql *session, const QSqlDriver *driver)
+{
+    clear();
+    m_session = session;
+    m_driver = driver;
+}
+
+void StatementRunner::clear()
+{
+    for (const Kept &k : std::as_const(m_kept))
+        mysql_stmt_close(k.stmt);  // after a lost session this only frees memory
+    m_kept.clear();
+}
+
+void StatementRunner::drop(const QString &sql)
+{
+    const auto it = m_kept.find(sql);
+    if (it == m_kept.end())
+        return;
+    mysql_stmt_close(it->stmt);
+    m_kept.erase(it);
+}
+
+void StatementRunner::makeRoom()
+{
+    while (m_kept.size() >= MaxKept) {
+        auto oldest = m_kept.begin();
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        mysql_stmt_close(oldest->stmt);
+        m_kept.erase(oldest);
+    }
+}
+
+QString StatementRunner::positional(const QString &sql, QStringList *names)
+{
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = sql.at(i);
+        if (!quote.isNull()) {
+            if (ch == u'\\' && quote != u'`' && i + 1 < n) {  // an escaped character stays quoted
+                out += ch;
+                out += sql.at(i + 1);
+                i += 2;
+                continue;
+            }
+            if (ch == quote)
+                quote = QChar();
+            out += ch;
+            ++i;
+            continue;
+        }
+        if (ch == u':' && (i == 0 || sql.at(i - 1) != u':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql.at(end)))
+                ++end;
+            names->append(sql.mid(i + 1, end - i - 1));
+            out += u'?';
+            i = end;
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"' || ch == u'`')
+            quote = ch;
+        out += ch;
+        ++i;
+    }
+    return out;
+}
+
+bool StatementRunner::sessionEnded() const
+{
+    // Nothing is due from the server between statements: anything waiting
+    // on the socket is its goodbye (a killed session, a shutdown, an idle
+    // time-out), or the socket is closed.
+    const my_socket fd = mysql_get_socket(m_session);
+    if (static_cast<int>(fd) < 0)
+        return true;
+    pollfd p{};
+    p.fd = fd;
+    p.events = POLLIN;
+    return ::poll(&p, 1, 0) > 0;
+}
+
+StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariantMap &values)
+{
+    if (!m_session || sessionEnded()) {
+        // Found before sending: nothing of the statement reached the server.
+        Outcome o;
+        o.error = notConnected();
+        return o;
+    }
+    QStringList names;
+    positional(sql, &names);
+    return names.isEmpty() ? runText(sql) : runPrepared(sql, values);
+}
+
+StatementRunner::Outcome StatementRunner::runText(const QString &sql)
+{
+    Outcome o;
+    const QByteArray text = sql.toUtf8();
+    o.roundTrips = 1;
+    o.sent = true;
+    if (mysql_real_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
+        // Nothing reached the server when the request could not be written.
+        return o;
+    }
+    QSqlRecord record;
+    QList<QVariantList> rows;
+    bool select = false;
+    qint64 affected = 0;
+    QVariant insertId;
+    bool first = true;
+    for (;;) {
+        MYSQL_RES *res = mysql_store_result(m_session);
+        if (res) {
+            if (first) {
+                select = true;
+                const unsigned n = mysql_num_fields(res);
+                const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+                std::vector<Column> columns(n);
+                for (unsigned i = 0; i < n; ++i)
+                    columns[i] = columnOf(fields[i]);
+                record = recordOf(fields, n, columns);
+                rows.reserve(qsizetype(mysql_num_rows(res)));
+                while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                    const unsigned long *lengths = mysql_fetch_lengths(res);
+                    QVariantList values;
+                    values.reserve(n);
+                    for (unsigned i = 0; i < n; ++i)
+                        values << textValue(columns[i], row[i], lengths[i]);
+                    rows.append(std::move(values));
+                }
+            }
+            mysql_free_result(res);
+        } else if (mysql_field_count(m_session) != 0) {
+            o.error = sessionError(m_session, QStringLiteral("Unable to store result"));
+            return o;
+        } else if (first) {
+            affected = qint64(mysql_affected_rows(m_session));
+            if (const quint64 id = mysql_insert_id(m_session))
+                insertId = QVariant(id);
+        }
+        first = false;
+        const int next = mysql_next_result(m_session);
+        if (next > 0) {
+            o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
+            return o;
+        }
+        if (next < 0)
+            break;
+    }
+    o.query = QSqlQuery(new HeldResult(m_driver, record, std::move(rows), select, affected, insertId));
+    o.ok = true;
+    return o;
+}
+
+StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const QVariantMap &values)
+{
+    Outcome o;
+    auto it = m_kept.find(sql);
+    if (it != m_kept.end() && !it->stmt->mysql) {
+        // Its session was closed under it.
+        drop(sql);
+        it = m_kept.end();
+    }
+    if (it == m_kept.end()) {
+        makeRoom();
+        Kept k;
+        const QString text = positional(sql, &k.names);
+        k.stmt = mysql_stmt_init(m_session);
+        if (!k.stmt) {
+            o.error = sessionError(m_session, QStringLiteral("Unable to prepare statement"));
+            return o;
+        }
+        const QByteArray bytes = text.toUtf8();
+        ++o.roundTrips;
+        int prepared = mysql_stmt_prepare(k.stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        if (prepared != 0 && mysql_stmt_errno(k.stmt) == ER_MAX_PREPARED_STMT_COUNT_REACHED && !m_kept.isEmpty()) {
+            // The server's limit is shared by all its sessions: give ours back.
+            clear();
+            ++o.roundTrips;
+            prepared = mysql_stmt_prepare(k.stmt, bytes.constData(), static_cast<unsigned long>(bytes.size()));
+        }
+        if (prepared != 0) {
+            o.error = stmtError(k.stmt, QStringLiteral("Unable to prepare statement"));
+            mysql_stmt_close(k.stmt);
+            return o;
+        }
+        if (mysql_stmt_param_count(k.stmt) != unsigned(k.names.size())) {
+            o.error = QSqlError(QStringLiteral("Unable to bind values"),
+                                QStringLiteral("The statement's placeholders do not match its names."),
+                                QSqlError::StatementError);
+            mysql_stmt_close(k.stmt);
+            return o;
+        }
+        it = m_kept.insert(sql, k);
+    }
+    it->lastUse = ++m_uses;
+    MYSQL_STMT *stmt = it->stmt;
+
+    const qsizetype n = it->names.size();
+    std::vector<Param> params(static_cast<size_t>(n));
+    std::vector<MYSQL_BIND> binds(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        bindParam(binds[size_t(i)], params[size_t(i)], values.value(it->names.at(i)));
+    if (n > 0 && mysql_stmt_bind_param(stmt, binds.data()) != 0) {
+        o.error = stmtError(stmt, QStringLiteral("Unable to bind values"));
+        drop(sql);
+        return o;
+    }
+
+    ++o.roundTrips;
+    o.sent = true;
+    if (mysql_stmt_execute(stmt) != 0) {
+        o.error = stmtError(stmt, QStringLiteral("Unable to execute statement"));
+        drop(sql);
+        return o;
+    }
+    QSqlRecord record;
+    QList<QVariantList> rows;
+    const bool select = mysql_stmt_field_count(stmt) > 0;
+    qint64 affected = 0;
+    QVariant insertId;
+    if (select) {
+        if (!fetchRows(stmt, &record, &rows)) {
+            o.error = stmtError(stmt, QStringLiteral("Unable to fetch rows"));
+            drop(sql);
+            return o;
+        }
+    } else {
+        affected = qint64(mysql_stmt_affected_rows(stmt));
+        if (const quint64 id = mysql_stmt_insert_id(stmt))
+            insertId = QVariant(id);
+    }
+    mysql_stmt_free_result(stmt);
+    // A procedure's call ends with a status of its own; read past any further sets.
+    while (mysql_stmt_more_results(stmt)) {
+        const int next = mysql_stmt_next_result(stmt);
+        if (next > 0) {
+            o.error = stmtError(stmt, QStringLiteral("Unable to execute statement"));
+            drop(sql);
+            return o;
+        }
+        if (next < 0)
+            break;
+        if (mysql_stmt_field_count(stmt) > 0)
+            mysql_stmt_store_result(stmt);
+        mysql_stmt_free_result(stmt);
+    }
+    o.query = QSqlQuery(new HeldResult(m_driver, record, std::move(rows), select, affected, insertId));
+    o.ok = true;
+    return o;
+}
+
+} // namespace data

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QSqlDriver;
+struct st_mysql;
+struct st_mysql_stmt;
+
+namespace data {
+
+/// Runs statements on one session of the client library. A statement with
+/// bound values is prepared once per text and kept, so that running it again
+/// is a single round trip; one without values goes as plain text, also one
+/// round trip. Every execution copies its rows into the query it returns:
+/// the kept statement is free again at once, even while a caller still reads
+/// the rows of an earlier run of the same text (reads nested in reads).
+class StatementRunner
+{
+public:
+    /// Statements kept at most; the least recently used goes first. The
+    /// server's limit of prepared statements is shared by all its sessions.
+    static constexpr int MaxKept = 64;
+
+    struct Outcome {
+        QSqlQuery query;
+        QSqlError error;
+        bool ok = false;
+        /// The statement reached the server: a write may have been applied.
+        bool sent = false;
+        /// Requests that waited for a reply of the server.
+        int roundTrips = 0;
+    };
+
+    StatementRunner() = default;
+    ~StatementRunner();
+    StatementRunner(const StatementRunner &) = delete;
+    StatementRunner &operator=(const StatementRunner &) = delete;
+
+    /// Works on this session from now on; statements kept for another
+    /// session are dropped.
+    void attach(st_mysql *session, const QSqlDriver *driver);
+    st_mysql *session() const { return m_session; }
+    /// Drops every kept statement (before the session closes).
+    void clear();
+    int keptCount() const { return int(m_kept.size()); }
+
+    Outcome run(const QString &sql, const QVariantMap &values);
+
+    /// The text with every ":name" outside quotes replaced by "?", and the
+    /// names in the order they appear.
+    static QString positional(const QString &sql, QStringList *names);
+
+private:
+    struct Kept {
+        st_mysql_stmt *stmt = nullptr;
+        QStringList names;
+        quint64 lastUse = 0;
+    };
+
+    bool sessionEnded() const;
+    Outcome runText(const QString &sql);
+    Outcome runPrepared(const QString &sql, const QVariantMap &values);
+    void drop(const QString &sql);
+    void makeRoom();
+
+    st_mysql *m_session = nullptr;
+    const QSqlDriver *m_driver = nullptr;
+    QHash<QString, Kept> m_kept;
+    quint64 m_uses = 0;
+};
+
+} // namespace data

@@ -1,0 +1,283 @@
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QtTest>
+
+using data::Connection;
+using data::StatementKind;
+using data::Transaction;
+
+namespace {
+
+/// The server's own count of what this session sent it.
+struct ServerCounters {
+    qint64 prepare = 0, execute = 0, reset = 0, questions = 0;
+};
+
+ServerCounters serverCounters(Connection &c)
+{
+    ServerCounters s;
+    auto r = c.run(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
+                                  "('Com_stmt_prepare', 'Com_stmt_execute', 'Com_stmt_reset', 'Questions')"));
+    while (r.query.next()) {
+        const QString name = r.query.value(0).toString();
+        const qint64 v = r.query.value(1).toLongLong();
+        if (name == QLatin1String("Com_stmt_prepare"))
+            s.prepare = v;
+        else if (name == QLatin1String("Com_stmt_execute"))
+            s.execute = v;
+        else if (name == QLatin1String("Com_stmt_reset"))
+            s.reset = v;
+        else
+            s.questions = v;
+    }
+    return s;
+}
+
+qint64 sessionId(Connection &c)
+{
+    auto r = c.run(QStringLiteral("SELECT CONNECTION_ID()"));
+    return r.ok && r.query.next() ? r.query.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+/// Statements on the client library: prepared once per text and kept, one
+/// round trip per run as the server counts it, rows owned by each result.
+class TestStatements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void repeatedStatementIsOneRoundTripOnTheServer()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        const QString insert = QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)");
+        const QString select = QStringLiteral("SELECT country_name FROM jos_country WHERE country_name = :n");
+
+        const ServerCounters before = serverCounters(c);
+        const qint64 counted = c.statementCount();
+        for (const char *name : {"Belgium", "Spain", "Peru"})
+            QVERIFY(c.run(insert, {{QStringLiteral("n"), QString::fromLatin1(name)}}, StatementKind::Write).ok);
+        for (int i = 0; i < 4; ++i) {
+            auto r = c.run(select, {{QStringLiteral("n"), QStringLiteral("Spain")}});
+            QVERIFY(r.ok && r.query.next());
+            QCOMPARE(r.query.value(0).toString(), QStringLiteral("Spain"));
+        }
+        QVERIFY(c.run(QStringLiteral("SELECT COUNT(*) FROM jos_country")).ok);  // plain text
+        QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country WHERE 1 = :one"),
+                       {{QStringLiteral("one"), 1}}).ok);  // refused when prepared
+        {
+            Transaction t(c);
+            QVERIFY(c.run(insert, {{QStringLiteral("n"), QStringLiteral("Chile")}}, StatementKind::Write).ok);
+            QCOMPARE(t.commit(), data::CommitOutcome::Stored);
+        }
+        const qint64 ours = c.statementCount() - counted;
+        const ServerCounters after = serverCounters(c);
+
+        // Three texts prepared (one of them refused), each run a single execute.
+        QCOMPARE(after.prepare - before.prepare, 3);
+        QCOMPARE(after.execute - before.execute, 3 + 4 + 1);
+        QCOMPARE(after.reset - before.reset, 0);
+        // Our count: every request the server answered, the second status read
+        // included. The server counts executes and plain statements as questions.
+        QCOMPARE(ours + 1, (after.questions - before.questions) + (after.prepare - before.prepare));
+        QCOMPARE(ours, 3 + 8 + 1 + 2);  // prepares, executes, plain text, begin and commit
+        QCOMPARE(c.preparedCount(), 2);
+    }
+
+    void nestedReadsOfTheSameTextKeepTheirRows()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        for (int i = 1; i <= 4; ++i)
+            tdb.insert(QStringLiteral("jos_country"), {{"country_id", i}, {"country_name", QStringLiteral("R%1").arg(i)}});
+        const QString above = QStringLiteral("SELECT country_id FROM jos_country WHERE country_id > :min "
+                                             "ORDER BY country_id");
+
+        // Every pair (a, b) with a < b, read with the same statement inside
+        // itself; a result read from a statement that ran again meanwhile
+        // would lose or repeat rows.
+        QStringList pairs;
+        std::function<void(int, QString)> walk = [&](int min, const QString &path) {
+            auto r = c.run(above, {{QStringLiteral("min"), min}});
+            QVERIFY(r.ok);
+            QCOMPARE(r.query.size(), 4 - min);
+            while (r.query.next()) {
+                const int id = r.query.value(0).toInt();
+                const QString here = path + QString::number(id);
+                if (here.size() == 2)
+                    pairs << here;
+                else
+                    walk(id, here);
+            }
+            QVERIFY(!r.query.next());
+        };
+        walk(0, QString());
+        QCOMPARE(pairs, QStringList({"12", "13", "14", "23", "24", "34"}));
+        QCOMPARE(c.preparedCount(), 1);
+
+        // A result kept past a further run of its text is read on its own.
+        auto first = c.run(above, {{QStringLiteral("min"), 2}});
+        auto second = c.run(above, {{QStringLiteral("min"), 0}});
+        QVERIFY(first.query.next());
+        QCOMPARE(first.query.value(0).toInt(), 3);
+        QVERIFY(second.query.last());
+        QCOMPARE(second.query.value(0).toInt(), 4);
+        QVERIFY(first.query.next());
+        QCOMPARE(first.query.value(0).toInt(), 4);
+    }
+
+    void keptStatementsGoWithTheSession()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        const QString byId = QStringLiteral("SELECT :v + 1");
+        QVERIFY(c.run(byId, {{QStringLiteral("v"), 1}}).ok);
+        QCOMPARE(c.preparedCount(), 1);
+        const quint64 session = c.session();
+
+        QCOMPARE(tdb.exec(QStringLiteral("KILL CONNECTION %1").arg(sessionId(c))), QString());
+        QTRY_COMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE DB = ? AND COMMAND <> 'Killed'"),
+                                {tdb.name()})
+                         .toInt(),
+                     1);  // the administrator's own session
+        // The dead session is seen before anything is sent; the statement is
+        // prepared again on the new one.
+        const qint64 counted = c.statementCount();
+        auto r = c.run(byId, {{QStringLiteral("v"), 41}});
+        QVERIFY2(r.ok, qPrintable(r.error.text()));
+        QVERIFY(r.query.next());
+        QCOMPARE(r.query.value(0).toInt(), 42);
+        QCOMPARE(c.session(), session + 1);
+        QCOMPARE(c.connectionLost(), 1);
+        QCOMPARE(c.statementCount() - counted, 1 + 2);  // session settings, prepare, execute
+        QCOMPARE(c.preparedCount(), 1);
+
+        c.close();
+        QCOMPARE(c.preparedCount(), 0);
+    }
+
+    void valuesComeBackAsTheyWereStored_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+
+        const QByteArray bytes("\x00\xff\x01'\\", 5);
+        QTest::newRow("int") << "INT" << QVariant(-7) << QVariant(-7);
+        QTest::newRow("tinyint flag") << "TINYINT(1)" << QVariant(true) << QVariant(1);
+        QTest::newRow("bigint") << "BIGINT" << QVariant(qint64(-9000000000)) << QVariant(qint64(-9000000000));
+        QTest::newRow("unsigned") << "INT UNSIGNED" << QVariant(4000000000u) << QVariant(4000000000u);
+        QTest::newRow("decimal") << "DECIMAL(12,5)" << QVariant(12.25) << QVariant(12.25);
+        QTest::newRow("double") << "DOUBLE" << QVariant(0.1) << QVariant(0.1);
+        QTest::newRow("text") << "VARCHAR(20)" << QVariant(QStringLiteral("Ä€ 'x' \\")) << QVariant(QStringLiteral("Ä€ 'x' \\"));
+        QTest::newRow("empty text") << "VARCHAR(20)" << QVariant(QStringLiteral("")) << QVariant(QStringLiteral(""));
+        QTest::newRow("null text") << "VARCHAR(20)" << QVariant(QString()) << QVariant(QMetaType(QMetaType::QString));
+        QTest::newRow("blob") << "MEDIUMBLOB" << QVariant(bytes) << QVariant(bytes);
+        QTest::newRow("date") << "DATE" << QVariant(QDate(2026, 12, 16)) << QVariant(QDate(2026, 12, 16));
+        QTest::newRow("datetime") << "DATETIME" << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)))
+                                  << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
+        QTest::newRow("char letter") << "CHAR(1) BINARY" << QVariant(QStringLiteral("s")) << QVariant(QStringLiteral("s"));
+    }
+
+    void valuesComeBackAsTheyWereStored()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(c.run(QStringLiteral("CREATE TABLE probe (v %1 NULL)").arg(column), {}, StatementKind::Write).ok);
+        QVERIFY(c.run(QStringLiteral("INSERT INTO probe (v) VALUES (:v)"), {{QStringLiteral("v"), value}},
+                      StatementKind::Write)
+                    .ok);
+        // Read back prepared (a bound value) and as plain text: the same value and type.
+        auto prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one"), {{QStringLiteral("one"), 1}});
+        auto plain = c.run(QStringLiteral("SELECT v FROM probe"));
+        for (data::StatementResult *r : {&prepared, &plain}) {
+            QVERIFY2(r->ok, qPrintable(r->error.text()));
+            QVERIFY(r->query.next());
+            const QVariant got = r->query.value(0);
+            QCOMPARE(got.metaType(), expected.metaType());
+            QCOMPARE(got.isNull(), expected.isNull());
+            QCOMPARE(got, expected);
+            QCOMPARE(r->query.record().field(0).metaType(), expected.metaType());
+        }
+    }
+
+    void writesReportTheirRowsAndKeys()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        auto ins = c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:a), (:b)"),
+                         {{QStringLiteral("a"), QStringLiteral("x")}, {QStringLiteral("b"), QStringLiteral("y")}},
+                         StatementKind::Write);
+        QVERIFY(ins.ok);
+        QCOMPARE(ins.query.numRowsAffected(), 2);
+        QVERIFY(ins.query.lastInsertId().toInt() > 0);
+        QVERIFY(!ins.query.isSelect());
+        // A placeholder inside quotes is text, a value used twice is bound twice.
+        auto upd = c.run(QStringLiteral("UPDATE jos_country SET country_name = CONCAT(:n, ':keep', :n) "
+                                        "WHERE country_name = 'x'"),
+                         {{QStringLiteral("n"), QStringLiteral("z")}}, StatementKind::Write);
+        QVERIFY2(upd.ok, qPrintable(upd.error.text()));
+        QCOMPARE(upd.query.numRowsAffected(), 1);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country WHERE country_name = 'z:keepz'")).toInt(), 1);
+    }
+
+    void sessionReadOfALostSessionFails()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE PROCEDURE probe_out(IN a INT, OUT b INT) SET b = a * 2")), QString());
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        data::StoredProc proc(&c, QStringLiteral("spProbe"), QStringLiteral("probe_out"), {QStringLiteral("a")},
+                              QStringLiteral("b"));
+        proc.setParam(QStringLiteral("a"), 21);
+        proc.execute();
+        QCOMPARE(proc.outValue().toLongLong(), 42);
+
+        // What the call left in the session is gone with it: reading it on
+        // the new session would give NULL as if it were the result.
+        const QString read = QStringLiteral("SELECT CAST(@out_b AS SIGNED)");
+        QCOMPARE(tdb.exec(QStringLiteral("KILL CONNECTION %1").arg(sessionId(c))), QString());
+        QTRY_VERIFY(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE DB = ? AND COMMAND <> 'Killed'"),
+                               {tdb.name()})
+                        .toInt()
+                    == 1);
+        const auto lost = c.run(read, {}, StatementKind::SessionRead);
+        QVERIFY(!lost.ok);
+        QVERIFY(Connection::isConnectionLoss(lost.error));
+        QCOMPARE(c.connectionLost(), 1);
+        // The connection itself is back for what follows.
+        auto again = c.run(read);
+        QVERIFY(again.ok && again.query.next());
+        QVERIFY(again.query.value(0).isNull());
+        proc.execute();
+        QCOMPARE(proc.outValue().toLongLong(), 42);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatements)
+#include "tst_statements.moc"
