@@ -712,8 +712,11 @@ void OrderWriting::resolveCommit(ShipOutcome &outcome)
     // The commit did not answer yes: only the database knows whether it
     // went through, so ask it by the order's number before saying anything.
     const QSqlError commitError = m_connection.lastError();
-    auto r = m_connection.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_number = :number"),
-                              {{QStringLiteral("number"), outcome.orderNumber}});
+    // A locking read of the header waits for the lost session's commit or
+    // rollback to finish, so the answer is final.
+    auto r = m_connection.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id "
+                                             "AND order_number = :number LOCK IN SHARE MODE"),
+                              {{QStringLiteral("id"), outcome.orderId}, {QStringLiteral("number"), outcome.orderNumber}});
     if (!r.ok) {
         outcome.result = ShipResult::Unknown;
         outcome.message = QStringLiteral(
@@ -726,6 +729,7 @@ void OrderWriting::resolveCommit(ShipOutcome &outcome)
         outcome.result = ShipResult::Written;
         return;
     }
+    outcome.orderId = 0;
     outcome.result = ShipResult::Failed;
     outcome.message = failedText(commitError);
 }
