@@ -8,6 +8,7 @@
 #include "orders/InsufficientStockDialog.h"
 #include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "ui/common/LimitedEditors.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
@@ -38,44 +39,23 @@ namespace orders {
 
 namespace {
 
-constexpr int MemoWidth = 250;
-constexpr int DeliveryLineWidth = 30;
-
 QLabel *label(const QString &text, QWidget *parent, const QString &name)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
-}
-
-/// A memo that never holds more characters than its column.
-QPlainTextEdit *memo(QWidget *parent, const QString &name, int width)
-{
-    auto *m = new QPlainTextEdit(parent);
-    m->setObjectName(name);
-    m->setAccessibleName(name);
-    m->setTabChangesFocus(true);
-    m->setMaximumHeight(70);
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, width] {
-        const QString text = m->toPlainText();
-        if (text.size() <= width)
-            return;
-        QSignalBlocker block(m);
-        m->setPlainText(text.left(width));
-        m->moveCursor(QTextCursor::End);
-    });
-    return m;
+    return ui::wrappedLabel(text, parent, name);
 }
 
 QLineEdit *line(QWidget *parent, const QString &name, int width)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setAccessibleName(name);
-    e->setMaxLength(width);
-    return e;
+    return ui::limitedLine(parent, name, width);
 }
+
+QPlainTextEdit *memo(QWidget *parent, const QString &name, int width)
+{
+    return ui::limitedMemo(parent, name, width, 70);
+}
+
+constexpr int MemoWidth = 250;
+constexpr int DeliveryLineWidth = 30;
 
 QString text(const QVariantMap &row, const char *field)
 {

@@ -24,20 +24,7 @@ OrderActionResult meanwhile(const QString &text = ActionTexts::changedMeanwhile(
 
 OrderActionResult notStored(const data::Connection &connection)
 {
-    const QSqlError error =
-        connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
-    if (isLockConflict(error))
-        return {ActionStatus::NotStored,
-                QStringLiteral("Other users were changing the same order or stock at the same moment; "
-                               "nothing was changed. Please try again."),
-                0};
-    if (data::Connection::isConnectionLoss(error))
-        return {ActionStatus::NotStored,
-                QStringLiteral("The connection to the database was lost; nothing was changed. "
-                               "Please check the order and try again."),
-                0};
-    return {ActionStatus::NotStored,
-            QStringLiteral("The change was not stored: %1").arg(error.text()), 0};
+    return notStoredResult(connection, QStringLiteral("order"));
 }
 
 /// Ends a unit: a commit that fails leaves nothing behind; one whose answer
@@ -122,6 +109,23 @@ bool isLockConflict(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     return code == QLatin1String("1213") || code == QLatin1String("1205");
+}
+
+OrderActionResult notStoredResult(const data::Connection &connection, const QString &subject)
+{
+    const QSqlError error =
+        connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
+    if (isLockConflict(error))
+        return {ActionStatus::NotStored,
+                QStringLiteral("Other users were changing the same order or stock at the same moment; "
+                               "nothing was changed. Please try again."),
+                0};
+    if (data::Connection::isConnectionLoss(error))
+        return {ActionStatus::NotStored,
+                QStringLiteral("The connection to the database was lost; nothing was changed. "
+                               "Please check the %1 and try again.").arg(subject),
+                0};
+    return {ActionStatus::NotStored, QStringLiteral("The change was not stored: %1").arg(error.text()), 0};
 }
 
 OrderActionResult runAgainOnLockConflict(const data::Connection &connection,

@@ -66,6 +66,11 @@ OrderActionResult runAgainOnLockConflict(const data::Connection &connection,
 /// A deadlock or a lock wait time-out.
 bool isLockConflict(const QSqlError &error);
 
+/// A unit that did not store, told in plain words: a lock conflict, a lost
+/// connection (the user checks `subject`, "order" or "reservation", again)
+/// or the server's own reason.
+OrderActionResult notStoredResult(const data::Connection &connection, const QString &subject);
+
 /// The order's owner, any role containing "Manager", "Shop Administrator" and
 /// "Kesto Management" may ship or cancel a reservation.
 bool mayHandleReservation(const Actor &actor, int ownerUserId);

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
+#include "ui/common/LimitedEditors.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
@@ -24,44 +25,23 @@ namespace orders {
 
 namespace {
 
-constexpr int CardWidth = 280;
-constexpr int CardRows = 4;  // caption and at most three rows
-
 QLabel *label(const QString &text, QWidget *parent, const QString &name)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    return l;
+    return ui::wrappedLabel(text, parent, name);
 }
 
 QLineEdit *line(QWidget *parent, const QString &name, int width)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setAccessibleName(name);
-    e->setMaxLength(width);
-    return e;
+    return ui::limitedLine(parent, name, width);
 }
 
-/// A memo that never holds more characters than its column.
 QPlainTextEdit *memo(QWidget *parent, const QString &name, int width)
 {
-    auto *m = new QPlainTextEdit(parent);
-    m->setObjectName(name);
-    m->setAccessibleName(name);
-    m->setTabChangesFocus(true);
-    m->setMaximumHeight(64);
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, width] {
-        const QString text = m->toPlainText();
-        if (text.size() <= width)
-            return;
-        const QSignalBlocker block(m);
-        m->setPlainText(text.left(width));
-        m->moveCursor(QTextCursor::End);
-    });
-    return m;
+    return ui::limitedMemo(parent, name, width, 64);
 }
+
+constexpr int CardWidth = 280;
+constexpr int CardRows = 4;  // caption and at most three rows
 
 int widthOf(const QList<AddressField> &fields, const QString &name)
 {

@@ -27,19 +27,7 @@ QStringList names(const QList<AddressField> &fields)
 
 OrderActionResult notStored(const data::Connection &connection)
 {
-    const QSqlError error =
-        connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
-    if (isLockConflict(error))
-        return {ActionStatus::NotStored,
-                QStringLiteral("Other users were changing the same order or stock at the same moment; "
-                               "nothing was changed. Please try again."),
-                0};
-    if (data::Connection::isConnectionLoss(error))
-        return {ActionStatus::NotStored,
-                QStringLiteral("The connection to the database was lost; nothing was changed. "
-                               "Please check the reservation and try again."),
-                0};
-    return {ActionStatus::NotStored, QStringLiteral("The change was not stored: %1").arg(error.text()), 0};
+    return notStoredResult(connection, QStringLiteral("reservation"));
 }
 
 OrderActionResult finish(data::Connection &connection, data::Transaction &unit)
