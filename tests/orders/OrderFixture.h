@@ -1,8 +1,11 @@
 #pragma once
 
+#include "orders/OrderWriting.h"
+#include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
 
 namespace testing {
@@ -141,6 +144,32 @@ struct OrderTenant {
                           {table})
             .toString();
     }
+};
+
+/// One client writing an order from a thread of its own, on its own connection.
+class OrderWriter : public QThread
+{
+public:
+    OrderWriter(const TestDatabase &tdb, orders::OrderRequest request)
+        : m_tdb(tdb), m_request(std::move(request))
+    {
+    }
+    orders::ShipOutcome outcome;
+
+protected:
+    void run() override
+    {
+        auto connection = openConnection(m_tdb);
+        if (!connection) {
+            outcome.message = QStringLiteral("no connection");
+            return;
+        }
+        outcome = orders::OrderWriting(*connection).DoShip(m_request);
+    }
+
+private:
+    const TestDatabase &m_tdb;
+    orders::OrderRequest m_request;
 };
 
 } // namespace testing

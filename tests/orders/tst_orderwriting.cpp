@@ -494,36 +494,6 @@ void TestOrderWriting::killedConnectionLeavesNoTrace()
     QVERIFY(f.connection->run(QStringLiteral("SELECT 1")).ok);
 }
 
-namespace {
-
-/// One client writing an order from a thread of its own, on its own connection.
-class Writer : public QThread
-{
-public:
-    Writer(const testing::TestDatabase &tdb, OrderRequest request)
-        : m_tdb(tdb), m_request(std::move(request))
-    {
-    }
-    ShipOutcome outcome;
-
-protected:
-    void run() override
-    {
-        auto connection = testing::openConnection(m_tdb);
-        if (!connection) {
-            outcome.message = QStringLiteral("no connection");
-            return;
-        }
-        outcome = OrderWriting(*connection).DoShip(m_request);
-    }
-
-private:
-    const testing::TestDatabase &m_tdb;
-    OrderRequest m_request;
-};
-
-} // namespace
-
 void TestOrderWriting::twoClientsRaceForTheLastUnit()
 {
     SET_UP(f);
@@ -543,8 +513,8 @@ void TestOrderWriting::twoClientsRaceForTheLastUnit()
     OrderRequest second = f.request(QStringLiteral("otherhome"));
     second.userId = other;
     second.customerRef.clear();
-    Writer a(f.tdb, f.request());
-    Writer b(f.tdb, second);
+    testing::OrderWriter a(f.tdb, f.request());
+    testing::OrderWriter b(f.tdb, second);
     a.start();
     b.start();
     // Both writers wait on the held row (the process list shows it at once;

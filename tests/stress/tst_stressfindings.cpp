@@ -26,32 +26,6 @@ using testing::OrderTenant;
 
 namespace {
 
-/// One client writing an order from a thread of its own, on its own connection.
-class Writer : public QThread
-{
-public:
-    Writer(const testing::TestDatabase &tdb, OrderRequest request)
-        : m_tdb(tdb), m_request(std::move(request))
-    {
-    }
-    ShipOutcome outcome;
-
-protected:
-    void run() override
-    {
-        auto connection = testing::openConnection(m_tdb);
-        if (!connection) {
-            outcome.message = QStringLiteral("no connection");
-            return;
-        }
-        outcome = OrderWriting(*connection).DoShip(m_request);
-    }
-
-private:
-    const testing::TestDatabase &m_tdb;
-    OrderRequest m_request;
-};
-
 /// Another client that holds a row lock for a while, from a thread (and a
 /// connection) of its own, then commits.
 class Holder : public QThread
@@ -167,8 +141,8 @@ void TestStressFindings::twoClientsRaceForOneReference()
     QVERIFY(hold.exec(QStringLiteral("START TRANSACTION")));
     QVERIFY(hold.exec(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_sku = 'A-1' "
                                      "AND country_id = 3 FOR UPDATE")));
-    Writer a(f.tdb, f.request(f.first, QStringLiteral("home1"), firstRef));
-    Writer b(f.tdb, f.request(f.second, QStringLiteral("home2"), secondRef));
+    testing::OrderWriter a(f.tdb, f.request(f.first, QStringLiteral("home1"), firstRef));
+    testing::OrderWriter b(f.tdb, f.request(f.second, QStringLiteral("home2"), secondRef));
     a.start();
     b.start();
     // Both wait: on the held row, or (a writer with a reference in use) on the other writer.
