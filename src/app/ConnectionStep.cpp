@@ -4,8 +4,11 @@
 #include "platform/Prompt.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QNetworkInterface>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 namespace app {
 
@@ -41,19 +44,24 @@ QString abortCaption()
 
 QString localAdapterAddress()
 {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
+    // Asked of the C library, which keeps the network library out of the start.
+    ifaddrs *all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return QString();
+    QString address;
+    for (const ifaddrs *i = all; i && address.isEmpty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)
+            || !(i->ifa_flags & IFF_RUNNING) || (i->ifa_flags & IFF_LOOPBACK))
             continue;
-        const auto entries = iface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback())
-                return entry.ip().toString();
-        }
+        const in_addr ip = reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr;
+        if ((ntohl(ip.s_addr) >> 24) == 127)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &ip, text, sizeof text))
+            address = QString::fromLatin1(text);
     }
-    return QString();
+    freeifaddrs(all);
+    return address;
 }
 
 ConnectionChoice ConnectionChoice::from(const EditionSettings &row, const EditionGeneral &general, bool debug)

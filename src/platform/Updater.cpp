@@ -1,13 +1,12 @@
 #include "platform/Updater.h"
 
+#include "platform/Download.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTemporaryFile>
 
 #include <sodium.h>
@@ -54,7 +53,6 @@ Updater::Updater(const QUrl &controlUrl, const QByteArray &publicKey, const QStr
     , m_publicKey(publicKey)
     , m_programPath(programPath)
     , m_current(currentVersion)
-    , m_network(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -86,42 +84,22 @@ void Updater::log(const QString &line) const
 
 std::optional<QByteArray> Updater::fetch(const QUrl &url, qint64 maxBytes, bool showProgress)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("OvrelShop/%1").arg(m_current.toString()));
-    QNetworkReply *reply = m_network->get(request);
-    bool tooLarge = false;
-    const Progress progress = showProgress ? m_progress : Progress();
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, maxBytes, &tooLarge, &progress](qint64 received, qint64 total) {
-                         if (received > maxBytes || total > maxBytes) {
-                             tooLarge = true;
-                             reply->abort();
-                             return;
-                         }
-                         if (progress)
-                             progress(received, total);
-                     });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
-        reply, [](QNetworkReply *r) { r->deleteLater(); });
-    if (tooLarge) {
+    const Download d = Download::get(url, QStringLiteral("OvrelShop/%1").arg(m_current.toString()), m_timeoutMs,
+                                     maxBytes, showProgress ? m_progress : Progress());
+    switch (d.result) {
+    case Download::Done:
+        return d.content;
+    case Download::TooLarge:
         fail(QStringLiteral("%1 is larger than expected").arg(url.toDisplayString()));
-        return std::nullopt;
-    }
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        break;
+    case Download::TimedOut:
         fail(QStringLiteral("%1: no answer within %2 ms").arg(url.toDisplayString()).arg(m_timeoutMs));
-        return std::nullopt;
+        break;
+    case Download::Failed:
+        fail(QStringLiteral("%1: %2").arg(url.toDisplayString(), d.error));
+        break;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("%1: %2").arg(url.toDisplayString(), reply->errorString()));
-        return std::nullopt;
-    }
-    return reply->readAll();
+    return std::nullopt;
 }
 
 bool Updater::verified(const QByteArray &content, const QUrl &url)

@@ -6,10 +6,7 @@
 #include <QVersionNumber>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace platform {
 
@@ -75,7 +72,6 @@ private:
     int m_timeoutMs = 15000;
     QString m_logFile;
     Progress m_progress;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_error;
     bool m_checked = false;
     bool m_newer = false;

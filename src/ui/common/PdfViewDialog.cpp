@@ -8,6 +8,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
+#include "ui/common/PdfModule.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QFileDialog>
@@ -95,12 +96,9 @@ TdlgPDFView::TdlgPDFView(QWidget *owner, const ThemeValues &theme, bool fullScre
     // The design colours, kept for a file chosen for upload.
     Panel->setColors(QColor(0xF4, 0xF4, 0xF4), QColor(0xC8, 0xC8, 0xC8));
 
-    document = new QPdfDocument(this);
-    PdfView = new QPdfView(Panel);
+    document = pdf::newDocument(this);
+    PdfView = pdf::newView(Panel, document);
     PdfView->setObjectName(QStringLiteral("PdfView"));
-    PdfView->setDocument(document);
-    PdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    PdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
 
     cxButton1 = new QPushButton(QStringLiteral("OK"), Panel);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
@@ -125,14 +123,13 @@ TdlgPDFView::TdlgPDFView(QWidget *owner, const ThemeValues &theme, bool fullScre
 TdlgPDFView::~TdlgPDFView()
 {
     // The view lets go of the document before the temporary file goes.
-    PdfView->setDocument(nullptr);
-    document->close();
+    pdf::release(PdfView, document);
 }
 
 bool TdlgPDFView::loadFile(const QString &fileName, QString *error)
 {
     cxButton2->setEnabled(false);
-    const QPdfDocument::Error result = document->load(fileName);
+    const auto result = QPdfDocument::Error(pdf::load(document, fileName));
     setError(error, pdfErrorText(result));
     return result == QPdfDocument::Error::None;
 }
@@ -153,7 +150,7 @@ bool TdlgPDFView::loadStored(const QByteArray &pdf, QString *error)
         setError(error, m_storedFile->errorString());
         return false;
     }
-    const QPdfDocument::Error result = document->load(m_storedFile->fileName());
+    const auto result = QPdfDocument::Error(pdf::load(document, m_storedFile->fileName()));
     setError(error, pdfErrorText(result));
     return result == QPdfDocument::Error::None;
 }

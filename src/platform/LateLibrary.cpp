@@ -1,0 +1,72 @@
+#include "platform/LateLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex &opening()
+{
+    static std::mutex m;
+    return m;
+}
+
+void *open(const QString &file)
+{
+    // Local: its functions never stand in for the program's own.
+    return dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void *symbolOf(void *handle, const char *library, const char *name)
+{
+    void *f = dlsym(handle, name);
+    if (!f)
+        qFatal("%s has no function %s", library, name);
+    return f;
+}
+
+} // namespace
+
+void *LateLibrary::symbol(const char *name)
+{
+    {
+        const std::lock_guard<std::mutex> lock(opening());
+        if (!m_handle) {
+            m_handle = open(QString::fromLatin1(m_soname));
+            if (!m_handle)
+                qFatal("Cannot load %s: %s", m_soname, dlerror());
+        }
+    }
+    return symbolOf(m_handle, m_soname, name);
+}
+
+void *lateModuleSymbol(const char *module, const char *name)
+{
+    void *handle = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(opening());
+        static QHash<QByteArray, void *> opened;
+        handle = opened.value(module);
+        if (!handle) {
+            const QString file = QStringLiteral("libovrelshop-%1.so").arg(QLatin1String(module));
+            // Beside the program; the tests find it where the build put it.
+            QString error;
+            for (const QString &dir : {QCoreApplication::applicationDirPath(), QStringLiteral(OVREL_MODULE_DIR)}) {
+                handle = open(QDir(dir).filePath(file));
+                if (handle)
+                    break;
+                error = QString::fromLocal8Bit(dlerror());
+            }
+            if (!handle)
+                qFatal("Cannot load %s: %s", qPrintable(file), qPrintable(error));
+            opened.insert(module, handle);
+        }
+    }
+    return symbolOf(handle, module, name);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+/// A shared library opened on its first use instead of at the program's
+/// start. What only later screens need (the database client library and the
+/// TLS libraries behind it, the workbook writer, the barcode encoder, the PDF
+/// and network libraries) stays out of the start, which has only the login
+/// form to show.
+class LateLibrary
+{
+public:
+    /// soname: the name the dynamic loader knows the library by.
+    explicit constexpr LateLibrary(const char *soname) : m_soname(soname) {}
+
+    /// The address of a function of the library, opening it on the first
+    /// call. A library or function that cannot be found ends the program,
+    /// as the dynamic loader would have at the start.
+    void *symbol(const char *name);
+
+private:
+    const char *m_soname;
+    void *m_handle = nullptr;
+};
+
+/// The address of a function of one of the program's own modules
+/// (libovrelshop-NAME.so beside the program), opening the module on the first
+/// call; ends the program, as LateLibrary does, when it cannot be found.
+void *lateModuleSymbol(const char *module, const char *name);
+
+/// lateModuleSymbol() as a function pointer of type F.
+template <typename F>
+F lateModuleFunction(const char *module, const char *name)
+{
+    return reinterpret_cast<F>(lateModuleSymbol(module, name));
+}
