@@ -179,6 +179,7 @@ void TMainForm::completeWindow()
     m_noProductAlt = placeholder(Qt::white, Qt::gray);
     if (m_themeSet)
         applyThemeSheet();
+    m_lblProgram->adjustSize();
 }
 
 void TMainForm::createStatusBar()
@@ -322,7 +323,9 @@ void TMainForm::setEdition(const EditionSettings &edition, const EditionGeneral 
         f.setPointSize(*edition.TitleFontSize);
         m_lblProgram->setFont(f);
     }
-    m_lblProgram->adjustSize();
+    // Measured once the window is completed: the login form comes first.
+    if (m_complete)
+        m_lblProgram->adjustSize();
 }
 
 void TMainForm::setTheme(const ui::ThemeValues &theme)
@@ -340,7 +343,6 @@ void TMainForm::setTheme(const ui::ThemeValues &theme)
     m_themeSet = true;
     if (m_complete)
         applyThemeSheet();
-    m_lblProgram->adjustSize();
 }
 
 void TMainForm::applyThemeSheet()

@@ -331,14 +331,17 @@ void TSplashForm::buildPictures()
         label->setProperty("pictureName", name);
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(PictureArea);
-        label->setPixmap(QPixmap::fromImage(
-            image.scaled(PictureArea.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        if (!image.isNull())
+            label->setPixmap(QPixmap::fromImage(
+                image.scaled(PictureArea.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         label->hide();
         m_pictures << label;
         return label;
     };
+    // Only the picture shown is drawn; the others stay hidden for good.
     for (const QString &name : builtInLoginPictures())
-        addPicture(name, builtInLoginPicture(name));
+        addPicture(name, name.compare(m_settings.LoginPicture, Qt::CaseInsensitive) == 0 ? builtInLoginPicture(name)
+                                                                                          : QImage());
 
     const QString folder = m_settings.workingFolder.isEmpty() ? QDir::currentPath() : m_settings.workingFolder;
     const QString file = QDir(folder).filePath(m_settings.editionCode + QStringLiteral(".jpg"));

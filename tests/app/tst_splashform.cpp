@@ -133,8 +133,10 @@ private slots:
         QCOMPARE(form.shownPicture(), shown);
         int visible = 0;
         for (QLabel *l : form.findChildren<QLabel *>()) {
-            if (l->property("pictureName").isValid() && !l->isHidden())
+            if (l->property("pictureName").isValid() && !l->isHidden()) {
                 ++visible;
+                QVERIFY(!l->pixmap().isNull());  // the one shown is drawn
+            }
         }
         QCOMPARE(visible, shown.isEmpty() ? 0 : 1);
     }
