@@ -65,7 +65,9 @@ QVariant textValue(Column c, QByteArrayView bytes)
         return QVariant(dateOf(numberAt(bytes, 0, 4), numberAt(bytes, 5, 2), numberAt(bytes, 8, 2)));
     case Kind::Time: {
         const QString text = QString::fromLatin1(bytes);
-        return timeValue(QTime::fromString(text.left(12), Qt::ISODateWithMs), text);
+        // The ISO reading takes "24:00:00" for midnight; it is a day here.
+        const bool withinADay = !text.startsWith(QLatin1String("24"));
+        return timeValue(withinADay ? QTime::fromString(text.left(12), Qt::ISODateWithMs) : QTime(), text);
     }
     case Kind::DateTime: {
         const QDate d = dateOf(numberAt(bytes, 0, 4), numberAt(bytes, 5, 2), numberAt(bytes, 8, 2));

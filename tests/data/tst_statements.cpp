@@ -193,6 +193,17 @@ private slots:
         QTest::newRow("datetime") << "DATETIME" << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)))
                                   << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
         QTest::newRow("char letter") << "CHAR(1) BINARY" << QVariant(QStringLiteral("s")) << QVariant(QStringLiteral("s"));
+        QTest::newRow("time") << "TIME" << QVariant(QTime(23, 59, 58)) << QVariant(QTime(23, 59, 58));
+        QTest::newRow("datetime with milliseconds")
+            << "DATETIME(3)" << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 789)))
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 789)));
+        QTest::newRow("bits") << "BIT(12)" << QVariant(quint64(0xabc)) << QVariant(quint64(0xabc));
+        QTest::newRow("null int") << "INT" << QVariant(QMetaType(QMetaType::Int)) << QVariant(QMetaType(QMetaType::Int));
+        QTest::newRow("null decimal") << "DECIMAL(12,5)" << QVariant(QMetaType(QMetaType::Double))
+                                      << QVariant(QMetaType(QMetaType::Double));
+        QTest::newRow("null datetime") << "DATETIME" << QVariant(QMetaType(QMetaType::QDateTime))
+                                       << QVariant(QMetaType(QMetaType::QDateTime));
+        QTest::newRow("empty blob") << "BLOB" << QVariant(QByteArray("")) << QVariant(QByteArray(""));
     }
 
     void valuesComeBackAsTheyWereStored()
@@ -219,6 +230,30 @@ private slots:
             QCOMPARE(got.isNull(), expected.isNull());
             QCOMPARE(got, expected);
             QCOMPARE(r->query.record().field(0).metaType(), expected.metaType());
+        }
+    }
+
+    void timesBeyondADayComeBackAsText()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(c.run(QStringLiteral("CREATE TABLE probe (n INT, v TIME)"), {}, StatementKind::Write).ok);
+        QVERIFY(c.run(QStringLiteral("INSERT INTO probe VALUES (1, '838:59:59'), (2, '-01:02:03'), (3, '24:00:00')"),
+                      {}, StatementKind::Write)
+                    .ok);
+        const QStringList expected{QStringLiteral("838:59:59"), QStringLiteral("-01:02:03"), QStringLiteral("24:00:00")};
+        auto prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one ORDER BY n"), {{QStringLiteral("one"), 1}});
+        auto plain = c.run(QStringLiteral("SELECT v FROM probe ORDER BY n"));
+        for (data::StatementResult *r : {&prepared, &plain}) {
+            QVERIFY2(r->ok, qPrintable(r->error.text()));
+            QStringList got;
+            while (r->query.next()) {
+                QCOMPARE(r->query.value(0).metaType(), QMetaType(QMetaType::QString));
+                got << r->query.value(0).toString();
+            }
+            QCOMPARE(got, expected);
         }
     }
 
