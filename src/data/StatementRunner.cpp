@@ -622,7 +622,10 @@ StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const 
     QVariant insertId;
     if (select) {
         if (!fetchRows(stmt, &record, &rows)) {
-            o.error = stmtError(stmt, QStringLiteral("Unable to fetch rows"));
+            // An error that comes among the rows (a lock wait given up) is
+            // the session's, not the statement's.
+            o.error = mysql_stmt_errno(stmt) != 0 ? stmtError(stmt, QStringLiteral("Unable to fetch rows"))
+                                                  : sessionError(m_session, QStringLiteral("Unable to fetch rows"));
             mysql_stmt_free_result(stmt);
             drop(sql);
             return o;

@@ -257,6 +257,36 @@ private slots:
         }
     }
 
+    void lockWaitGivenUpKeepsItsErrorCode()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 1}, {"country_name", "x"}});
+        Connection holder;
+        Connection waiter;
+        QVERIFY(testing::connectTo(holder, tdb));
+        QVERIFY(testing::connectTo(waiter, tdb));
+        QVERIFY(waiter.run(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")).ok);
+        Transaction held(holder);
+        QVERIFY(holder.run(QStringLiteral("SELECT * FROM jos_country WHERE country_id = 1 FOR UPDATE")).ok);
+        // The locked row is met while the rows are being sent, so the error
+        // comes among them. Callers run a unit again on this code: it must
+        // survive that, prepared or plain.
+        const auto prepared = waiter.run(
+            QStringLiteral("SELECT country_id FROM jos_country WHERE country_name = :n ORDER BY country_id LIMIT 1 "
+                           "FOR UPDATE"),
+            {{QStringLiteral("n"), QStringLiteral("x")}});
+        const auto plain = waiter.run(
+            QStringLiteral("SELECT country_id FROM jos_country WHERE country_name = 'x' ORDER BY country_id LIMIT 1 "
+                           "FOR UPDATE"));
+        for (const data::StatementResult *r : {&prepared, &plain}) {
+            QVERIFY(!r->ok);
+            QCOMPARE(r->error.nativeErrorCode(), QStringLiteral("1205"));
+            QVERIFY(!Connection::isConnectionLoss(r->error));
+        }
+        QVERIFY(waiter.run(QStringLiteral("SELECT 1")).ok);
+    }
+
     void writesReportTheirRowsAndKeys()
     {
         testing::TestDatabase tdb;
