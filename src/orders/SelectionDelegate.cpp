@@ -277,12 +277,34 @@ SelectionCardView::SelectionCardView(QWidget *parent)
     : QListView(parent)
 {
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(50);
+    // Cards of one size lay out in one pass in well under a millisecond,
+    // so the cards in view are known as soon as the rows are read.
+    setLayoutMode(QListView::SinglePass);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(false);
+}
+
+QModelIndexList SelectionCardView::cardsInView()
+{
+    QModelIndexList cards;
+    if (!isVisible() || !model())
+        return cards;
+    // A tab just shown may not have its geometry or its cards laid out yet.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    doItemsLayout();
+    const QRect area = viewport()->rect();
+    QModelIndex at = indexAt(area.topLeft());
+    for (int row = at.isValid() ? at.row() : 0; row < model()->rowCount(); ++row) {
+        const QModelIndex card = model()->index(row, 0);
+        const QRect rect = visualRect(card);
+        if (rect.top() > area.bottom())
+            break;
+        if (rect.intersects(area))
+            cards << card;
+    }
+    return cards;
 }
 
 void SelectionCardView::keyPressEvent(QKeyEvent *event)

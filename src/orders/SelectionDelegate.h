@@ -100,6 +100,9 @@ public:
     explicit SelectionCardView(QWidget *parent = nullptr);
 
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    /// The cards the next paint shows, with the pending layout done first;
+    /// none while the view is hidden.
+    QModelIndexList cardsInView();
 
 signals:
     void buttonKey(const QModelIndex &index, int button);

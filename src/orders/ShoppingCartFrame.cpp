@@ -363,15 +363,20 @@ void TfrmShoppingCart::Initialize()
     selection->setParam(QStringLiteral("region"), m_context.region);
     selection->open();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The cards in view get their pictures now, so whole cards are on
+    // screen before the category counts run.
+    for (const QModelIndex &card : SelectionView->cardsInView())
+        card.data(SelectionModel::HasPictureRole);
+    m_model->loadPendingPictures();
 
-    // 10. The category tree.
-    buildCategoryTree();
-    lblCreating->hide();
-    CategoryView->show();
+    // 10. The category tree follows the cards: its counts read as many rows
+    // as the selection did, and "Creating Categories...." stands in its
+    // place meanwhile. Queued behind the cards' repaint.
+    m_treeDue = true;
+    QTimer::singleShot(0, this, &TfrmShoppingCart::showCategoryTree);
 
     // 11. The first filter is in place since step 9.
     TimerSlowSearch->stop();
-    m_appliedNode = CategoryView->currentItem();
     m_initialized = true;
     // Picks left from an earlier tab are counted, so nothing goes unseen.
     showPickedTotal();
@@ -436,8 +441,9 @@ void TfrmShoppingCart::CalculateQuantities(bool bZero)
 
 int TfrmShoppingCart::focusedFilterCategory() const
 {
+    // Until the tree is built its root stands: the user's category limit.
     const QTreeWidgetItem *item = CategoryView->currentItem();
-    return item ? item->data(0, NodeFilterRole).toInt() : 0;
+    return item ? item->data(0, NodeFilterRole).toInt() : m_context.categoryLimit;
 }
 
 bool TfrmShoppingCart::onlyInStock() const
@@ -453,8 +459,17 @@ void TfrmShoppingCart::applyFilter()
     m_appliedNode = CategoryView->currentItem();
 }
 
+void TfrmShoppingCart::showCategoryTree()
+{
+    if (!m_treeDue)
+        return;
+    WaitCursor wait;
+    guarded([this] { buildCategoryTree(); });
+}
+
 void TfrmShoppingCart::buildCategoryTree()
 {
+    m_treeDue = false;
     m_md.dbCategories->setParamAndRequery(QStringLiteral("region"), m_context.region);
     QList<CategoryRow> rows;
     data::Dataset *cats = m_md.dbCategories;
@@ -489,6 +504,8 @@ void TfrmShoppingCart::buildCategoryTree()
         focus = CategoryView->topLevelItem(0);
     CategoryView->setCurrentItem(focus);
     m_appliedNode = focus;
+    lblCreating->hide();
+    CategoryView->show();
 }
 
 void TfrmShoppingCart::guarded(const std::function<void()> &handler)

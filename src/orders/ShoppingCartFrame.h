@@ -101,6 +101,9 @@ public:
     void applyFilter();
     /// The category tree for the current stock view.
     void buildCategoryTree();
+    /// Builds and shows the tree when Initialize left it to follow the
+    /// cards and nothing built it meanwhile.
+    void showCategoryTree();
     /// Opens the product sheet of one card.
     std::function<void(QWidget *owner, const QString &productId)> showProductDetail;
 
@@ -156,6 +159,7 @@ private:
     bool m_compact = false;
     bool m_initialized = false;
     bool m_inGuard = false;
+    bool m_treeDue = false;  ///< Initialize left the tree to follow the cards
 };
 
 } // namespace orders

@@ -57,6 +57,9 @@ struct ShopTab {
         frame->setRegion(1);
         frame->setCompact(false);
         frame->Initialize();
+        // The category tree follows the cards, as the shopper sees it.
+        if (!QTest::qWaitFor([this] { return !frame->CategoryView->isHidden(); }))
+            QTest::qFail("the category tree did not follow the cards", __FILE__, __LINE__);
         return *frame;
     }
 
@@ -87,6 +90,7 @@ class TestShoppingCartFrame : public QObject
 
 private slots:
     void opensOnTheRegionsCardsAndCategories();
+    void treeFollowsTheCards();
     void optionsShapeTheScreen_data();
     void optionsShapeTheScreen();
     void reservedStockFollowsTheParameters();
@@ -133,6 +137,43 @@ void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
     tree->setCurrentItem(root);
     frame.CategoryViewFocusedNodeChanged();
     QCOMPARE(t.skus().size(), 3);
+}
+
+void TestShoppingCartFrame::treeFollowsTheCards()
+{
+    // A user limited to the pens: the cards come first, with the limit and
+    // their pictures; a filter applied before the tree is there keeps it.
+    ShopTab t;
+    QVERIFY(t.setUp());
+    QCOMPARE(t.f.tdb.exec(QStringLiteral("UPDATE jos_users SET catagory_id = ? WHERE id = ?"), {t.pens, t.userId}),
+             QString());
+    t.f.logIn(QStringLiteral("anna"));
+    t.frame = std::make_unique<TfrmShoppingCart>(*t.f.md);
+    TfrmShoppingCart &frame = *t.frame;
+    frame.setRegion(1);
+    frame.setCompact(false);
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.Initialize();
+    QCOMPARE(t.skus(), (QStringList{"OV1", "OV2"}));
+    QVERIFY(frame.CategoryView->isHidden());
+    QVERIFY(!frame.lblCreating->isHidden());
+    QVERIFY(frame.selectionModel()->index(t.rowOf(QStringLiteral("OV1"))).data(SelectionModel::HasPictureRole).toBool());
+    QCOMPARE(frame.selectionModel()->pendingPictures(), 0);
+    frame.TimerSlowSearchTimer();
+    QCOMPARE(t.skus(), (QStringList{"OV1", "OV2"}));
+
+    QTRY_VERIFY(!frame.CategoryView->isHidden());
+    QVERIFY(frame.lblCreating->isHidden());
+    QTreeWidgetItem *root = frame.CategoryView->topLevelItem(0);
+    QCOMPARE(root->text(0), QStringLiteral("Show all products"));
+    QCOMPARE(root->text(1), QStringLiteral("2"));
+    QCOMPARE(root->childCount(), 1);
+    QCOMPARE(root->child(0)->text(0), QStringLiteral("Pens"));
+    QCOMPARE(frame.CategoryView->currentItem(), root);
+    frame.TimerSlowSearchTimer();
+    QCOMPARE(t.skus(), (QStringList{"OV1", "OV2"}));
 }
 
 void TestShoppingCartFrame::optionsShapeTheScreen_data()
