@@ -1,6 +1,8 @@
 // The C functions the program calls of the database client library, the
 // workbook writer and the barcode encoder. Each forwards to the library's
-// own function, which is looked up once, on its first call.
+// own function, which is looked up once, on its first call. A function the
+// program starts to call needs its line here; the program does not link
+// without it.
 
 #include "platform/LateLibrary.h"
 
@@ -50,6 +52,7 @@ OVREL_LATE(mariadb, unsigned int STDCALL, mysql_num_fields, (MYSQL_RES * res), (
 OVREL_LATE(mariadb, void STDCALL, mysql_free_result, (MYSQL_RES * result), (result))
 OVREL_LATE(mariadb, MYSQL_FIELD *STDCALL, mysql_fetch_fields, (MYSQL_RES * res), (res))
 OVREL_LATE(mariadb, MYSQL_RES *STDCALL, mysql_store_result, (MYSQL * mysql), (mysql))
+OVREL_LATE(mariadb, MYSQL_RES *STDCALL, mysql_use_result, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, int STDCALL, mysql_real_query, (MYSQL * mysql, const char *q, unsigned long length),
            (mysql, q, length))
 OVREL_LATE(mariadb, my_ulonglong STDCALL, mysql_num_rows, (MYSQL_RES * res), (res))
