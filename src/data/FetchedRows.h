@@ -10,10 +10,10 @@
 namespace data {
 
 /// The rows of one result as the client library hands them over, held
-/// compactly: one cell per value, all text and bytes in one buffer. A value
-/// becomes a QVariant only when it is read, so a list of 20,000 rows costs
-/// a few allocations instead of one per value, and only the rows a screen
-/// shows are ever converted.
+/// compactly: one small cell per value, text and bytes packed into large
+/// blocks. A value becomes a QVariant only when it is read, so a list of
+/// 20,000 rows costs a few allocations instead of one per value, and only
+/// the rows a screen shows are ever converted.
 class FetchedRows
 {
 public:
@@ -33,7 +33,6 @@ public:
 
     int rowCount() const { return m_rows; }
     int columnCount() const { return int(m_columns.size()); }
-    Column column(int column) const { return m_columns.at(column); }
     /// The type of a column's values (and of its NULLs).
     static QMetaType metaTypeOf(Column column);
 
