@@ -99,8 +99,9 @@ TMainForm::TMainForm(const QStringList &arguments, StartUpHooks hooks, QWidget *
     // The login form puts its title in front of this; the session adds the rest.
     setWindowTitle(designCaption());
     resize(1280, 768);
+    // The menu, the status bar and the placeholders wait until the login
+    // form is up (completeWindow); the start-up needs only these controls.
     createControls();
-    createCommands();
     if (!m_hooks.narrowScreenLayout)
         m_hooks.narrowScreenLayout = [this] { narrowScreenLayout(); };
     if (!m_hooks.customerModeLayout)
@@ -165,7 +166,23 @@ void TMainForm::createControls()
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
     m_pageControl->hide();
     m_tabs = new TabManager(m_pageControl, this);
+}
 
+void TMainForm::completeWindow()
+{
+    if (m_complete)
+        return;
+    m_complete = true;
+    createStatusBar();
+    createCommands();
+    m_noProduct = placeholder(QColor(0xEF, 0xEF, 0xEF), Qt::darkGray);
+    m_noProductAlt = placeholder(Qt::white, Qt::gray);
+    if (m_themeSet)
+        applyThemeSheet();
+}
+
+void TMainForm::createStatusBar()
+{
     statusBar()->setObjectName(QStringLiteral("RzStatusBar1"));
     m_insertState = new QLabel(QStringLiteral("INS"), this);
     m_insertState->setObjectName(QStringLiteral("InsertState"));
@@ -184,9 +201,6 @@ void TMainForm::createControls()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         m_fieldState->setText(now && now->window() == this ? now->statusTip() : QString());
     });
-
-    m_noProduct = placeholder(QColor(0xEF, 0xEF, 0xEF), Qt::darkGray);
-    m_noProductAlt = placeholder(Qt::white, Qt::gray);
 }
 
 void TMainForm::createCommands()
@@ -239,6 +253,8 @@ void TMainForm::FormCreate()
 void TMainForm::InitializeShop()
 {
     StartUp(*this, m_arguments, m_hooks).run();
+    // Also when the start-up stopped before the login form.
+    completeWindow();
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!isAborted() && screen && screen->geometry().height() < 720)
         showExitExtra(m_theme.ShopFont);
@@ -321,14 +337,22 @@ void TMainForm::setTheme(const ui::ThemeValues &theme)
     m_lblProgram->setFont(titleFont);
     const auto [start, stop] = ui::gradientColors(theme, ui::GradientKind::Ordinary);
     m_panel->setColors(start, stop);
+    m_themeSet = true;
+    if (m_complete)
+        applyThemeSheet();
+    m_lblProgram->adjustSize();
+}
+
+void TMainForm::applyThemeSheet()
+{
     QString sheet;
-    const QColor a = theme.ColorStatusStart.toQColor();
-    const QColor b = theme.ColorStatusStop.toQColor();
+    const QColor a = m_theme.ColorStatusStart.toQColor();
+    const QColor b = m_theme.ColorStatusStop.toQColor();
     if (a.isValid() && b.isValid())
         sheet += QStringLiteral("QStatusBar#RzStatusBar1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                 "stop:0 %1, stop:1 %2); }")
                      .arg(a.name(), b.name());
-    if (const QColor title = theme.ColorButtonHotText.toQColor(); title.isValid())
+    if (const QColor title = m_theme.ColorButtonHotText.toQColor(); title.isValid())
         sheet += QStringLiteral("QLabel#lblProgram { color: %1; }").arg(title.name());
     setStyleSheet(sheet);
     m_lblProgram->adjustSize();

@@ -83,6 +83,10 @@ public:
     void setEdition(const EditionSettings &edition, const EditionGeneral &general);
     /// Takes the theme and paints the window's own panels and title with it.
     void setTheme(const ui::ThemeValues &theme);
+    /// Builds what the login form does not need: the menu with its commands
+    /// and function keys, the status bar and the picture placeholders. The
+    /// start-up calls it once the login form is up; later calls do nothing.
+    void completeWindow();
 
     // --- session state ----------------------------------------------------
     /// The selected region or customer: 0 all, -1 the user's several
@@ -182,6 +186,8 @@ private:
     void InitializeShop();
     void createControls();
     void createCommands();
+    void createStatusBar();
+    void applyThemeSheet();
     void applyLayout();
     void narrowScreenLayout();
     void customerModeLayout();
@@ -230,6 +236,8 @@ private:
     bool m_menuAllowed = true;
     bool m_insertMode = true;
     bool m_exitRunning = false;
+    bool m_complete = false;  ///< completeWindow() has run
+    bool m_themeSet = false;
 };
 
 } // namespace app

@@ -75,6 +75,8 @@ void StartUp::run()
     if (m_hooks.showLogin)
         m_hooks.showLogin(m_form);
     QCoreApplication::processEvents();
+    // The rest of the main window, while the person reads the login form.
+    m_form.completeWindow();
 
     // 12. Connection.
     if (!m_hooks.connect) {

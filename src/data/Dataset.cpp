@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/SqlText.h"
+#include "data/StatementRunner.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -268,7 +269,7 @@ void Dataset::masterMoved()
         cancel();
     if (!hasRow && m_fields.count() > 0) {  // nothing to show: no round trip
         m_linkedValues = now;
-        replaceRows(m_fields, {}, 0);
+        replaceRows(m_fields, RowStore(), 0);
         return;
     }
     fetch(-1);
@@ -347,7 +348,7 @@ void Dataset::fetch(int keepRow)
         if (!m_keyFields.isEmpty() || m_tableInfoLoaded)
             keys = keyColumns();
         for (const QString &k : std::as_const(keys))
-            keyValues << m_rows.at(keepRow).value(fieldIndex(k));
+            keyValues << m_rows.value(keepRow, fieldIndex(k));
     }
 
     const QString sql = effectiveSql();
@@ -355,14 +356,20 @@ void Dataset::fetch(int keepRow)
     if (!r)
         fail(r.error.text(), r.error);
     const QSqlRecord rec = r.query.record();
-    const int n = rec.count();
-    QList<QVariantList> rows;
-    while (r.query.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << normalised(r.query.value(i));
-        rows << row;
+    RowStore rows;
+    if (std::shared_ptr<const FetchedRows> fetched = fetchedRows(r.query)) {
+        rows.assign(std::move(fetched));  // shared with the result: no value is copied
+    } else {
+        const int n = rec.count();
+        QList<QVariantList> values;
+        while (r.query.next()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row << normalised(r.query.value(i));
+            values << row;
+        }
+        rows.assign(std::move(values));
     }
     QVariantList linked;
     if (m_master) {
@@ -382,7 +389,7 @@ void Dataset::fetch(int keepRow)
             for (int i = 0; i < rows.size() && target < 0; ++i) {
                 bool all = true;
                 for (int k = 0; k < keys.size() && all; ++k)
-                    all = rows.at(i).value(keyColumnsNow.at(k)) == keyValues.at(k);
+                    all = rows.value(i, keyColumnsNow.at(k)) == keyValues.at(k);
                 if (all)
                     target = i;
             }
@@ -393,7 +400,7 @@ void Dataset::fetch(int keepRow)
     replaceRows(rec, rows, target);
 }
 
-void Dataset::replaceRows(const QSqlRecord &fields, QList<QVariantList> rows, int target)
+void Dataset::replaceRows(const QSqlRecord &fields, RowStore rows, int target)
 {
     emit aboutToReset();
     m_fields = fields;
@@ -520,7 +527,7 @@ QVariant Dataset::value(int row, int column) const
         return QVariant();
     if (row == m_current && (m_state == State::Edit || m_state == State::Insert))
         return m_buffer.value(column);
-    return m_rows.at(row).value(column);
+    return m_rows.value(row, column);
 }
 
 bool Dataset::locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
@@ -537,7 +544,7 @@ bool Dataset::locate(const QStringList &fields, const QVariantList &values, Loca
     for (int row = 0; row < m_rows.size(); ++row) {
         bool all = true;
         for (int i = 0; i < columns.size() && all; ++i)
-            all = sameValue(m_rows.at(row).at(columns.at(i)), values.at(i), options);
+            all = sameValue(m_rows.value(row, columns.at(i)), values.at(i), options);
         if (all) {
             setCurrent(row);
             m_bof = m_eof = false;
@@ -657,7 +664,7 @@ void Dataset::edit()
         fail(QStringLiteral("read-only"));
     if (m_current < 0)
         fail(QStringLiteral("no current row to edit"));
-    m_buffer = m_rows.at(m_current);
+    m_buffer = m_rows.row(m_current);
     m_changed = QList<bool>(m_fields.count(), false);
     setState(State::Edit);
 }
@@ -735,11 +742,11 @@ int Dataset::sortedPosition(const QVariantList &row) const
     for (; pos < m_rows.size(); ++pos) {
         bool before = false;
         for (int c : std::as_const(columns)) {
-            if (lessThan(row.at(c), m_rows.at(pos).at(c))) {
+            if (lessThan(row.at(c), m_rows.value(pos, c))) {
                 before = true;
                 break;
             }
-            if (lessThan(m_rows.at(pos).at(c), row.at(c)))
+            if (lessThan(m_rows.value(pos, c), row.at(c)))
                 break;
         }
         if (before)
@@ -756,11 +763,18 @@ void Dataset::sortRows()
         if (c >= 0)
             columns << c;
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QVariantList &a, const QVariantList &b) {
-        for (int c : std::as_const(columns)) {
-            if (lessThan(a.at(c), b.at(c)))
+    if (columns.isEmpty())
+        return;
+    // Each sort value converted once, not once per comparison.
+    QList<QVariantList> keys(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        for (int c : std::as_const(columns))
+            keys[row] << m_rows.value(row, c);
+    m_rows.stableSort([&](int a, int b) {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (lessThan(keys.at(a).at(i), keys.at(b).at(i)))
                 return true;
-            if (lessThan(b.at(c), a.at(c)))
+            if (lessThan(keys.at(b).at(i), keys.at(a).at(i)))
                 return false;
         }
         return false;
@@ -778,7 +792,7 @@ void Dataset::post()
         m_buffer.clear();
         setState(State::Browse);
         int at = m_current;
-        m_rows[at] = row;
+        m_rows.setRow(at, row);
         if (!m_sortFields.isEmpty()) {
             emit aboutToRemoveRow(at);
             m_rows.removeAt(at);
@@ -840,7 +854,7 @@ void Dataset::post()
         }
         for (int k = 0; k < keys.size(); ++k) {
             where << QStringLiteral("%1 %2 :k%3").arg(quoteName(keys.at(k)), keyless ? QStringLiteral("<=>") : QStringLiteral("=")).arg(k);
-            values.insert(QStringLiteral("k%1").arg(k), m_rows.at(m_current).value(fieldIndex(keys.at(k))));
+            values.insert(QStringLiteral("k%1").arg(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
         }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(quoteName(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
@@ -870,7 +884,7 @@ void Dataset::post()
                 m_buffer[i] = m_lastInsertId.toLongLong();
         }
     }
-    m_rows[m_current] = m_buffer;
+    m_rows.setRow(m_current, m_buffer);
     m_buffer.clear();
     setState(State::Browse);
     emit rowChanged(m_current);
@@ -903,7 +917,7 @@ void Dataset::deleteRecord()
         QVariantMap values;
         for (int k = 0; k < keys.size(); ++k) {
             where << QStringLiteral("%1 %2 :k%3").arg(quoteName(keys.at(k)), keyless ? QStringLiteral("<=>") : QStringLiteral("=")).arg(k);
-            values.insert(QStringLiteral("k%1").arg(k), m_rows.at(m_current).value(fieldIndex(keys.at(k))));
+            values.insert(QStringLiteral("k%1").arg(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
         }
         QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(m_table), where.join(QStringLiteral(" AND ")));
         if (keyless)
@@ -937,7 +951,7 @@ bool Dataset::refreshRecord()
     QVariantMap keyValues;
     for (int k = 0; k < keys.size(); ++k) {
         parts << QStringLiteral("%1 = :%2%3").arg(keyExpression(keys.at(k)), KeyPrefix).arg(k);
-        keyValues.insert(KeyPrefix + QString::number(k), m_rows.at(m_current).value(fieldIndex(keys.at(k))));
+        keyValues.insert(KeyPrefix + QString::number(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
     }
     const QString sql = SqlText::andCondition(effectiveSql(), parts.join(QStringLiteral(" AND ")));
     QVariantMap values = boundValues(sql);
@@ -951,7 +965,7 @@ bool Dataset::refreshRecord()
         QVariantList row;
         for (int i = 0; i < m_fields.count(); ++i)
             row << normalised(r.query.value(i));
-        m_rows[at] = row;
+        m_rows.setRow(at, row);
         emit rowChanged(at);
         for (Dataset *d : std::as_const(m_details))
             d->masterMoved();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataError.h"
+#include "data/RowStore.h"
 
 #include <QHash>
 #include <QList>
@@ -188,7 +189,7 @@ private:
     void fetch(int keepRowByKey);
     void notePostedInUnit();
     void unitEnded(int outcome);
-    void replaceRows(const QSqlRecord &fields, QList<QVariantList> rows, int target);
+    void replaceRows(const QSqlRecord &fields, RowStore rows, int target);
     void setCurrent(int row);
     void setState(State state);
     void postIfEditing();
@@ -215,7 +216,7 @@ private:
     State m_state = State::Inactive;
     QSqlRecord m_fields;
     QHash<QString, int> m_fieldIndex;  // lower-case name -> column
-    QList<QVariantList> m_rows;
+    RowStore m_rows;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -28,7 +28,7 @@ constexpr unsigned BinaryCharset = 63;
 class HeldResult : public QSqlResult
 {
 public:
-    HeldResult(const QSqlDriver *driver, QSqlRecord record, QList<QVariantList> rows, bool select,
+    HeldResult(const QSqlDriver *driver, QSqlRecord record, std::shared_ptr<const FetchedRows> rows, bool select,
                qint64 affected, QVariant insertId)
         : QSqlResult(driver)
         , m_record(std::move(record))
@@ -41,41 +41,37 @@ public:
         setAt(QSql::BeforeFirstRow);
     }
 
+    const std::shared_ptr<const FetchedRows> &rows() const { return m_rows; }
+
 protected:
-    QVariant data(int i) override
-    {
-        const int row = at();
-        return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(i) : QVariant();
-    }
+    QVariant data(int i) override { return m_rows ? m_rows->value(at(), i) : QVariant(); }
     bool isNull(int i) override { return data(i).isNull(); }
     bool reset(const QString &) override { return false; }
     bool fetch(int i) override
     {
-        if (i < 0 || i >= m_rows.size())
+        if (i < 0 || i >= rowCount())
             return false;
         setAt(i);
         return true;
     }
     bool fetchFirst() override { return fetch(0); }
-    bool fetchLast() override { return fetch(int(m_rows.size()) - 1); }
-    int size() override { return isSelect() ? int(m_rows.size()) : -1; }
-    int numRowsAffected() override { return isSelect() ? int(m_rows.size()) : int(m_affected); }
+    bool fetchLast() override { return fetch(rowCount() - 1); }
+    int size() override { return isSelect() ? rowCount() : -1; }
+    int numRowsAffected() override { return isSelect() ? rowCount() : int(m_affected); }
     QSqlRecord record() const override { return m_record; }
     QVariant lastInsertId() const override { return m_insertId; }
 
 private:
+    int rowCount() const { return m_rows ? m_rows->rowCount() : 0; }
+
     QSqlRecord m_record;
-    QList<QVariantList> m_rows;
+    std::shared_ptr<const FetchedRows> m_rows;
     qint64 m_affected = 0;
     QVariant m_insertId;
 };
 
-enum class Kind { Int, LongLong, Double, Decimal, Date, Time, DateTime, Bit, Bytes, Text };
-
-struct Column {
-    Kind kind = Kind::Text;
-    bool isUnsigned = false;
-};
+using Kind = FetchedRows::Kind;
+using Column = FetchedRows::Column;
 
 Column columnOf(const MYSQL_FIELD &f)
 {
@@ -121,38 +117,22 @@ Column columnOf(const MYSQL_FIELD &f)
     return c;
 }
 
-QMetaType metaTypeOf(const Column &c)
+QList<Column> columnsOf(const MYSQL_FIELD *fields, unsigned count)
 {
-    switch (c.kind) {
-    case Kind::Int:
-        return QMetaType(c.isUnsigned ? QMetaType::UInt : QMetaType::Int);
-    case Kind::LongLong:
-        return QMetaType(c.isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
-    case Kind::Bit:
-        return QMetaType(QMetaType::ULongLong);
-    case Kind::Double:
-    case Kind::Decimal:
-        return QMetaType(QMetaType::Double);
-    case Kind::Date:
-        return QMetaType(QMetaType::QDate);
-    case Kind::Time:
-        return QMetaType(QMetaType::QTime);
-    case Kind::DateTime:
-        return QMetaType(QMetaType::QDateTime);
-    case Kind::Bytes:
-        return QMetaType(QMetaType::QByteArray);
-    case Kind::Text:
-        break;
-    }
-    return QMetaType(QMetaType::QString);
+    QList<Column> columns;
+    columns.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        columns << columnOf(fields[i]);
+    return columns;
 }
 
-QSqlRecord recordOf(const MYSQL_FIELD *fields, unsigned count, const std::vector<Column> &columns)
+QSqlRecord recordOf(const MYSQL_FIELD *fields, const QList<Column> &columns)
 {
     QSqlRecord record;
-    for (unsigned i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
         const MYSQL_FIELD &f = fields[i];
-        QSqlField field(QString::fromUtf8(f.name), metaTypeOf(columns[i]), QString::fromUtf8(f.org_table));
+        QSqlField field(QString::fromUtf8(f.name), FetchedRows::metaTypeOf(columns.at(i)),
+                        QString::fromUtf8(f.org_table));
         field.setRequired((f.flags & NOT_NULL_FLAG) != 0);
         field.setLength(int(f.length));
         field.setPrecision(int(f.decimals));
@@ -160,86 +140,6 @@ QSqlRecord recordOf(const MYSQL_FIELD *fields, unsigned count, const std::vector
         record.append(field);
     }
     return record;
-}
-
-QVariant integerValue(const Column &c, qint64 v)
-{
-    if (c.kind == Kind::Int)
-        return c.isUnsigned ? QVariant(uint(v)) : QVariant(int(v));
-    return c.isUnsigned ? QVariant(quint64(v)) : QVariant(v);
-}
-
-QVariant bitValue(const char *data, unsigned long length)
-{
-    quint64 v = 0;
-    for (unsigned long i = 0; i < length; ++i)
-        v = (v << 8) | quint8(data[i]);
-    return QVariant(v);
-}
-
-QDate dateOf(int y, int m, int d)
-{
-    return QDate(y, m, d);  // the zero date gives an invalid date, as the driver does
-}
-
-QVariant timeValue(const QTime &t, const QString &text)
-{
-    return t.isValid() ? QVariant(t) : QVariant(text);  // beyond a day: the text
-}
-
-/// A value of the text protocol (or a string column of the binary one).
-QVariant textValue(const Column &c, const char *data, unsigned long length)
-{
-    if (!data)
-        return QVariant(metaTypeOf(c));
-    const QByteArray bytes(data, qsizetype(length));
-    switch (c.kind) {
-    case Kind::Int:
-    case Kind::LongLong:
-        return c.isUnsigned ? integerValue(c, qint64(bytes.toULongLong())) : integerValue(c, bytes.toLongLong());
-    case Kind::Double:
-    case Kind::Decimal:
-        return QVariant(bytes.toDouble());
-    case Kind::Bit:
-        return bitValue(data, length);
-    case Kind::Date:
-        return QVariant(dateOf(bytes.mid(0, 4).toInt(), bytes.mid(5, 2).toInt(), bytes.mid(8, 2).toInt()));
-    case Kind::Time: {
-        const QString text = QString::fromLatin1(bytes);
-        return timeValue(QTime::fromString(text.left(12), Qt::ISODateWithMs), text);
-    }
-    case Kind::DateTime: {
-        const QDate d = dateOf(bytes.mid(0, 4).toInt(), bytes.mid(5, 2).toInt(), bytes.mid(8, 2).toInt());
-        const QTime t(bytes.mid(11, 2).toInt(), bytes.mid(14, 2).toInt(), bytes.mid(17, 2).toInt(),
-                      bytes.size() > 20 ? bytes.mid(20, 3).leftJustified(3, '0').toInt() : 0);
-        return d.isValid() ? QVariant(QDateTime(d, t)) : QVariant(QDateTime());
-    }
-    case Kind::Bytes:
-        return QVariant(bytes);
-    case Kind::Text:
-        break;
-    }
-    return QVariant(QString::fromUtf8(bytes));
-}
-
-QVariant temporalValue(const Column &c, const MYSQL_TIME &t)
-{
-    const QTime time(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000));
-    switch (c.kind) {
-    case Kind::Date:
-        return QVariant(dateOf(int(t.year), int(t.month), int(t.day)));
-    case Kind::Time:
-        return timeValue(t.neg || t.day > 0 ? QTime() : time,
-                         QStringLiteral("%1%2:%3:%4")
-                             .arg(t.neg ? QStringLiteral("-") : QString())
-                             .arg(t.day * 24 + t.hour, 2, 10, QLatin1Char('0'))
-                             .arg(t.minute, 2, 10, QLatin1Char('0'))
-                             .arg(t.second, 2, 10, QLatin1Char('0')));
-    default: {
-        const QDate d = dateOf(int(t.year), int(t.month), int(t.day));
-        return d.isValid() ? QVariant(QDateTime(d, time)) : QVariant(QDateTime());
-    }
-    }
 }
 
 /// What the driver treats as NULL: no value, or an empty value of a type
@@ -374,18 +274,18 @@ QSqlError notConnected()
                      QSqlError::ConnectionError, QString::number(CR_SERVER_LOST));
 }
 
-/// Reads the rows of the statement's current result set.
-bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, QList<QVariantList> *rows)
+/// Reads the rows of the statement's current result set as the server
+/// sends them, so that they are taken apart while the rest is still coming.
+bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, std::shared_ptr<FetchedRows> *rows)
 {
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
     if (!meta)
         return false;
     const unsigned n = mysql_num_fields(meta);
     const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
-    std::vector<Column> columns(n);
-    for (unsigned i = 0; i < n; ++i)
-        columns[i] = columnOf(fields[i]);
-    *record = recordOf(fields, n, columns);
+    const QList<Column> columns = columnsOf(fields, n);
+    *record = recordOf(fields, columns);
+    auto held = std::make_shared<FetchedRows>(columns);
 
     struct Out {
         long long integer = 0;
@@ -421,58 +321,59 @@ bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, QList<QVariantList> *rows)
             b.buffer = &out[i].time;
             break;
         default:
-            // Fetched below, each at its own length.
+            // Fetched below, each at its own length, straight into the rows.
             b.buffer_type = MYSQL_TYPE_BLOB;
             break;
         }
     }
-    bool ok = mysql_stmt_bind_result(stmt, binds.data()) == 0 && mysql_stmt_store_result(stmt) == 0;
+    bool ok = mysql_stmt_bind_result(stmt, binds.data()) == 0;
     if (ok) {
-        rows->reserve(qsizetype(mysql_stmt_num_rows(stmt)));
         int rc;
         while ((rc = mysql_stmt_fetch(stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
-            QVariantList row;
-            row.reserve(n);
             for (unsigned i = 0; i < n; ++i) {
-                const Column &c = columns[i];
                 if (out[i].null) {
-                    row << QVariant(metaTypeOf(c));
+                    held->addNull();
                     continue;
                 }
-                switch (c.kind) {
+                switch (columns[i].kind) {
                 case Kind::Int:
                 case Kind::LongLong:
-                    row << integerValue(c, out[i].integer);
+                    held->addInteger(out[i].integer);
                     break;
                 case Kind::Double:
-                    row << QVariant(out[i].real);
+                    held->addDouble(out[i].real);
                     break;
                 case Kind::Date:
                 case Kind::Time:
-                case Kind::DateTime:
-                    row << temporalValue(c, out[i].time);
+                case Kind::DateTime: {
+                    const MYSQL_TIME &t = out[i].time;
+                    held->addTemporal(int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
+                                      int(t.second), int(t.second_part), t.neg != 0);
                     break;
+                }
                 default: {
-                    QByteArray bytes(qsizetype(out[i].length), Qt::Uninitialized);
-                    if (out[i].length > 0) {
+                    const unsigned long length = out[i].length;
+                    char *to = held->addBytes(qsizetype(length));
+                    if (length > 0) {
                         MYSQL_BIND one;
                         std::memset(&one, 0, sizeof one);
                         one.buffer_type = MYSQL_TYPE_BLOB;
-                        one.buffer = bytes.data();
-                        one.buffer_length = out[i].length;
+                        one.buffer = to;
+                        one.buffer_length = length;
                         if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0)
-                            bytes.clear();
+                            rc = 1;
                     }
-                    row << textValue(c, bytes.constData(), out[i].length);
                     break;
                 }
                 }
             }
-            rows->append(std::move(row));
+            if (rc == 1)
+                break;
         }
         ok = rc == MYSQL_NO_DATA;
     }
     mysql_free_result(meta);
+    *rows = std::move(held);
     return ok;
 }
 
@@ -596,31 +497,38 @@ StatementRunner::Outcome StatementRunner::runText(const QString &sql)
         return o;
     }
     QSqlRecord record;
-    QList<QVariantList> rows;
+    std::shared_ptr<FetchedRows> rows;
     bool select = false;
     qint64 affected = 0;
     QVariant insertId;
     bool first = true;
     for (;;) {
-        MYSQL_RES *res = mysql_store_result(m_session);
+        // Rows taken apart as they come; a further result set is skipped.
+        MYSQL_RES *res = mysql_use_result(m_session);
         if (res) {
+            bool failed = false;
             if (first) {
                 select = true;
                 const unsigned n = mysql_num_fields(res);
                 const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-                std::vector<Column> columns(n);
-                for (unsigned i = 0; i < n; ++i)
-                    columns[i] = columnOf(fields[i]);
-                record = recordOf(fields, n, columns);
-                rows.reserve(qsizetype(mysql_num_rows(res)));
+                const QList<Column> columns = columnsOf(fields, n);
+                record = recordOf(fields, columns);
+                rows = std::make_shared<FetchedRows>(columns);
                 while (MYSQL_ROW row = mysql_fetch_row(res)) {
                     const unsigned long *lengths = mysql_fetch_lengths(res);
-                    QVariantList values;
-                    values.reserve(n);
-                    for (unsigned i = 0; i < n; ++i)
-                        values << textValue(columns[i], row[i], lengths[i]);
-                    rows.append(std::move(values));
+                    for (unsigned i = 0; i < n; ++i) {
+                        if (row[i])
+                            rows->addBytes(row[i], qsizetype(lengths[i]));
+                        else
+                            rows->addNull();
+                    }
                 }
+                failed = mysql_errno(m_session) != 0;
+            }
+            if (failed) {
+                o.error = sessionError(m_session, QStringLiteral("Unable to fetch rows"));
+                mysql_free_result(res);
+                return o;
             }
             mysql_free_result(res);
         } else if (mysql_field_count(m_session) != 0) {
@@ -708,13 +616,17 @@ StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const 
         return o;
     }
     QSqlRecord record;
-    QList<QVariantList> rows;
+    std::shared_ptr<FetchedRows> rows;
     const bool select = mysql_stmt_field_count(stmt) > 0;
     qint64 affected = 0;
     QVariant insertId;
     if (select) {
         if (!fetchRows(stmt, &record, &rows)) {
-            o.error = stmtError(stmt, QStringLiteral("Unable to fetch rows"));
+            // An error that comes among the rows (a lock wait given up) is
+            // the session's, not the statement's.
+            o.error = mysql_stmt_errno(stmt) != 0 ? stmtError(stmt, QStringLiteral("Unable to fetch rows"))
+                                                  : sessionError(m_session, QStringLiteral("Unable to fetch rows"));
+            mysql_stmt_free_result(stmt);
             drop(sql);
             return o;
         }
@@ -741,6 +653,12 @@ StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const 
     o.query = QSqlQuery(new HeldResult(m_driver, record, std::move(rows), select, affected, insertId));
     o.ok = true;
     return o;
+}
+
+std::shared_ptr<const FetchedRows> fetchedRows(const QSqlQuery &query)
+{
+    const auto *held = dynamic_cast<const HeldResult *>(query.result());
+    return held ? held->rows() : nullptr;
 }
 
 } // namespace data

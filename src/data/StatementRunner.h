@@ -1,11 +1,15 @@
 #pragma once
 
+#include "data/FetchedRows.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <memory>
 
 class QSqlDriver;
 struct st_mysql;
@@ -16,9 +20,10 @@ namespace data {
 /// Runs statements on one session of the client library. A statement with
 /// bound values is prepared once per text and kept, so that running it again
 /// is a single round trip; one without values goes as plain text, also one
-/// round trip. Every execution copies its rows into the query it returns:
-/// the kept statement is free again at once, even while a caller still reads
-/// the rows of an earlier run of the same text (reads nested in reads).
+/// round trip. Every execution copies its rows into the query it returns
+/// (as FetchedRows, read as the server sends them): the kept statement is
+/// free again at once, even while a caller still reads the rows of an
+/// earlier run of the same text (reads nested in reads).
 class StatementRunner
 {
 public:
@@ -73,5 +78,9 @@ private:
     QHash<QString, Kept> m_kept;
     quint64 m_uses = 0;
 };
+
+/// The rows of a query that StatementRunner::run returned, shared without a
+/// copy; null for any other query.
+std::shared_ptr<const FetchedRows> fetchedRows(const QSqlQuery &query);
 
 } // namespace data

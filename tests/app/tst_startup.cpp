@@ -211,6 +211,55 @@ private slots:
         QTRY_VERIFY(!form.isVisible());
     }
 
+    // The menu, the status bar and the placeholders come after the login
+    // form, so it is not kept waiting; on every path out of the start-up the
+    // window is whole.
+    void windowIsCompletedAfterTheLoginForm_data()
+    {
+        QTest::addColumn<bool>("editionsFound");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("loginShown");
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("logged in") << true << true << true << false;
+        QTest::newRow("connection failed") << true << false << true << true;
+        QTest::newRow("no editions file") << false << true << false << true;
+    }
+
+    void windowIsCompletedAfterTheLoginForm()
+    {
+        QFETCH(bool, editionsFound);
+        QFETCH(bool, connects);
+        QFETCH(bool, loginShown);
+        QFETCH(bool, aborted);
+        if (editionsFound)
+            writeEditions(editions());
+        else
+            qputenv("OVREL_EDITIONS_FILE", m_dir.filePath("nowhere/editions.ini").toLocal8Bit());
+        bool shown = false;
+        bool menuAtLogin = true;
+        app::StartUpHooks hooks;
+        hooks.showLogin = [&](TMainForm &f) {
+            shown = true;
+            menuAtLogin = f.command(QStringLiteral("Exit1")) || f.findChild<QLabel *>("Clock");
+        };
+        hooks.connect = [&](const app::ConnectionChoice &) { return connects; };
+        TMainForm form({"ovrelshop", "NOUPDATE"}, hooks);
+        QCOMPARE(shown, loginShown);
+        QCOMPARE(form.isAborted(), aborted);
+        if (loginShown)
+            QVERIFY(!menuAtLogin);
+
+        // Whole afterwards: commands, status bar, placeholders, theme sheet.
+        QVERIFY(form.command(QStringLiteral("Exit1")));
+        QVERIFY(form.command(QStringLiteral("FK5")));
+        QVERIFY(form.findChild<QLabel *>("Clock"));
+        QVERIFY(!form.findChild<QLabel *>("Clock")->text().isEmpty());
+        QVERIFY(form.findChild<QLabel *>("InsertState"));
+        QVERIFY(!form.NoProduct().isNull());
+        QVERIFY(!form.NoProductAlt().isNull());
+        QCOMPARE(form.styleSheet().contains(QStringLiteral("RzStatusBar1")), editionsFound);
+    }
+
     void givenEditionsFileIsReadInsteadOfSearching()
     {
         const QString path = writeEditions(editions());

@@ -421,6 +421,58 @@ private slots:
         QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Bert C."));
     }
 
+    void rowsInMemoryStayTheStoredRowsThroughEdits()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *n : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+            tdb.insert(QStringLiteral("jos_country"), {{"country_name", n}, {"external_stock", 7}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        const QString sql = QStringLiteral("SELECT * FROM jos_country ORDER BY country_name");
+        auto allRows = [](const Dataset &d) {
+            QStringList rows;
+            for (int r = 0; r < d.rowCount(); ++r) {
+                QStringList values;
+                for (int c = 0; c < d.fieldCount(); ++c)
+                    values << (d.value(r, c).isNull() ? QStringLiteral("NULL") : d.value(r, c).toString());
+                rows << values.join(u'|');
+            }
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        Dataset countries(&conn, QStringLiteral("dbCountry"));
+        countries.setSql(sql);
+        countries.setUpdateTable(QStringLiteral("jos_country"));
+        countries.open();
+        countries.setRecNo(2);
+        countries.setValue(QStringLiteral("country_email"), QStringLiteral("c@x.be"));
+        countries.post();
+        countries.first();
+        countries.deleteRecord();  // Alpha
+        countries.append();
+        countries.setValue(QStringLiteral("country_name"), QStringLiteral("Foxtrot"));
+        countries.setValue(QStringLiteral("country_nummer"), 0);
+        countries.setValue(QStringLiteral("external_stock"), 7);
+        countries.post();
+        countries.append();
+        countries.cancel();
+        countries.setRecNo(1);
+        countries.setValue(QStringLiteral("country_name"), QStringLiteral("never"));
+        countries.cancel();
+        countries.setRecNo(1);  // Charlie, edited before
+        countries.setValue(QStringLiteral("wardex_region"), QStringLiteral("West"));
+        countries.post();
+
+        QCOMPARE(countries.rowCount(), 5);
+        QCOMPARE(countries.value(1, countries.fieldIndex(QStringLiteral("country_email"))).toString(),
+                 QStringLiteral("c@x.be"));
+        Dataset stored(&conn, QStringLiteral("stored"));
+        stored.setSql(sql);
+        stored.open();
+        QCOMPARE(allRows(countries), allRows(stored));
+    }
+
     void keylessTableMatchesTheWholeRow()
     {
         testing::TestDatabase tdb;

@@ -193,6 +193,17 @@ private slots:
         QTest::newRow("datetime") << "DATETIME" << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)))
                                   << QVariant(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
         QTest::newRow("char letter") << "CHAR(1) BINARY" << QVariant(QStringLiteral("s")) << QVariant(QStringLiteral("s"));
+        QTest::newRow("time") << "TIME" << QVariant(QTime(23, 59, 58)) << QVariant(QTime(23, 59, 58));
+        QTest::newRow("datetime with milliseconds")
+            << "DATETIME(3)" << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 789)))
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 789)));
+        QTest::newRow("bits") << "BIT(12)" << QVariant(quint64(0xabc)) << QVariant(quint64(0xabc));
+        QTest::newRow("null int") << "INT" << QVariant(QMetaType(QMetaType::Int)) << QVariant(QMetaType(QMetaType::Int));
+        QTest::newRow("null decimal") << "DECIMAL(12,5)" << QVariant(QMetaType(QMetaType::Double))
+                                      << QVariant(QMetaType(QMetaType::Double));
+        QTest::newRow("null datetime") << "DATETIME" << QVariant(QMetaType(QMetaType::QDateTime))
+                                       << QVariant(QMetaType(QMetaType::QDateTime));
+        QTest::newRow("empty blob") << "BLOB" << QVariant(QByteArray("")) << QVariant(QByteArray(""));
     }
 
     void valuesComeBackAsTheyWereStored()
@@ -220,6 +231,60 @@ private slots:
             QCOMPARE(got, expected);
             QCOMPARE(r->query.record().field(0).metaType(), expected.metaType());
         }
+    }
+
+    void timesBeyondADayComeBackAsText()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(c.run(QStringLiteral("CREATE TABLE probe (n INT, v TIME)"), {}, StatementKind::Write).ok);
+        QVERIFY(c.run(QStringLiteral("INSERT INTO probe VALUES (1, '838:59:59'), (2, '-01:02:03'), (3, '24:00:00')"),
+                      {}, StatementKind::Write)
+                    .ok);
+        const QStringList expected{QStringLiteral("838:59:59"), QStringLiteral("-01:02:03"), QStringLiteral("24:00:00")};
+        auto prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one ORDER BY n"), {{QStringLiteral("one"), 1}});
+        auto plain = c.run(QStringLiteral("SELECT v FROM probe ORDER BY n"));
+        for (data::StatementResult *r : {&prepared, &plain}) {
+            QVERIFY2(r->ok, qPrintable(r->error.text()));
+            QStringList got;
+            while (r->query.next()) {
+                QCOMPARE(r->query.value(0).metaType(), QMetaType(QMetaType::QString));
+                got << r->query.value(0).toString();
+            }
+            QCOMPARE(got, expected);
+        }
+    }
+
+    void lockWaitGivenUpKeepsItsErrorCode()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 1}, {"country_name", "x"}});
+        Connection holder;
+        Connection waiter;
+        QVERIFY(testing::connectTo(holder, tdb));
+        QVERIFY(testing::connectTo(waiter, tdb));
+        QVERIFY(waiter.run(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")).ok);
+        Transaction held(holder);
+        QVERIFY(holder.run(QStringLiteral("SELECT * FROM jos_country WHERE country_id = 1 FOR UPDATE")).ok);
+        // The locked row is met while the rows are being sent, so the error
+        // comes among them. Callers run a unit again on this code: it must
+        // survive that, prepared or plain.
+        const auto prepared = waiter.run(
+            QStringLiteral("SELECT country_id FROM jos_country WHERE country_name = :n ORDER BY country_id LIMIT 1 "
+                           "FOR UPDATE"),
+            {{QStringLiteral("n"), QStringLiteral("x")}});
+        const auto plain = waiter.run(
+            QStringLiteral("SELECT country_id FROM jos_country WHERE country_name = 'x' ORDER BY country_id LIMIT 1 "
+                           "FOR UPDATE"));
+        for (const data::StatementResult *r : {&prepared, &plain}) {
+            QVERIFY(!r->ok);
+            QCOMPARE(r->error.nativeErrorCode(), QStringLiteral("1205"));
+            QVERIFY(!Connection::isConnectionLoss(r->error));
+        }
+        QVERIFY(waiter.run(QStringLiteral("SELECT 1")).ok);
     }
 
     void writesReportTheirRowsAndKeys()
