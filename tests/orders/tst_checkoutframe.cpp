@@ -316,8 +316,11 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
     // Confirmed as proposed: 90 days ahead.
     frame->btnCreateReservationClick();
     const int id = f.tdb.scalar(QStringLiteral("SELECT MAX(order_id) FROM jos_vm_orders")).toInt();
+    // The user's today, which differs from the server's around midnight.
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, ?)) "
-                                         "FROM jos_vm_orders WHERE order_id = ?"), {QDate::currentDate(), id}).toString(),
+                                         "FROM jos_vm_orders WHERE order_id = ?"),
+                          {QDate::currentDate(), id})
+                 .toString(),
              QStringLiteral("R|90"));
     QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), 2);
     QVERIFY(f.messages().contains(confirmationText(true, id)));
@@ -340,7 +343,8 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
     frame->btnCreateReservationClick();
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 2);
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, ?)) "
-                                         "FROM jos_vm_orders ORDER BY order_id DESC LIMIT 1"), {QDate::currentDate()})
+                                         "FROM jos_vm_orders ORDER BY order_id DESC LIMIT 1"),
+                          {QDate::currentDate()})
                  .toString(),
              QStringLiteral("R|0"));
     QVERIFY(f.messages().contains(QStringLiteral("Reservations can not be made in the past..")));
