@@ -163,46 +163,50 @@ QVariant FetchedRows::value(int row, int column) const
     const int columns = columnCount();
     if (row < 0 || row >= m_rows || column < 0 || column >= columns)
         return QVariant();
-    const Cell &cell = m_cells[size_t(row) * size_t(columns) + size_t(column)];
+    const Cell &at = cell(qsizetype(row) * columns + column);
     const Column c = m_columns.at(column);
-    switch (cell.state) {
+    switch (at.state) {
     case State::Null:
         return QVariant(metaTypeOf(c));
     case State::Bytes:
-        return textValue(c, QByteArrayView(m_bytes.constData() + cell.word, qsizetype(cell.extra)));
+        return textValue(c, QByteArrayView(reinterpret_cast<const char *>(quintptr(at.word)), qsizetype(at.extra)));
     case State::Native:
         break;
     }
     switch (c.kind) {
     case Kind::Int:
     case Kind::LongLong:
-        return integerValue(c, qint64(cell.word));
+        return integerValue(c, qint64(at.word));
     case Kind::Double:
     case Kind::Decimal: {
         double d;
-        std::memcpy(&d, &cell.word, sizeof d);
+        std::memcpy(&d, &at.word, sizeof d);
         return QVariant(d);
     }
     case Kind::Date:
     case Kind::Time:
     case Kind::DateTime:
-        return temporalValue(c, cell.word, cell.extra);
+        return temporalValue(c, at.word, at.extra);
     default:
         return QVariant(metaTypeOf(c));
     }
 }
 
-void FetchedRows::reserve(qsizetype rows)
-{
-    m_cells.reserve(size_t(rows) * size_t(columnCount()));
-}
-
 FetchedRows::Cell &FetchedRows::nextCell()
 {
-    Cell &cell = m_cells.emplace_back();
-    if (m_cells.size() % size_t(std::max(1, columnCount())) == 0)
+    constexpr qsizetype blockCells = qsizetype(1) << CellBlockBits;
+    if ((m_cells & (blockCells - 1)) == 0)
+        m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(blockCells)));
+    Cell &next = m_cellBlocks.back()[size_t(m_cells & (blockCells - 1))];
+    ++m_cells;
+    if (++m_inRow == columnCount()) {
+        m_inRow = 0;
         ++m_rows;
-    return cell;
+    }
+    next.word = 0;
+    next.extra = 0;
+    next.state = State::Null;
+    return next;
 }
 
 void FetchedRows::addNull()
@@ -235,14 +239,21 @@ void FetchedRows::addTemporal(int year, int month, int day, int hour, int minute
 
 char *FetchedRows::addBytes(qsizetype length)
 {
+    if (length > m_freeLength) {
+        // A value larger than a block gets a block of its own.
+        const qsizetype size = std::max(length, ByteBlock);
+        m_byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        m_free = m_byteBlocks.back().get();
+        m_freeLength = size;
+    }
+    char *to = m_free;
+    m_free += length;
+    m_freeLength -= length;
     Cell &cell = nextCell();
     cell.state = State::Bytes;
-    cell.word = quint64(m_bytes.size());
+    cell.word = quint64(quintptr(to));
     cell.extra = quint32(length);
-    if (m_bytes.capacity() < m_bytes.size() + length)
-        m_bytes.reserve(std::max(m_bytes.size() + length, 2 * m_bytes.capacity() + 4096));
-    m_bytes.resize(m_bytes.size() + length);
-    return m_bytes.data() + cell.word;
+    return to;
 }
 
 void FetchedRows::addBytes(const char *data, qsizetype length)

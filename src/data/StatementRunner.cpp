@@ -298,6 +298,8 @@ bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, std::shared_ptr<FetchedRows
     std::vector<Out> out(n);
     std::vector<MYSQL_BIND> binds(n);
     std::memset(binds.data(), 0, sizeof(MYSQL_BIND) * n);
+    constexpr unsigned long ScratchBytes = 256;
+    std::vector<char> scratch(size_t(n) * ScratchBytes);
     for (unsigned i = 0; i < n; ++i) {
         MYSQL_BIND &b = binds[i];
         b.is_null = &out[i].null;
@@ -321,8 +323,11 @@ bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, std::shared_ptr<FetchedRows
             b.buffer = &out[i].time;
             break;
         default:
-            // Fetched below, each at its own length, straight into the rows.
+            // Short values land in the scratch room; a longer one is
+            // fetched again below at its own length, straight into the rows.
             b.buffer_type = MYSQL_TYPE_BLOB;
+            b.buffer = scratch.data() + size_t(i) * ScratchBytes;
+            b.buffer_length = ScratchBytes;
             break;
         }
     }
@@ -353,16 +358,17 @@ bool fetchRows(MYSQL_STMT *stmt, QSqlRecord *record, std::shared_ptr<FetchedRows
                 }
                 default: {
                     const unsigned long length = out[i].length;
-                    char *to = held->addBytes(qsizetype(length));
-                    if (length > 0) {
-                        MYSQL_BIND one;
-                        std::memset(&one, 0, sizeof one);
-                        one.buffer_type = MYSQL_TYPE_BLOB;
-                        one.buffer = to;
-                        one.buffer_length = length;
-                        if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0)
-                            rc = 1;
+                    if (length <= ScratchBytes) {
+                        held->addBytes(static_cast<const char *>(binds[i].buffer), qsizetype(length));
+                        break;
                     }
+                    MYSQL_BIND one;
+                    std::memset(&one, 0, sizeof one);
+                    one.buffer_type = MYSQL_TYPE_BLOB;
+                    one.buffer = held->addBytes(qsizetype(length));
+                    one.buffer_length = length;
+                    if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0)
+                        rc = 1;
                     break;
                 }
                 }

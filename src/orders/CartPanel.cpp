@@ -262,13 +262,13 @@ void CartPanel::Initialize()
     CartView->setColumnHidden(CartLinesModel::LineValueColumn, m_pricesHidden);
 
     m_md.qryCartValue->setParam(QStringLiteral("user"), userId);
+    // The lines' re-read shows the total (through their reset).
     m_md.dbShoppingCart->setParamAndRequery(QStringLiteral("user"), userId);
     if (!m_md.dbQuickLists->isOpen())
         m_md.dbQuickLists->setParamAndRequery(QStringLiteral("user"), userId);
     if (!m_md.dbQuickListItems->isOpen())
         m_md.dbQuickListItems->open();
     fillQuicklists();
-    updateTotal();
     updateSaveButton();
     CartView->setColumnWidth(CartLinesModel::QuantityColumn, 120);
 }
@@ -341,8 +341,7 @@ void CartPanel::updateSaveButton()
 
 void CartPanel::refreshCart()
 {
-    m_md.dbShoppingCart->requery();
-    updateTotal();
+    m_md.dbShoppingCart->requery();  // the total follows the lines' reset
 }
 
 void CartPanel::report(const CartOutcome &outcome)

@@ -362,12 +362,12 @@ void TfrmShoppingCart::Initialize()
     selection->setFilter(first.text, first.values);
     selection->setParam(QStringLiteral("region"), m_context.region);
     selection->open();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // The cards in view get their pictures now, so whole cards are on
-    // screen before the category counts run.
+    // The cards in view get their pictures before they are first painted,
+    // so whole cards are on screen before the category counts run.
     for (const QModelIndex &card : SelectionView->cardsInView())
         card.data(SelectionModel::HasPictureRole);
     m_model->loadPendingPictures();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // 10. The category tree follows the cards: its counts read as many rows
     // as the selection did, and "Creating Categories...." stands in its

@@ -204,6 +204,12 @@ private slots:
         QTest::newRow("null datetime") << "DATETIME" << QVariant(QMetaType(QMetaType::QDateTime))
                                        << QVariant(QMetaType(QMetaType::QDateTime));
         QTest::newRow("empty blob") << "BLOB" << QVariant(QByteArray("")) << QVariant(QByteArray(""));
+        // Around the room a short value is first fetched into.
+        const QString edge(256, QLatin1Char('e'));
+        const QString longText = QString(700, QChar(0x20ac)) + QStringLiteral("end");
+        QTest::newRow("text of 256 bytes") << "VARCHAR(300)" << QVariant(edge) << QVariant(edge);
+        QTest::newRow("text of 257 bytes") << "VARCHAR(300)" << QVariant(edge + u'x') << QVariant(edge + u'x');
+        QTest::newRow("long text") << "TEXT" << QVariant(longText) << QVariant(longText);
     }
 
     void valuesComeBackAsTheyWereStored()

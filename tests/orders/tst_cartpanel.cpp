@@ -85,6 +85,7 @@ class TestCartPanel : public QObject
 private slots:
     void initTestCase() { ui::setCurrentTheme(testing::testTheme()); }
     void editsQuantities();
+    void refreshReadsLinesAndTotalOnce();
     void clearItem_data();
     void clearItem();
     void clearCartAndSaveToQuicklist();
@@ -143,6 +144,22 @@ void TestCartPanel::editsQuantities()
     QCOMPARE(f.promptTexts(QStringLiteral("message")).size(), 2);
     QCOMPARE(f.cart(), (Quantities{{"A", 1}, {"B", 1}}));
     QCOMPARE(f.cartFaults(), QStringList());
+}
+
+void TestCartPanel::refreshReadsLinesAndTotalOnce()
+{
+    testing::CartFixture f;
+    QVERIFY(f.setUp());
+    f.addCartLine(QStringLiteral("A"), 3, 2.5);
+    Panel p(f);
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC7.50"));
+    // A line written elsewhere: the lines and the total are read once each.
+    f.addCartLine(QStringLiteral("B"), 1, 4.0);
+    const qint64 before = f.md->MyConnection->statementCount();
+    p.panel.refreshCart();
+    QCOMPARE(f.md->MyConnection->statementCount() - before, 2);
+    QCOMPARE(p.panel.cartModel()->rowCount(), 2);
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC11.50"));
 }
 
 void TestCartPanel::clearItem_data()

@@ -200,7 +200,8 @@ void TestCheckOutFrame::shipOrderWritesAndConfirms()
     QVERIFY(id > 0);
     QCOMPARE(f.messages(), QStringList{confirmationText(false, id)});
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', customerref, '|', deliveryinstr, '|', "
-                                         "DATE(shipdate) = CURDATE()) FROM jos_vm_orders WHERE order_id = ?"), {id})
+                                         "DATE(shipdate) = ?) FROM jos_vm_orders WHERE order_id = ?"),
+                          {QDate::currentDate(), id})
                  .toString(),
              QStringLiteral("P|PO-1|Dock\r\r|1"));
     QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 0);
@@ -315,8 +316,11 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
     // Confirmed as proposed: 90 days ahead.
     frame->btnCreateReservationClick();
     const int id = f.tdb.scalar(QStringLiteral("SELECT MAX(order_id) FROM jos_vm_orders")).toInt();
-    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, CURDATE())) "
-                                         "FROM jos_vm_orders WHERE order_id = ?"), {id}).toString(),
+    // The user's today, which differs from the server's around midnight.
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, ?)) "
+                                         "FROM jos_vm_orders WHERE order_id = ?"),
+                          {QDate::currentDate(), id})
+                 .toString(),
              QStringLiteral("R|90"));
     QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), 2);
     QVERIFY(f.messages().contains(confirmationText(true, id)));
@@ -338,8 +342,10 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
     };
     frame->btnCreateReservationClick();
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 2);
-    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, CURDATE())) "
-                                         "FROM jos_vm_orders ORDER BY order_id DESC LIMIT 1")).toString(),
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(order_status, '|', DATEDIFF(shipdate, ?)) "
+                                         "FROM jos_vm_orders ORDER BY order_id DESC LIMIT 1"),
+                          {QDate::currentDate()})
+                 .toString(),
              QStringLiteral("R|0"));
     QVERIFY(f.messages().contains(QStringLiteral("Reservations can not be made in the past..")));
 }

@@ -449,6 +449,12 @@ bool Bench::fillCart()
 void Bench::caseShop(Row &open, Row &picture, Row &memory)
 {
     closeTabs();
+    // The tab opens on an empty cart, whatever an earlier run left in it
+    // (the cart case leaves its 100 lines when run on its own).
+    if (m_admin.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = %1").arg(m_userId)) < 0) {
+        fail(open, QStringLiteral("the bench user's cart could not be emptied"));
+        return;
+    }
     orders::TfrmShoppingCart *frame = nullptr;
     qint64 rows = 0;
     int visible = 0;
