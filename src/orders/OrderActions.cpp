@@ -1,6 +1,7 @@
 #include "orders/OrderActions.h"
 
 #include "data/Connection.h"
+#include "data/Dataset.h"
 #include "data/RowWrites.h"
 
 #include <QSqlQuery>
@@ -469,6 +470,17 @@ OrderActionResult addOrderComment(data::Connection &connection, int orderId, con
     if (!addHistory(connection, orderId, code, 0, text, now))
         return notStored(connection);
     return finish(connection, unit);
+}
+
+Actor actorOf(const data::Dataset &users)
+{
+    Actor a;
+    if (users.isOpen() && users.recNo() >= 0) {
+        a.id = users.value(QStringLiteral("id")).toInt();
+        a.role = users.value(QStringLiteral("function")).toString();
+        a.name = users.value(QStringLiteral("name")).toString();
+    }
+    return a;
 }
 
 } // namespace orders

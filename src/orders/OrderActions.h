@@ -11,6 +11,7 @@
 
 namespace data {
 class Connection;
+class Dataset;
 }
 
 namespace orders {
@@ -43,6 +44,10 @@ struct Actor {
     QString role;
     QString name;
 };
+
+/// The user on the current row of `users` (the data module's `qryUsers`);
+/// nobody (id 0) when it is closed or has no row.
+Actor actorOf(const data::Dataset &users);
 
 /// Texts the order list shows for the actions' refusals and questions.
 namespace ActionTexts {

@@ -617,14 +617,7 @@ FocusedOrder TfrmOrders::focusedOrder() const
 
 Actor TfrmOrders::actor() const
 {
-    Actor a;
-    data::Dataset *me = m_md.qryUsers;
-    if (me->isOpen() && me->recNo() >= 0) {
-        a.id = me->value(QStringLiteral("id")).toInt();
-        a.role = me->value(QStringLiteral("function")).toString();
-        a.name = me->value(QStringLiteral("name")).toString();
-    }
-    return a;
+    return actorOf(*m_md.qryUsers);
 }
 
 void TfrmOrders::rereadAfterAction()

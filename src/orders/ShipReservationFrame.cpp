@@ -404,14 +404,7 @@ QVariantMap TfrmShipReservation::changedAddress() const
 
 Actor TfrmShipReservation::actor() const
 {
-    Actor a;
-    data::Dataset *me = m_md.qryUsers;
-    if (me->isOpen() && me->recNo() >= 0) {
-        a.id = me->value(QStringLiteral("id")).toInt();
-        a.role = me->value(QStringLiteral("function")).toString();
-        a.name = me->value(QStringLiteral("name")).toString();
-    }
-    return a;
+    return actorOf(*m_md.qryUsers);
 }
 
 void TfrmShipReservation::rereadList()
