@@ -507,12 +507,10 @@ QByteArray jpeg(const QImage &image)
     return bytes;
 }
 
-/// A small product picture: the product's colour with its SKU drawn on a card.
-QByteArray productPicture(const QString &sku, const QString &caption, const QColor &colour)
+/// A product's card, 160 units square: the product's colour with its SKU
+/// drawn on a card, its caption above and the brand below.
+void paintCard(QPainter &p, const QString &sku, const QString &caption, const QColor &colour)
 {
-    QImage image(160, 160, QImage::Format_RGB32);
-    image.fill(colour);
-    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool light = colour.lightness() > 170;
@@ -533,6 +531,15 @@ QByteArray productPicture(const QString &sku, const QString &caption, const QCol
     p.setPen(light ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white));
     p.drawText(QRect(6, 8, 148, 40), Qt::AlignCenter | Qt::TextWordWrap, caption);
     p.drawText(QRect(6, 116, 148, 36), Qt::AlignCenter, QStringLiteral("OVREL"));
+}
+
+/// A small product picture: the product's card at 160 pixels.
+QByteArray productPicture(const QString &sku, const QString &caption, const QColor &colour)
+{
+    QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    paintCard(p, sku, caption, colour);
     p.end();
     return jpeg(image);
 }
@@ -547,24 +554,8 @@ QByteArray productPhoto(const QString &sku, const QString &caption, const QColor
     image.fill(colour);
     {
         QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const bool light = colour.lightness() > 170;
-        p.setPen(Qt::NoPen);
-        p.setBrush(light ? colour.darker(115) : colour.lighter(170));
-        p.drawRoundedRect(QRectF(35, 130, 330, 140), 24, 24);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(58);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(light ? QColor(0x20, 0x20, 0x20) : colour.darker(260));
-        p.drawText(QRect(35, 130, 330, 140), Qt::AlignCenter, sku);
-        font.setPixelSize(32);
-        font.setBold(false);
-        p.setFont(font);
-        p.setPen(light ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white));
-        p.drawText(QRect(15, 20, 370, 100), Qt::AlignCenter | Qt::TextWordWrap, caption);
-        p.drawText(QRect(15, 290, 370, 90), Qt::AlignCenter, QStringLiteral("OVREL"));
+        p.scale(Side / 160.0, Side / 160.0);
+        paintCard(p, sku, caption, colour);
     }
     // A fast generator of its own: the grain needs 160,000 values per photo.
     quint32 state = seed * 2654435761u + 0x9e3779b9u;
