@@ -518,11 +518,18 @@ void TestOrderWriting::twoClientsRaceForTheLastUnit()
     a.start();
     b.start();
     // Both writers wait on the held row (the process list shows it at once;
-    // the transaction table is refreshed lazily and may not list them).
-    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                          "WHERE DB = DATABASE() AND INFO LIKE 'SELECT %FOR UPDATE'"))
-                                  .toInt(),
-                              2, 30000);
+    // the transaction table is refreshed lazily and may not list them). A
+    // locking read that does not wait passes through the list too, so only
+    // one that has run for a while counts, and the count is read once per try.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE DB = DATABASE() AND INFO LIKE 'SELECT %FOR UPDATE' "
+                                               "AND TIME_MS > 200"))
+                       .toInt()
+                   == 2;
+        },
+        30000));
     QVERIFY(hold.exec(QStringLiteral("COMMIT")));
     QVERIFY(a.wait(60000));
     QVERIFY(b.wait(60000));

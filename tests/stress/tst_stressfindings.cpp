@@ -145,12 +145,18 @@ void TestStressFindings::twoClientsRaceForOneReference()
     testing::OrderWriter b(f.tdb, f.request(f.second, QStringLiteral("home2"), secondRef));
     a.start();
     b.start();
-    // Both wait: on the held row, or (a writer with a reference in use) on the other writer.
-    QTRY_COMPARE_WITH_TIMEOUT(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                          "WHERE DB = DATABASE() AND (INFO LIKE 'SELECT %FOR UPDATE' "
-                                                          "OR INFO LIKE 'SELECT GET_LOCK%')"))
-                                  .toInt(),
-                              2, 30000);
+    // Both wait: on the held row, or (a writer with a reference in use) on the
+    // other writer. Statements that do not wait pass through the list too, so
+    // only one that has run for a while counts, and the count is read once per try.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE DB = DATABASE() AND (INFO LIKE 'SELECT %FOR UPDATE' "
+                                               "OR INFO LIKE 'SELECT GET_LOCK%') AND TIME_MS > 200"))
+                       .toInt()
+                   == 2;
+        },
+        30000));
     QVERIFY(hold.exec(QStringLiteral("COMMIT")));
     QVERIFY(a.wait(60000));
     QVERIFY(b.wait(60000));
