@@ -189,7 +189,7 @@ int runStress(const RunOptions &options)
     const int totalAttempts = options.orders * int(shopperLogins.size());
     qint64 nextKill = started + random.bounded(options.killMinMs, options.killMaxMs);
     qint64 nextSample = started;
-    qint64 nextProgress = started + 1000;
+    qint64 nextProgress = started;
     qint64 nextRestart = 0;
     int attemptsSoFar = 0;
     bool stopping = false;
@@ -224,9 +224,11 @@ int runStress(const RunOptions &options)
         }
         if (stopping)
             continue;
+        // Read often: a short run on a fast machine is over in under a
+        // second, and the restarts start at its half-way mark.
         if (now >= nextProgress) {
             attemptsSoFar = countAttempts(target.workDir);
-            nextProgress = now + 250;
+            nextProgress = now + 20;
         }
         if (now >= nextSample) {
             auto r = admin.run(QStringLiteral("SELECT (SELECT COUNT(*) FROM jos_vm_product WHERE product_in_stock < 0 "
