@@ -2,11 +2,11 @@
 -- SKU conversion, outside suppliers or composite articles.
 SET NAMES utf8mb4;
 
+-- No key: a row is found by all of its values.
 CREATE TABLE jos_qel_skuconversie (
   OrigSKU VARCHAR(64) NULL,
   NewSKU  VARCHAR(64) NULL,
-  Shipper VARCHAR(64) NULL,
-  KEY idx_skuconversie_orig (OrigSKU)
+  Shipper VARCHAR(64) NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_qel_handledexternal (
@@ -22,9 +22,9 @@ CREATE TABLE jos_qel_handledexternal (
   PRIMARY KEY (product_sku)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- No key: a row is found by all of its values.
 CREATE TABLE jos_qel_bom (
   BOMSKU  VARCHAR(64) NOT NULL,
   SKU     VARCHAR(64) NOT NULL,
-  `COUNT` INT NOT NULL DEFAULT 1,
-  KEY idx_bom (BOMSKU)
+  `COUNT` INT NOT NULL DEFAULT 1
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -1,6 +1,9 @@
--- Tenant database of one OvrelShop edition: every table, column and stored
--- procedure the program reads or writes. Deployment and test material only;
--- the program itself never creates or alters these tables.
+-- Tenant database of one OvrelShop edition: the firm's tables with exactly
+-- the columns and keys the program reads or writes, nothing of our own, and
+-- the stored procedures. Deployment and test material only; the program
+-- itself never creates or alters these tables. The indexes beyond the keys
+-- are ours: each names the statement it serves, and a firm may add them to
+-- its own tenant (README, "Indexes").
 SET NAMES utf8mb4;
 SET default_storage_engine = InnoDB;
 
@@ -22,6 +25,7 @@ CREATE TABLE jos_users (
   view_country  VARCHAR(255) NULL,
   catagory_id   INT NOT NULL DEFAULT 0,
   PRIMARY KEY (id),
+  -- the login's look-up of the user row by name (qryUsers)
   KEY idx_users_username (username)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -32,8 +36,7 @@ CREATE TABLE jos_country (
   wardex_region  VARCHAR(50) NULL,
   external_stock BIGINT NOT NULL DEFAULT 0,
   country_email  VARCHAR(50) NULL,
-  PRIMARY KEY (country_id),
-  KEY idx_country_name (country_name)
+  PRIMARY KEY (country_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_qel_parameters (
@@ -109,12 +112,8 @@ CREATE TABLE jos_qel_parameters (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_country (
-  country_id     INT NOT NULL AUTO_INCREMENT,
   country_name   VARCHAR(64) NULL,
-  country_3_code CHAR(3) NULL,
-  country_2_code CHAR(2) NULL,
-  PRIMARY KEY (country_id),
-  KEY idx_vm_country_3 (country_3_code)
+  country_3_code CHAR(3) NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_product (
@@ -167,7 +166,10 @@ CREATE TABLE jos_vm_product (
   AdminVeld4             VARCHAR(255) NULL,
   AdminVeld5             VARCHAR(255) NULL,
   PRIMARY KEY (product_id),
+  -- a product row by SKU and region: the cart check, the order writing's
+  -- stock statements and lines, the picks joined to their products
   KEY idx_product_sku_country (product_sku, country_id),
+  -- the shop's selection of one region (dbCartSelection)
   KEY idx_product_country (country_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -195,6 +197,7 @@ CREATE TABLE jos_vm_category (
   country_id           INT NOT NULL DEFAULT 0,
   parent_id            INT NOT NULL DEFAULT 0,
   PRIMARY KEY (category_id),
+  -- a region's category tree in list order (dbCategories)
   KEY idx_category_country (country_id, list_order)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -202,7 +205,9 @@ CREATE TABLE jos_vm_product_category_xref (
   category_id  INT NOT NULL DEFAULT 0,
   product_id   INT NOT NULL DEFAULT 0,
   product_list INT NULL,
+  -- the products of a category: the shop's category filter
   KEY idx_xref_category (category_id),
+  -- the categories of a product: the shop's selection joins it per product
   KEY idx_xref_product (product_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -223,13 +228,10 @@ CREATE TABLE jos_qel_ewswardex (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_product_stock_trasaction (
-  id         INT NOT NULL AUTO_INCREMENT,
   product_id INT NOT NULL,
   old_stock  INT NOT NULL DEFAULT 0,
   new_stock  INT NOT NULL DEFAULT 0,
-  stockdate  INT NOT NULL DEFAULT 0,
-  PRIMARY KEY (id),
-  KEY idx_trasaction_product (product_id)
+  stockdate  INT NOT NULL DEFAULT 0
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_user_info (
@@ -265,7 +267,9 @@ CREATE TABLE jos_vm_user_info (
   kontakt           VARCHAR(60) NULL,
   sendercomment     VARCHAR(200) NULL,
   PRIMARY KEY (user_info_id),
+  -- a user's shipped-from and own addresses (dbAddressFrom, dbCopyAddress)
   KEY idx_user_info_user (user_id, address_type),
+  -- a region's address book (dbAddress)
   KEY idx_user_info_country (country_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -301,9 +305,11 @@ CREATE TABLE jos_vm_orders (
   xmlverstuurd       TINYINT(1) NOT NULL DEFAULT 0,
   xmldate            DATETIME NULL,
   PRIMARY KEY (order_id),
+  -- the order list of a region and status, and the order writing's test
+  -- for a reference already used in the region
   KEY idx_orders_country_status (country_id, order_status),
-  KEY idx_orders_user (user_id),
-  KEY idx_orders_customerref (customerref)
+  -- the order list of a shopper who sees only their own orders
+  KEY idx_orders_user (user_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_order_item (
@@ -326,8 +332,8 @@ CREATE TABLE jos_vm_order_item (
   product_request     INT NULL,
   valueforcustoms     DOUBLE NULL,
   PRIMARY KEY (order_item_id),
-  KEY idx_item_order (order_id),
-  KEY idx_item_sku (order_item_sku)
+  -- the lines of one order: the order list, actions and documents
+  KEY idx_item_order (order_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_order_history (
@@ -338,6 +344,7 @@ CREATE TABLE jos_vm_order_history (
   customer_notified       INT NULL DEFAULT 0,
   comments                TEXT NULL,
   PRIMARY KEY (order_status_history_id),
+  -- the history of one order (dbOrderStatus)
   KEY idx_history_order (order_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -374,18 +381,19 @@ CREATE TABLE jos_vm_order_user_info (
   bank_account_holder VARCHAR(48) NULL,
   bank_account_type   VARCHAR(17) NULL,
   PRIMARY KEY (order_info_id),
+  -- the order list's join of each order to its delivery address
   KEY idx_order_user_info_order (order_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- No key: a line is the row of its user and SKU.
 CREATE TABLE jos_qel_shoppingcart (
-  id          INT NOT NULL AUTO_INCREMENT,
   user_id     INT NOT NULL,
   sku         VARCHAR(64) NOT NULL,
   description VARCHAR(255) NULL,
   quantity    INT NOT NULL DEFAULT 1,
   item_price  DOUBLE NULL,
   line_price  DOUBLE NULL,
-  PRIMARY KEY (id),
+  -- every cart statement: a user's lines, one line by user and SKU
   KEY idx_cart_user_sku (user_id, sku)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -395,15 +403,19 @@ CREATE TABLE jos_qel_quicklists (
   description VARCHAR(100) NULL,
   permanent   CHAR(1) NULL,
   PRIMARY KEY (id),
+  -- a user's quicklists (dbQuickLists)
   KEY idx_quicklists_user (user_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- No key: a line is the row of its list, line number and SKU.
 CREATE TABLE jos_qel_quicklists_items (
   id          INT NOT NULL,
   line        INT NOT NULL,
   sku         VARCHAR(64) NOT NULL,
   description VARCHAR(255) NULL,
   quantity    INT NOT NULL DEFAULT 0,
+  -- the lines of one quicklist in line order (dbQuickListItems), and
+  -- picking, deleting and consuming them by their list
   KEY idx_quicklists_items (id, line)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -439,11 +451,12 @@ CREATE TABLE jos_qel_productrequests (
   image              LONGBLOB NULL,
   mailsend           TINYINT(1) NOT NULL DEFAULT 0,
   PRIMARY KEY (id),
+  -- whether the user has a request pending (CheckProductRequest)
   KEY idx_requests_user_status (request_user, request_status)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- No key: a log the program only appends to.
 CREATE TABLE jos_qel_reservations (
-  id                 INT NOT NULL AUTO_INCREMENT,
   product_sku        VARCHAR(64) NULL,
   country_id         INT NULL,
   quantity           INT NULL,
@@ -452,18 +465,14 @@ CREATE TABLE jos_qel_reservations (
   `date`             INT NULL,
   xml_versturen      TINYINT(1) NOT NULL DEFAULT 0,
   total_stock_change TINYINT(1) NOT NULL DEFAULT 0,
-  user_id            INT NULL,
-  PRIMARY KEY (id),
-  KEY idx_reservations_sku (product_sku)
+  user_id            INT NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- No key: a hold is the row of its three values.
 CREATE TABLE jos_qel_onhold (
-  id       INT NOT NULL AUTO_INCREMENT,
   OrderRef VARCHAR(250) NULL,
   Datum    DATE NULL,
-  Reden    VARCHAR(255) NULL,
-  PRIMARY KEY (id),
-  KEY idx_onhold_ref (OrderRef)
+  Reden    VARCHAR(255) NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_qel_serialnumbers (
@@ -473,36 +482,25 @@ CREATE TABLE jos_qel_serialnumbers (
   serialnr    VARCHAR(20) NULL,
   customerref VARCHAR(25) NULL,
   PRIMARY KEY (id),
+  -- the delivery note's serial numbers of an order's SKUs and reference
   KEY idx_serial_sku_ref (sku, customerref)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Records every call of the stored procedures below, so that tests can see
--- which calls the program made. A production tenant has its own bodies.
-CREATE TABLE qel_procedure_calls (
-  id        INT NOT NULL AUTO_INCREMENT,
-  proc_name VARCHAR(64) NOT NULL,
-  args      TEXT NULL,
-  called_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
-  PRIMARY KEY (id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-
+-- The tenant's own procedures; their work lies with the firm's database.
 DELIMITER //
 CREATE PROCEDURE TransferToBoutique(IN pSKU VARCHAR(64))
 BEGIN
-  INSERT INTO qel_procedure_calls (proc_name, args) VALUES ('TransferToBoutique', pSKU);
+  DO pSKU;
 END//
 
 CREATE PROCEDURE UpdateProductSeasonOrdered(IN pCountryID INT, IN pSKU VARCHAR(64),
                                             IN pStartSeason DATE, IN pOrdered INT)
 BEGIN
-  INSERT INTO qel_procedure_calls (proc_name, args)
-  VALUES ('UpdateProductSeasonOrdered',
-          CONCAT_WS(',', pCountryID, pSKU, pStartSeason, pOrdered));
+  DO pCountryID, pSKU, pStartSeason, pOrdered;
 END//
 
 CREATE PROCEDURE QuerySaldoToReceive(IN pProductID INT, OUT Saldo INT)
 BEGIN
-  INSERT INTO qel_procedure_calls (proc_name, args) VALUES ('QuerySaldoToReceive', pProductID);
   SET Saldo = 0;
 END//
 DELIMITER ;

@@ -203,7 +203,7 @@ TMainData::TMainData(QObject *parent)
     // Used only to append log rows: the log itself is never read back.
     dbReservations = addQuery(QStringLiteral("dbReservations"),
                               QStringLiteral("SELECT * from jos_qel_reservations LIMIT 0"),
-                              QStringLiteral("jos_qel_reservations"), {id});
+                              QStringLiteral("jos_qel_reservations"));
     DeActivateProduct = addCommand(QStringLiteral("DeActivateProduct"),
                                    QStringLiteral("update jos_vm_product set active = :active where product_sku = :sku"));
     spTransferToBoutique = addProc(QStringLiteral("spTransferToBoutique"), QStringLiteral("TransferToBoutique"),
@@ -215,9 +215,12 @@ TMainData::TMainData(QObject *parent)
                                     {QStringLiteral("pProductID")}, QStringLiteral("Saldo"));
 
     // Shop, cart and selection
+    // No key in the table: a line is the user's row of its SKU, and the
+    // lines come in SKU order.
     dbShoppingCart = addQuery(QStringLiteral("dbShoppingCart"),
-                              QStringLiteral("SELECT * FROM jos_qel_shoppingcart where user_id = :user"),
-                              QStringLiteral("jos_qel_shoppingcart"), {id});
+                              QStringLiteral("SELECT * FROM jos_qel_shoppingcart where user_id = :user ORDER BY sku"),
+                              QStringLiteral("jos_qel_shoppingcart"),
+                              {QStringLiteral("user_id"), QStringLiteral("sku")});
     qryCartValue = addQuery(QStringLiteral("qryCartValue"),
                             QStringLiteral("SELECT SUM(line_price) AS Totaal from jos_qel_shoppingcart where user_id = :user"));
     // The picture itself comes from the picture cache when a row shows it.
@@ -313,8 +316,9 @@ TMainData::TMainData(QObject *parent)
                               QStringLiteral("jos_vm_order_user_info"), {QStringLiteral("order_info_id")});
     dbSerialNumbers = addQuery(QStringLiteral("dbSerialNumbers"), QStringLiteral("SELECT * FROM jos_qel_serialnumbers"));
     dbSerialNumbers->setMaster(QryOrderLines, {QStringLiteral("order_item_sku")}, {QStringLiteral("sku")});
+    // No key: a hold is found by all three of its values.
     QryOnHold = addQuery(QStringLiteral("QryOnHold"), QStringLiteral("select * from jos_qel_onhold"),
-                         QStringLiteral("jos_qel_onhold"), {id});
+                         QStringLiteral("jos_qel_onhold"));
 
     // Product requests (the PDF and picture are read when shown)
     const QString requests = QStringLiteral("jos_qel_productrequests");

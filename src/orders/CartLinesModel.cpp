@@ -62,8 +62,6 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
         return int((index.column() == SkuColumn ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
     case DescriptionRole:
         return field(row, "description");
-    case LineIdRole:
-        return field(row, "id");
     case ItemPriceRole:
         return field(row, "item_price");
     }
@@ -94,10 +92,10 @@ Qt::ItemFlags CartLinesModel::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-int CartLinesModel::rowOf(qint64 lineId) const
+int CartLinesModel::rowOf(const QString &sku) const
 {
     for (int row = 0; row < rowCount(); ++row) {
-        if (field(row, "id").toLongLong() == lineId)
+        if (field(row, "sku").toString() == sku)
             return row;
     }
     return -1;

@@ -13,7 +13,8 @@ namespace orders {
 
 /// The cart grid's rows: one per line of the cart query, with the columns
 /// "Quantity", "SKU" and "Line Value"; the description, shown under each
-/// row, and the line's id come by their own roles. Read-only: the cart
+/// row, comes by its own role. A line is known by its SKU (the cart table
+/// has no key). Read-only: the cart
 /// column writes through CartLogic and re-reads the query.
 class CartLinesModel : public QAbstractTableModel
 {
@@ -21,7 +22,7 @@ class CartLinesModel : public QAbstractTableModel
 
 public:
     enum Column { QuantityColumn, SkuColumn, LineValueColumn, ColumnCount };
-    enum Role { DescriptionRole = Qt::UserRole, LineIdRole, ItemPriceRole };
+    enum Role { DescriptionRole = Qt::UserRole, ItemPriceRole };
 
     explicit CartLinesModel(data::Dataset *cart, QObject *parent = nullptr);
 
@@ -34,8 +35,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    /// The row of a line id; -1 when not listed.
-    int rowOf(qint64 lineId) const;
+    /// The row of a line's SKU; -1 when not listed.
+    int rowOf(const QString &sku) const;
 
 private:
     QVariant field(int row, const char *name) const;

@@ -24,7 +24,7 @@ QString withSellable(const char *sql)
 
 /// The user's cart line as the unit found it, locked.
 struct LockedLine {
-    qint64 id = 0;
+    QString sku;  ///< as stored: with the user, what finds the row again
     qint64 quantity = 0;
 };
 
@@ -166,7 +166,7 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
         QList<ShortLine> shortPicks;
         for (const Pick &pick : std::as_const(list)) {
             if (pick.quantity > pick.stock)
-                shortPicks.append({pick.sku, pick.quantity, pick.stock, pick.name, 0});
+                shortPicks.append({pick.sku, pick.quantity, pick.stock, pick.name});
         }
         if (!shortPicks.isEmpty()) {
             const int answer = ask ? ask(shortPicks) : CancelStockAnswer;
@@ -194,15 +194,16 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
 
         // The user's lines, locked, so that one SKU keeps one line.
         auto lines = m_connection.run(
-            QStringLiteral("SELECT id, sku, quantity FROM jos_qel_shoppingcart WHERE user_id = :user ORDER BY id FOR UPDATE"),
+            QStringLiteral("SELECT sku, quantity FROM jos_qel_shoppingcart WHERE user_id = :user "
+                           "ORDER BY sku FOR UPDATE"),
             {{QStringLiteral("user"), m_userId}});
         if (!lines)
             return failure(QStringLiteral("The shopping cart was not changed"));
         QHash<QString, LockedLine> bySku;
         while (lines.query.next()) {
-            const QString sku = lines.query.value(1).toString();
+            const QString sku = lines.query.value(0).toString();
             if (!bySku.contains(sku))
-                bySku.insert(sku, {lines.query.value(0).toLongLong(), lines.query.value(2).toLongLong()});
+                bySku.insert(sku, {sku, lines.query.value(1).toLongLong()});
         }
 
         QStringList rows;
@@ -218,9 +219,9 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
                 const qint64 quantity = found->quantity + pick.quantity;
                 auto r = m_connection.run(
                     QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                                   "line_price = :factor * item_price WHERE id = :id"),
+                                   "line_price = :factor * item_price WHERE user_id = :user AND sku = :sku"),
                     {{QStringLiteral("quantity"), quantity}, {QStringLiteral("factor"), quantity},
-                     {QStringLiteral("id"), found->id}},
+                     {QStringLiteral("user"), m_userId}, {QStringLiteral("sku"), found->sku}},
                     data::StatementKind::Write);
                 if (!r)
                     return failure(QStringLiteral("The shopping cart was not changed"));
@@ -234,7 +235,7 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
             values.insert(QStringLiteral("p%1").arg(n), pick.price);
             values.insert(QStringLiteral("l%1").arg(n),
                           pick.price.isNull() ? QVariant() : QVariant(double(pick.quantity) * pick.price.toDouble()));
-            bySku.insert(pick.sku, {0, pick.quantity});
+            bySku.insert(pick.sku, {pick.sku, pick.quantity});
         }
         if (!rows.isEmpty()) {
             auto r = m_connection.run(QStringLiteral("INSERT INTO jos_qel_shoppingcart "
@@ -282,10 +283,10 @@ QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)
 {
     QList<ShortLine> lines;
     auto r = m_connection.run(
-        withSellable("SELECT c.id, c.sku, c.quantity, c.description, "
+        withSellable("SELECT c.sku, c.quantity, c.description, "
                      "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku AND {sellable} "
                      "ORDER BY p.product_id LIMIT 1) AS available "
-                     "FROM jos_qel_shoppingcart c WHERE c.user_id = :user ORDER BY c.id"),
+                     "FROM jos_qel_shoppingcart c WHERE c.user_id = :user ORDER BY c.sku"),
         {{QStringLiteral("region"), region}, {QStringLiteral("user"), m_userId}});
     if (!r) {
         if (outcome)
@@ -294,11 +295,10 @@ QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)
     }
     while (r.query.next()) {
         // Not published or not active in the region: no stock at all.
-        const qint64 available = r.query.value(4).isNull() ? 0 : r.query.value(4).toLongLong();
-        const qint64 quantity = r.query.value(2).toLongLong();
+        const qint64 available = r.query.value(3).isNull() ? 0 : r.query.value(3).toLongLong();
+        const qint64 quantity = r.query.value(1).toLongLong();
         if (quantity > available)
-            lines.append({r.query.value(1).toString(), quantity, available, r.query.value(3).toString(),
-                          r.query.value(0).toLongLong()});
+            lines.append({r.query.value(0).toString(), quantity, available, r.query.value(2).toString()});
     }
     if (outcome)
         *outcome = CartOutcome();
@@ -324,7 +324,7 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
                 return check;
             }
             for (const ShortLine &line : lines) {
-                const QVariantMap key{{QStringLiteral("id"), line.lineId}, {QStringLiteral("user"), m_userId}};
+                const QVariantMap key{{QStringLiteral("sku"), line.sku}, {QStringLiteral("user"), m_userId}};
                 data::StatementResult r;
                 if (answer == ChangeToAvailable && line.available >= 1) {
                     QVariantMap values = key;
@@ -332,11 +332,11 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
                     values.insert(QStringLiteral("factor"), line.available);
                     r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
                                                         "line_price = :factor * item_price "
-                                                        "WHERE id = :id AND user_id = :user"),
+                                                        "WHERE user_id = :user AND sku = :sku"),
                                          values, data::StatementKind::Write);
                 } else {
                     r = m_connection.run(
-                        QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE id = :id AND user_id = :user"), key,
+                        QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"), key,
                         data::StatementKind::Write);
                 }
                 if (!r) {
@@ -364,16 +364,16 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
     return check;
 }
 
-QuantityEdit CartLogic::setQuantity(qint64 lineId, qint64 wanted)
+QuantityEdit CartLogic::setQuantity(const QString &sku, qint64 wanted)
 {
     QuantityEdit edit;
     edit.raisedToOne = wanted < 1;
     edit.quantity = edit.raisedToOne ? 1 : wanted;
     auto r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                                             "line_price = :factor * item_price WHERE id = :id AND user_id = :user"),
+                                             "line_price = :factor * item_price WHERE user_id = :user AND sku = :sku"),
                               {{QStringLiteral("quantity"), edit.quantity},
                                {QStringLiteral("factor"), edit.quantity},
-                               {QStringLiteral("id"), lineId},
+                               {QStringLiteral("sku"), sku},
                                {QStringLiteral("user"), m_userId}},
                               data::StatementKind::Write);
     if (!r)
@@ -381,7 +381,7 @@ QuantityEdit CartLogic::setQuantity(qint64 lineId, qint64 wanted)
     return edit;
 }
 
-QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
+QuantityEdit CartLogic::stepQuantity(const QString &sku, int step)
 {
     QuantityEdit edit;
     data::Transaction unit(m_connection);
@@ -390,8 +390,9 @@ QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
         return edit;
     }
     auto r = m_connection.run(
-        QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE id = :id AND user_id = :user FOR UPDATE"),
-        {{QStringLiteral("id"), lineId}, {QStringLiteral("user"), m_userId}});
+        QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku "
+                       "LIMIT 1 FOR UPDATE"),
+        {{QStringLiteral("sku"), sku}, {QStringLiteral("user"), m_userId}});
     if (!r) {
         edit.outcome = failure(QStringLiteral("The quantity was not changed"));
         return edit;
@@ -401,7 +402,7 @@ QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
         edit.outcome.message = QStringLiteral("This line is no longer in your shopping cart.");
         return edit;
     }
-    edit = setQuantity(lineId, r.query.value(0).toLongLong() + step);
+    edit = setQuantity(sku, r.query.value(0).toLongLong() + step);
     if (!edit.outcome.failed()) {
         if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored)
             edit.outcome = notCommitted(stored);
@@ -409,10 +410,10 @@ QuantityEdit CartLogic::stepQuantity(qint64 lineId, int step)
     return edit;
 }
 
-CartOutcome CartLogic::deleteLine(qint64 lineId)
+CartOutcome CartLogic::deleteLine(const QString &sku)
 {
-    if (!m_connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE id = :id AND user_id = :user"),
-                          {{QStringLiteral("id"), lineId}, {QStringLiteral("user"), m_userId}},
+    if (!m_connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"),
+                          {{QStringLiteral("sku"), sku}, {QStringLiteral("user"), m_userId}},
                           data::StatementKind::Write))
         return failure(QStringLiteral("The line was not deleted"));
     return {};

@@ -31,7 +31,6 @@ struct ShortLine {
     qint64 requested = 0;
     qint64 available = 0;
     QString description;
-    qint64 lineId = 0;  ///< the cart line it was found on (cart check only)
 };
 
 /// One picked product of the selected region, as adding to the cart reads it.
@@ -123,12 +122,13 @@ public:
     /// applied to the cart; then the total.
     CartCheck checkShoppingCart(int region, const StockQuestion &ask);
 
-    /// Sets a line's quantity (at least 1) and its value with it.
-    QuantityEdit setQuantity(qint64 lineId, qint64 wanted);
+    /// Sets the quantity (at least 1) of the line of `sku`, and its value
+    /// with it. A line is the user's row of its SKU: the table has no key.
+    QuantityEdit setQuantity(const QString &sku, qint64 wanted);
     /// Adds `step` (+1 or -1) to a line's quantity, never below 1.
-    QuantityEdit stepQuantity(qint64 lineId, int step);
+    QuantityEdit stepQuantity(const QString &sku, int step);
 
-    CartOutcome deleteLine(qint64 lineId);
+    CartOutcome deleteLine(const QString &sku);
     CartOutcome clearCart();
 
     /// Sum of the line values; null when the cart has no lines.

@@ -95,9 +95,9 @@ void CartGrid::paintEvent(QPaintEvent *event)
 
 // --- CartQuantityEditor --------------------------------------------------------
 
-CartQuantityEditor::CartQuantityEditor(qint64 lineId, const QVariant &quantity, QWidget *parent)
+CartQuantityEditor::CartQuantityEditor(const QString &sku, const QVariant &quantity, QWidget *parent)
     : QWidget(parent)
-    , m_lineId(lineId)
+    , m_sku(sku)
     , m_shown(quantity.toString())
 {
     setObjectName(QStringLiteral("CartViewquantity"));
@@ -126,13 +126,13 @@ CartQuantityEditor::CartQuantityEditor(qint64 lineId, const QVariant &quantity, 
     outer->addStretch(1);  // the lower half shows the description
 
     // Queued: the handler re-reads the cart, which replaces this editor.
-    connect(btnPlus, &QToolButton::clicked, this, [this] { emit step(m_lineId, 1); }, Qt::QueuedConnection);
-    connect(btnMinus, &QToolButton::clicked, this, [this] { emit step(m_lineId, -1); }, Qt::QueuedConnection);
+    connect(btnPlus, &QToolButton::clicked, this, [this] { emit step(m_sku, 1); }, Qt::QueuedConnection);
+    connect(btnMinus, &QToolButton::clicked, this, [this] { emit step(m_sku, -1); }, Qt::QueuedConnection);
     connect(edit, &QLineEdit::editingFinished, this, [this] {
         if (edit->text() == m_shown)
             return;
         m_shown = edit->text();
-        QMetaObject::invokeMethod(this, [this, text = m_shown] { emit typed(m_lineId, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, text = m_shown] { emit typed(m_sku, text); }, Qt::QueuedConnection);
     });
 }
 
@@ -282,17 +282,19 @@ void CartPanel::rebuildEditors()
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row, CartLinesModel::QuantityColumn);
-        const qint64 id = index.data(CartLinesModel::LineIdRole).toLongLong();
+        const QString sku = m_model->index(row, CartLinesModel::SkuColumn).data().toString();
         const QVariant quantity = index.data(Qt::EditRole);
-        if (auto *current = quantityEditor(row); current && current->lineId() == id
+        if (auto *current = quantityEditor(row); current && current->sku() == sku
                                                  && current->edit->text() == quantity.toString())
             continue;
-        auto *editor = new CartQuantityEditor(id, quantity);
+        auto *editor = new CartQuantityEditor(sku, quantity);
         ui::applyTheme(editor, ui::currentTheme());
         connect(editor, &CartQuantityEditor::step, this,
-                [this](qint64 line, int step) { guarded([=, this] { stepQuantity(line, step); }); });
+                [this](const QString &line, int step) { guarded([=, this] { stepQuantity(line, step); }); });
         connect(editor, &CartQuantityEditor::typed, this,
-                [this](qint64 line, const QString &text) { guarded([=, this] { typedQuantity(line, text); }); });
+                [this](const QString &line, const QString &text) {
+                    guarded([=, this] { typedQuantity(line, text); });
+                });
         CartView->setIndexWidget(index, editor);
     }
     CartView->viewport()->update();
@@ -423,34 +425,34 @@ void CartPanel::CheckShoppingCart()
     openAddresses();
 }
 
-void CartPanel::stepQuantity(qint64 lineId, int step)
+void CartPanel::stepQuantity(const QString &sku, int step)
 {
     if (!m_logic)
         return;
-    const QuantityEdit edit = m_logic->stepQuantity(lineId, step);
+    const QuantityEdit edit = m_logic->stepQuantity(sku, step);
     refreshCart();
     if (edit.raisedToOne)
         ui::ShowMessageDialog(this, quantityTooLow);
     report(edit.outcome);
 }
 
-void CartPanel::typedQuantity(qint64 lineId, const QString &text)
+void CartPanel::typedQuantity(const QString &sku, const QString &text)
 {
     if (!m_logic)
         return;
     bool ok = false;
     const qint64 wanted = text.trimmed().toLongLong(&ok);
-    const QuantityEdit edit = m_logic->setQuantity(lineId, ok ? wanted : 0);
+    const QuantityEdit edit = m_logic->setQuantity(sku, ok ? wanted : 0);
     refreshCart();
     if (edit.raisedToOne)
         ui::ShowMessageDialog(this, quantityTooLow);
     report(edit.outcome);
-    focusLine(lineId);
+    focusLine(sku);
 }
 
-void CartPanel::focusLine(qint64 lineId)
+void CartPanel::focusLine(const QString &sku)
 {
-    const int row = m_model->rowOf(lineId);
+    const int row = m_model->rowOf(sku);
     if (row < 0)
         return;
     CartView->setCurrentIndex(m_model->index(row, CartLinesModel::SkuColumn));
@@ -470,7 +472,7 @@ void CartPanel::btnDeleteItemClick()
         && !ui::AskYesNo(this, QStringLiteral("Are you sure you want to delete ") + index.data().toString()
                                    + QStringLiteral(" from your Shoppingcart ?"), 1))
         return;
-    const CartOutcome outcome = m_logic->deleteLine(index.data(CartLinesModel::LineIdRole).toLongLong());
+    const CartOutcome outcome = m_logic->deleteLine(index.data().toString());
     refreshCart();
     report(outcome);
 }

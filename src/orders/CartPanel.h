@@ -60,19 +60,19 @@ class CartQuantityEditor : public QWidget
     Q_OBJECT
 
 public:
-    CartQuantityEditor(qint64 lineId, const QVariant &quantity, QWidget *parent = nullptr);
+    CartQuantityEditor(const QString &sku, const QVariant &quantity, QWidget *parent = nullptr);
 
-    qint64 lineId() const { return m_lineId; }
+    QString sku() const { return m_sku; }
     QLineEdit *edit = nullptr;
     QToolButton *btnPlus = nullptr;   ///< button 0, "Increase Quantity"
     QToolButton *btnMinus = nullptr;  ///< button 1, "Decrease Quantity"
 
 signals:
-    void step(qint64 lineId, int step);
-    void typed(qint64 lineId, const QString &text);
+    void step(const QString &sku, int step);
+    void typed(const QString &sku, const QString &text);
 
 private:
-    qint64 m_lineId;
+    QString m_sku;
     QString m_shown;
 };
 
@@ -145,9 +145,9 @@ private:
     void updateTotal();
     void updateSaveButton();
     void leaveQuicklistView();
-    void stepQuantity(qint64 lineId, int step);
-    void typedQuantity(qint64 lineId, const QString &text);
-    void focusLine(qint64 lineId);
+    void stepQuantity(const QString &sku, int step);
+    void typedQuantity(const QString &sku, const QString &text);
+    void focusLine(const QString &sku);
     int askStock(const QList<ShortLine> &lines);
     void openAddresses();
     void report(const CartOutcome &outcome);

@@ -317,7 +317,7 @@ void TfrmCheckOut::fillCart()
     if (!m_md.MyConnection || !m_md.qryUsers->isOpen() || m_md.qryUsers->recNo() < 0)
         return;
     auto r = m_md.MyConnection->run(QStringLiteral("SELECT sku, description, quantity, line_price "
-                                                   "FROM jos_qel_shoppingcart WHERE user_id = :user ORDER BY id"),
+                                                   "FROM jos_qel_shoppingcart WHERE user_id = :user ORDER BY sku"),
                                     {{QStringLiteral("user"), m_md.qryUsers->value(QStringLiteral("id"))}});
     if (!r.ok)
         return;

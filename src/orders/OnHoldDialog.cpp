@@ -82,7 +82,7 @@ void TdlgOnHoldOrders::btnRemoveClick()
     const int row = selected.first().row();
     if (row < 0 || row >= m_rows.size())
         return;
-    const OrderActionResult result = releaseHold(m_connection, m_rows.at(row).id);
+    const OrderActionResult result = releaseHold(m_connection, m_rows.at(row));
     reload();
     if (!result.ok())
         ui::ShowMessageDialog(this, result.message);

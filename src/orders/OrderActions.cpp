@@ -384,19 +384,31 @@ OrderActionResult resendXml(data::Connection &connection, int orderId)
 QList<HeldOrder> loadHeldOrders(data::Connection &connection, bool *ok)
 {
     QList<HeldOrder> rows;
-    auto r = connection.run(QStringLiteral("SELECT id, OrderRef, Datum, Reden FROM jos_qel_onhold ORDER BY id"));
+    auto r = connection.run(
+        QStringLiteral("SELECT OrderRef, Datum, Reden FROM jos_qel_onhold ORDER BY Datum, OrderRef, Reden"));
     if (ok)
         *ok = r.ok;
-    while (r.ok && r.query.next())
-        rows.append({r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toDate(),
-                     r.query.value(3).toString()});
+    while (r.ok && r.query.next()) {
+        QVariantList stored;
+        for (int i = 0; i < 3; ++i) {
+            const QVariant v = r.query.value(i);
+            stored << (v.isNull() ? QVariant() : v);
+        }
+        rows.append({stored.at(0).toString(), stored.at(1).toDate(), stored.at(2).toString(), stored});
+    }
     return rows;
 }
 
-OrderActionResult releaseHold(data::Connection &connection, int holdId)
+OrderActionResult releaseHold(data::Connection &connection, const HeldOrder &hold)
 {
+    if (hold.stored.size() != 3)
+        return meanwhile(QStringLiteral("This hold was released by someone else in the meantime. "
+                                        "The list has been read again."));
     data::Transaction unit(connection);
-    auto r = connection.run(QStringLiteral("DELETE FROM jos_qel_onhold WHERE id = :id"), {{key("id"), holdId}},
+    auto r = connection.run(QStringLiteral("DELETE FROM jos_qel_onhold "
+                                           "WHERE OrderRef <=> :ref AND Datum <=> :datum AND Reden <=> :reden LIMIT 1"),
+                            {{key("ref"), hold.stored.at(0)}, {key("datum"), hold.stored.at(1)},
+                             {key("reden"), hold.stored.at(2)}},
                             data::StatementKind::Write);
     if (!r.ok)
         return notStored(connection);

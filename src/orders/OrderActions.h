@@ -124,17 +124,19 @@ OrderActionResult resendExternal(data::Connection &connection, int orderId,
 /// Asks the outside process to send the order XML again (`xmlverstuurd` 0).
 OrderActionResult resendXml(data::Connection &connection, int orderId);
 
-/// One held order (`jos_qel_onhold`).
+/// One held order (`jos_qel_onhold`). The table has no key: the row is
+/// found again by its three values as stored, NULLs included.
 struct HeldOrder {
-    int id = 0;
     QString orderRef;
     QDate date;
     QString reason;
+    QVariantList stored;  ///< `OrderRef`, `Datum`, `Reden` as read
 };
+/// The held orders by date, reference and reason.
 QList<HeldOrder> loadHeldOrders(data::Connection &connection, bool *ok = nullptr);
 
-/// Releases a hold by deleting its row.
-OrderActionResult releaseHold(data::Connection &connection, int holdId);
+/// Releases a hold by deleting its row (one row, should two be alike).
+OrderActionResult releaseHold(data::Connection &connection, const HeldOrder &hold);
 
 /// One row of an order's status history.
 struct HistoryRow {

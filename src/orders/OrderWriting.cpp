@@ -374,7 +374,7 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
     QList<CartLine> cart;
     {
         auto r = run(QStringLiteral("SELECT sku, description, quantity FROM jos_qel_shoppingcart "
-                                    "WHERE user_id = :user ORDER BY id FOR UPDATE"),
+                                    "WHERE user_id = :user ORDER BY sku FOR UPDATE"),
                      {{QStringLiteral("user"), user}});
         if (!r.ok)
             return fail(r);

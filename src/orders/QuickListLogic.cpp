@@ -123,10 +123,10 @@ OrderActionResult moveCartToQuickList(data::Connection &connection, int userId, 
         break;
     }
 
-    // The cart in the order its lines were made; locked, so the lines saved
-    // are the lines emptied.
+    // The cart in its order (by SKU, as the cart shows it); locked, so the
+    // lines saved are the lines emptied.
     auto cart = connection.run(QStringLiteral("SELECT sku, description, quantity FROM jos_qel_shoppingcart "
-                                              "WHERE user_id = :user ORDER BY id FOR UPDATE"),
+                                              "WHERE user_id = :user ORDER BY sku FOR UPDATE"),
                                {{key("user"), userId}}, data::StatementKind::Write);
     if (!cart.ok)
         return notStored(connection);

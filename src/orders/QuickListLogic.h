@@ -38,7 +38,7 @@ QString goneMeanwhile();
 
 /// Saves the user's cart as a new quicklist, as one unit: the list row
 /// (the name as typed, `permanent` 'Y' or 'N'), one line per cart line in
-/// the cart's order (by its line id) numbered from 1, with the cart line's
+/// the cart's order (by SKU) numbered from 1, with the cart line's
 /// quantity or 0 (SaveWithoutQuantities), and for MoveWithQuantities the
 /// cart emptied. The name is tested again inside the unit. value: the new
 /// quicklist's id.

@@ -263,21 +263,20 @@ AddOutcome addOnce(data::Connection &connection, int userId, const QString &sku,
     data::Transaction unit(connection);
     const QVariantMap key{{QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku}};
     data::StatementResult line = connection.run(
-        QStringLiteral("SELECT id, quantity, item_price FROM jos_qel_shoppingcart "
-                       "WHERE user_id = :user AND sku = :sku ORDER BY id LIMIT 1 FOR UPDATE"),
+        QStringLiteral("SELECT quantity, item_price FROM jos_qel_shoppingcart "
+                       "WHERE user_id = :user AND sku = :sku LIMIT 1 FOR UPDATE"),
         key);
     if (!line)
         return AddOutcome::Failed;
     data::StatementResult written;
     if (line.query.next()) {
-        const qint64 id = line.query.value(0).toLongLong();
-        const qint64 total = line.query.value(1).toLongLong() + quantity;
-        const double itemPrice = line.query.value(2).toDouble();
-        written = connection.run(
-            QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :q, line_price = :lp WHERE id = :id"),
-            {{QStringLiteral("q"), total}, {QStringLiteral("lp"), double(total) * itemPrice},
-             {QStringLiteral("id"), id}},
-            data::StatementKind::Write);
+        const qint64 total = line.query.value(0).toLongLong() + quantity;
+        const double itemPrice = line.query.value(1).toDouble();
+        written = connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :q, line_price = :lp "
+                                                "WHERE user_id = :user AND sku = :sku LIMIT 1"),
+                                 {{QStringLiteral("q"), total}, {QStringLiteral("lp"), double(total) * itemPrice},
+                                  {QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku}},
+                                 data::StatementKind::Write);
         if (written && written.query.numRowsAffected() != 1)
             return AddOutcome::Failed;
     } else {

@@ -190,15 +190,14 @@ struct Region {
 
 struct Country {
     const char *code3;
-    const char *code2;
     const char *name;
 };
 
 const Country kCountries[] = {
-    {"BEL", "BE", "Belgium"},     {"NLD", "NL", "Netherlands"}, {"LUX", "LU", "Luxembourg"},
-    {"FRA", "FR", "France"},      {"DEU", "DE", "Germany"},     {"GBR", "GB", "United Kingdom"},
-    {"ESP", "ES", "Spain"},       {"ITA", "IT", "Italy"},       {"AUT", "AT", "Austria"},
-    {"CHE", "CH", "Switzerland"}, {"DNK", "DK", "Denmark"},     {"POL", "PL", "Poland"},
+    {"BEL", "Belgium"},     {"NLD", "Netherlands"}, {"LUX", "Luxembourg"},
+    {"FRA", "France"},      {"DEU", "Germany"},     {"GBR", "United Kingdom"},
+    {"ESP", "Spain"},       {"ITA", "Italy"},       {"AUT", "Austria"},
+    {"CHE", "Switzerland"}, {"DNK", "Denmark"},     {"POL", "Poland"},
 };
 
 QList<Region> makeRegions(int count)
@@ -1200,12 +1199,9 @@ private:
     {
         section("Countries of addresses and origin");
         Inserts ins(m_out, QStringLiteral("jos_vm_country"),
-                    {QStringLiteral("country_id"), QStringLiteral("country_name"), QStringLiteral("country_3_code"),
-                     QStringLiteral("country_2_code")});
-        int id = 0;
+                    {QStringLiteral("country_name"), QStringLiteral("country_3_code")});
         for (const Country &c : kCountries)
-            ins.row({n(++id), t(QString::fromLatin1(c.name)), t(QString::fromLatin1(c.code3)),
-                     t(QString::fromLatin1(c.code2))});
+            ins.row({t(QString::fromLatin1(c.name)), t(QString::fromLatin1(c.code3))});
     }
 
     void writeRegions()

@@ -566,7 +566,7 @@ private slots:
 
     void storedProcedureReadsItsOutParameter()
     {
-        testing::TestDatabase tdb;
+        testing::TestDatabase tdb(testing::TestDatabase::Options{.recordProcedureCalls = true});
         OVREL_REQUIRE_DB(tdb);
         QCOMPARE(tdb.exec(QStringLiteral("DROP PROCEDURE QuerySaldoToReceive")), QString());
         QCOMPARE(tdb.exec(QStringLiteral(

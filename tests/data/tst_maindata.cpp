@@ -95,7 +95,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_tdb = std::make_unique<testing::TestDatabase>();
+        m_tdb = std::make_unique<testing::TestDatabase>(testing::TestDatabase::Options{.recordProcedureCalls = true});
         OVREL_REQUIRE_DB(*m_tdb);
         seed();
         m_data = std::make_unique<data::TMainData>();

@@ -85,15 +85,16 @@ struct CartFixture {
         return id;
     }
 
-    int addCartLine(const QString &sku, int quantity, double itemPrice)
+    /// A cart line of the shopper (or of `owner`); the line is its SKU.
+    void addCartLine(const QString &sku, int quantity, double itemPrice, int owner = 0)
     {
-        return int(tdb.insert(QStringLiteral("jos_qel_shoppingcart"),
-                              {{QStringLiteral("user_id"), userId},
-                               {QStringLiteral("sku"), sku},
-                               {QStringLiteral("description"), QStringLiteral("Name ") + sku},
-                               {QStringLiteral("quantity"), quantity},
-                               {QStringLiteral("item_price"), itemPrice},
-                               {QStringLiteral("line_price"), quantity * itemPrice}}));
+        tdb.insert(QStringLiteral("jos_qel_shoppingcart"),
+                   {{QStringLiteral("user_id"), owner ? owner : userId},
+                    {QStringLiteral("sku"), sku},
+                    {QStringLiteral("description"), QStringLiteral("Name ") + sku},
+                    {QStringLiteral("quantity"), quantity},
+                    {QStringLiteral("item_price"), itemPrice},
+                    {QStringLiteral("line_price"), quantity * itemPrice}});
     }
 
     int addQuicklist(const QString &name, const QString &permanent, const QList<QPair<QString, int>> &items)
@@ -150,7 +151,7 @@ struct CartFixture {
         QStringList faults;
         QSqlQuery q(tdb.db());
         q.prepare(QStringLiteral("SELECT sku, quantity, item_price, line_price FROM jos_qel_shoppingcart "
-                                 "WHERE user_id = ? ORDER BY id"));
+                                 "WHERE user_id = ? ORDER BY sku"));
         q.addBindValue(userId);
         q.exec();
         QStringList seen;

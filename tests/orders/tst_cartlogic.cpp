@@ -233,7 +233,8 @@ void TestCartLogic::cartCheckAnswersShortLines_data()
     QTest::addColumn<bool>("goesOn");
 
     const Quantities all{{"SHORT", 5}, {"INACTIVE", 2}, {"UNPUBLISHED", 1}, {"FINE", 2}, {"ELSEWHERE", 2}};
-    const QString short_ = QStringLiteral("SHORT 5>3, INACTIVE 2>0, UNPUBLISHED 1>0, ELSEWHERE 2>0");
+    // The cart's lines in SKU order: the table keeps no order of its own.
+    const QString short_ = QStringLiteral("ELSEWHERE 2>0, INACTIVE 2>0, SHORT 5>3, UNPUBLISHED 1>0");
     QTest::newRow("delete") << "Shopper" << 1 << short_ << Quantities{{"FINE", 2}} << true;
     QTest::newRow("change") << "Shopper" << 4 << short_ << Quantities{{"SHORT", 3}, {"FINE", 2}} << true;
     QTest::newRow("cancel") << "Shopper" << 2 << short_ << all << false;
@@ -261,6 +262,9 @@ void TestCartLogic::cartCheckAnswersShortLines()
     f.addCartLine(QStringLiteral("UNPUBLISHED"), 1, 1.0);
     f.addCartLine(QStringLiteral("FINE"), 2, 1.0);
     f.addCartLine(QStringLiteral("ELSEWHERE"), 2, 1.0);
+    const int other =
+        int(f.tdb.insert(QStringLiteral("jos_users"), {{QStringLiteral("username"), QStringLiteral("other")}}));
+    f.addCartLine(QStringLiteral("SHORT"), 9, 2.5, other);
 
     CartLogic logic(*f.md->MyConnection, f.userId, role);
     QStringList questions;
@@ -282,6 +286,10 @@ void TestCartLogic::cartCheckAnswersShortLines()
     }
     if (cart.value(QStringLiteral("SHORT")) == 3)
         QCOMPARE(f.linePrice(QStringLiteral("SHORT")), 7.5);
+    // Another user's line of the same SKU is not this cart's line.
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE user_id = ?"), {other})
+                 .toInt(),
+             9);
 }
 
 void TestCartLogic::everyRoleButNoStockIsChecked_data()
@@ -349,10 +357,15 @@ void TestCartLogic::quantityEdits()
     testing::CartFixture f;
     QVERIFY(f.setUp(role));
     f.addProduct(QStringLiteral("A"), 3, 10, 2.5);
-    const int line = f.addCartLine(QStringLiteral("A"), start, 2.5);
+    f.addCartLine(QStringLiteral("A"), start, 2.5);
     f.addCartLine(QStringLiteral("B"), 7, 1.0);
+    // The line is the user's row of the SKU: another user's line of it stays.
+    const int other =
+        int(f.tdb.insert(QStringLiteral("jos_users"), {{QStringLiteral("username"), QStringLiteral("other")}}));
+    f.addCartLine(QStringLiteral("A"), 5, 2.5, other);
 
     CartLogic logic(*f.md->MyConnection, f.userId, role);
+    const QString line = QStringLiteral("A");
     const orders::QuantityEdit result = edit == QLatin1String("step") ? logic.stepQuantity(line, value)
                                                                       : logic.setQuantity(line, value);
     QVERIFY2(!result.outcome.failed(), qPrintable(result.outcome.message));
@@ -361,6 +374,9 @@ void TestCartLogic::quantityEdits()
     QCOMPARE(f.cart(), (Quantities{{"A", quantity}, {"B", 7}}));
     QCOMPARE(f.linePrice(QStringLiteral("A")), quantity * 2.5);
     QCOMPARE(f.cartFaults(), QStringList());
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE user_id = ?"), {other})
+                 .toInt(),
+             5);
 }
 
 void TestCartLogic::minimumOrder_data()

@@ -431,25 +431,47 @@ private slots:
         QCOMPARE(f.historyCount(order), historyRows);
     }
 
+    // A hold has no key: it is released by its three values, NULLs
+    // included, and one row at a time when two are alike.
     void heldOrdersAreReleasedOnce()
     {
         Fixture f;
         QVERIFY(f.setUp());
-        const int held = int(f.tdb.insert(QStringLiteral("jos_qel_onhold"),
-                                          {{QStringLiteral("OrderRef"), QStringLiteral("REF-9")},
-                                           {QStringLiteral("Datum"), QDate(2026, 3, 4)},
-                                           {QStringLiteral("Reden"), QStringLiteral("Address unclear")}}));
-        f.tdb.insert(QStringLiteral("jos_qel_onhold"), {{QStringLiteral("OrderRef"), QStringLiteral("REF-10")}});
+        const auto hold = [&](const QVariant &ref, const QVariant &date, const QVariant &reason) {
+            f.tdb.insert(QStringLiteral("jos_qel_onhold"), {{QStringLiteral("OrderRef"), ref},
+                                                            {QStringLiteral("Datum"), date},
+                                                            {QStringLiteral("Reden"), reason}});
+        };
+        hold(QStringLiteral("REF-9"), QDate(2026, 3, 4), QStringLiteral("Address unclear"));
+        hold(QStringLiteral("REF-10"), QVariant(), QVariant());
+        hold(QStringLiteral("REF-10"), QVariant(), QVariant());
+        hold(QStringLiteral("REF-10"), QDate(2026, 3, 5), QStringLiteral("Other"));
+        const auto count = [&](const char *where) {
+            return f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_onhold WHERE ") + QLatin1String(where))
+                .toInt();
+        };
+
         bool ok = false;
         const QList<HeldOrder> rows = loadHeldOrders(*f.connection, &ok);
         QVERIFY(ok);
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.first().orderRef, QStringLiteral("REF-9"));
-        QCOMPARE(rows.first().date, QDate(2026, 3, 4));
-        QCOMPARE(rows.first().reason, QStringLiteral("Address unclear"));
+        QCOMPARE(rows.size(), 4);
+        // By date, reference and reason; no date first.
+        QCOMPARE(rows.at(2).orderRef, QStringLiteral("REF-9"));
+        QCOMPARE(rows.at(2).date, QDate(2026, 3, 4));
+        QCOMPARE(rows.at(2).reason, QStringLiteral("Address unclear"));
+        QCOMPARE(rows.at(0).orderRef, QStringLiteral("REF-10"));
+        QVERIFY(!rows.at(0).date.isValid());
 
-        QVERIFY(releaseHold(*f.connection, held).ok());
-        QCOMPARE(releaseHold(*f.connection, held).status, ActionStatus::ChangedMeanwhile);
+        QVERIFY(releaseHold(*f.connection, rows.at(2)).ok());
+        QCOMPARE(releaseHold(*f.connection, rows.at(2)).status, ActionStatus::ChangedMeanwhile);
+        QCOMPARE(count("OrderRef = 'REF-9'"), 0);
+
+        QVERIFY(releaseHold(*f.connection, rows.at(0)).ok());
+        QCOMPARE(count("OrderRef = 'REF-10' AND Datum IS NULL"), 1);
+        QVERIFY(releaseHold(*f.connection, rows.at(1)).ok());
+        QCOMPARE(releaseHold(*f.connection, rows.at(0)).status, ActionStatus::ChangedMeanwhile);
+        QCOMPARE(count("OrderRef = 'REF-10' AND Datum IS NULL"), 0);
+        QCOMPARE(count("OrderRef = 'REF-10' AND Datum = '2026-03-05'"), 1);
         QCOMPARE(loadHeldOrders(*f.connection).size(), 1);
     }
 

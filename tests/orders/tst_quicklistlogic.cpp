@@ -33,12 +33,13 @@ QStringList rows(const CartFixture &f, const QString &sql, const QVariantList &v
 /// Every row of the cart and the quicklists.
 QStringList snapshot(const CartFixture &f)
 {
-    return rows(f, QStringLiteral("SELECT * FROM jos_qel_shoppingcart ORDER BY id"))
+    return rows(f, QStringLiteral("SELECT * FROM jos_qel_shoppingcart ORDER BY user_id, sku, quantity"))
            + rows(f, QStringLiteral("SELECT * FROM jos_qel_quicklists ORDER BY id"))
            + rows(f, QStringLiteral("SELECT * FROM jos_qel_quicklists_items ORDER BY id, line"));
 }
 
-/// A cart whose lines were made in the order C, A, B (not the SKU order).
+/// A cart whose lines were made in the order C, A, B; the cart's order is
+/// the SKU order, since the table keeps none.
 void fillCart(CartFixture &f)
 {
     f.addCartLine(QStringLiteral("C"), 5, 1.0);
@@ -63,10 +64,10 @@ private slots:
         QTest::addColumn<bool>("permanent");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("cartLinesAfter");
-        const QStringList withQuantities{"1|C|Name C|5", "2|A|Name A|2", "3|B|Name B|1"};
+        const QStringList withQuantities{"1|A|Name A|2", "2|B|Name B|1", "3|C|Name C|5"};
         QTest::newRow("save with quantities, kept") << int(SaveWithQuantities) << true << withQuantities << 3;
         QTest::newRow("save without quantities, one use")
-            << int(SaveWithoutQuantities) << false << QStringList{"1|C|Name C|0", "2|A|Name A|0", "3|B|Name B|0"} << 3;
+            << int(SaveWithoutQuantities) << false << QStringList{"1|A|Name A|0", "2|B|Name B|0", "3|C|Name C|0"} << 3;
         QTest::newRow("move, kept") << int(MoveWithQuantities) << true << withQuantities << 0;
         QTest::newRow("move, one use") << int(MoveWithQuantities) << false << withQuantities << 0;
     }

@@ -230,7 +230,7 @@ void TestStressFindings::unitUndoneForALockIsRunAgain_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("held");
 
-    const QString cartLine = QStringLiteral("SELECT id FROM jos_qel_shoppingcart WHERE sku = 'A-1' FOR UPDATE");
+    const QString cartLine = QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE sku = 'A-1' FOR UPDATE");
     const QString product = QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = 'A-1' FOR UPDATE");
     const QString header = QStringLiteral("SELECT order_id FROM jos_vm_orders FOR UPDATE");
     QTest::newRow("adding a card to the cart") << "card" << cartLine;

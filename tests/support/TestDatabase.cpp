@@ -108,7 +108,9 @@ bool TestDatabase::setUp(Options options)
     const QString src = QStringLiteral(OVREL_SOURCE_DIR);
     QString error;
     if (!loadFile(src + QStringLiteral("/db/schema.sql"), &error)
-        || (options.optionalTables && !loadFile(src + QStringLiteral("/db/optional.sql"), &error))) {
+        || (options.optionalTables && !loadFile(src + QStringLiteral("/db/optional.sql"), &error))
+        || (options.recordProcedureCalls
+            && !loadFile(src + QStringLiteral("/tests/support/procedure_calls.sql"), &error))) {
         m_error = QStringLiteral("Cannot load the schema: ") + error;
         return false;
     }

@@ -15,6 +15,7 @@ class TestDatabase
 public:
     struct Options {
         bool optionalTables = true;  ///< load db/optional.sql too
+        bool recordProcedureCalls = false;  ///< procedures log their calls in qel_procedure_calls
     };
 
     TestDatabase();

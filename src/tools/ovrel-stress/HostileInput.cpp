@@ -251,8 +251,8 @@ int runHostile(const HostileOptions &options)
         data::Connection setup;
         openConnection(setup, target);
         for (const char *sql :
-             {"INSERT INTO jos_vm_country (country_name, country_3_code, country_2_code) VALUES "
-              "('Belgium', 'BEL', 'BE'), ('Netherlands', 'NLD', 'NL')",
+             {"INSERT INTO jos_vm_country (country_name, country_3_code) VALUES "
+              "('Belgium', 'BEL'), ('Netherlands', 'NLD')",
               "INSERT INTO jos_vm_category (category_name, category_publish, list_order, country_id, parent_id) "
               "SELECT DISTINCT CONCAT('Articles ', country_id), 'Y', 1, country_id, 0 FROM jos_vm_product",
               "INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "

@@ -114,7 +114,7 @@ private:
     {
         QMap<QString, int> out;
         auto r = m_md.MyConnection->run(QStringLiteral("SELECT sku, quantity FROM jos_qel_shoppingcart "
-                                                       "WHERE user_id = :u ORDER BY id"),
+                                                       "WHERE user_id = :u ORDER BY sku"),
                                         {{QStringLiteral("u"), m_userId}});
         while (r.ok && r.query.next())
             out[r.query.value(0).toString()] += r.query.value(1).toInt();
