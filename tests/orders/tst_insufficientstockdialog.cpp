@@ -29,8 +29,8 @@ std::unique_ptr<data::Dataset> shortList()
                                                                       {QStringLiteral("Requested"), QMetaType::Int},
                                                                       {QStringLiteral("Available"), QMetaType::Int},
                                                                       {QStringLiteral("Description"), QMetaType::QString, 64}});
-    orders::fillOutOfStock(*list, {{QStringLiteral("A-1"), 5, 3, QStringLiteral("Pens"), 0},
-                                   {QStringLiteral("B-2"), 2, 0, QStringLiteral("Paper"), 0}});
+    orders::fillOutOfStock(*list, {{QStringLiteral("A-1"), 5, 3, QStringLiteral("Pens")},
+                                   {QStringLiteral("B-2"), 2, 0, QStringLiteral("Paper")}});
     return list;
 }
 

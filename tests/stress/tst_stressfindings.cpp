@@ -218,7 +218,7 @@ void TestStressFindings::lostConnectionIsToldPlainly()
         QVERIFY(out.failed());
         told = out.message;
     } else {
-        QVERIFY(!OrderWriting(*connection).applyStockAnswer(f.first, {{QStringLiteral("A-1"), 1, 0, QString(), 0}},
+        QVERIFY(!OrderWriting(*connection).applyStockAnswer(f.first, {{QStringLiteral("A-1"), 1, 0, QString()}},
                                                             DeleteShortLines, &told));
     }
     // What the shopper reads: what happened and what to do, no driver text.
