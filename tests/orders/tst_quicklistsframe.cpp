@@ -289,7 +289,8 @@ private slots:
         const int weekly = l.f.tdb.scalar(QStringLiteral("SELECT id FROM jos_qel_quicklists WHERE description = "
                                                          "'Weekly' AND permanent = 'N'")).toInt();
         QVERIFY(weekly > 0);
-        QCOMPARE(l.lines(weekly), (QStringList{"B", "A"}));
+        // Numbered in the cart's order, by SKU, not in the order the lines were made.
+        QCOMPARE(l.lines(weekly), (QStringList{"A", "B"}));
         QVERIFY(l.f.cart().isEmpty());
         QCOMPARE(l.f.md->dbShoppingCart->rowCount(), 0);
         QVERIFY(l.f.md->dbQuickLists->locate(QStringLiteral("id"), weekly));
