@@ -35,6 +35,7 @@ void limitCharacters(QLineEdit *edit, int width)
     // character; twice the width in units holds any `width` characters, and
     // the cut below is made on whole characters.
     edit->setMaxLength(std::max(width, 0) * 2);
+    edit->setProperty("characterLimit", width);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, width](const QString &text) {
         if (data::characterCount(text) <= width)
             return;
@@ -43,6 +44,12 @@ void limitCharacters(QLineEdit *edit, int width)
         edit->setText(cut);
         edit->setCursorPosition(std::min(cursor, int(cut.size())));
     });
+}
+
+int characterLimit(const QLineEdit *edit)
+{
+    const QVariant limit = edit->property("characterLimit");
+    return limit.isValid() ? limit.toInt() : edit->maxLength();
 }
 
 QPlainTextEdit *limitedMemo(QWidget *parent, const QString &name, int width, int maximumHeight)
