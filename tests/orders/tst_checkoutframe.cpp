@@ -356,6 +356,7 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
 
     // Cancelled: nothing.
     f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1, 2.5);
+    frame->Initialize();  // the checkout opened again, on the new cart
     f.answers = {1};
     frame->btnCreateReservationClick();
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
