@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "ui/common/LimitedEditors.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -420,7 +421,7 @@ QWidget *UserEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     if (m_dataset) {
         const int width = m_dataset->columnWidth(field);
         if (width > 0)
-            edit->setMaxLength(width);
+            ui::limitCharacters(edit, width);
     }
     return edit;
 }

@@ -222,7 +222,7 @@ TMainData::TMainData(QObject *parent)
                               QStringLiteral("jos_qel_shoppingcart"),
                               {QStringLiteral("user_id"), QStringLiteral("sku")});
     qryCartValue = addQuery(QStringLiteral("qryCartValue"),
-                            QStringLiteral("SELECT SUM(line_price) AS Totaal from jos_qel_shoppingcart where user_id = :user"));
+                            QStringLiteral("SELECT ROUND(SUM(line_price), 4) AS Totaal from jos_qel_shoppingcart where user_id = :user"));
     // The picture itself comes from the picture cache when a row shows it.
     dbCartSelection = addQuery(
         QStringLiteral("dbCartSelection"),

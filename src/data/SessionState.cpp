@@ -2,7 +2,10 @@
 
 #include "data/Connection.h"
 
+#include <QList>
 #include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
 
 namespace data {
 
@@ -34,13 +37,59 @@ QString zeroSelectionSql()
     return QStringLiteral("UPDATE userselection SET Quantity = 0");
 }
 
+namespace {
+
+/// The rows of fillSelectionSql(), read with a plain read and inserted as
+/// values: an INSERT ... SELECT takes shared locks on the product rows it
+/// reads, so one row that another workstation is editing would hold the
+/// login (and every reconnect) until that edit ends.
+bool fillSelection(Connection &connection)
+{
+    StatementResult rows = connection.run(
+        QStringLiteral("SELECT product_sku, MAX(product_in_stock) FROM jos_vm_product %1 GROUP BY product_sku")
+            .arg(QLatin1String(SellableWhere)),
+        {}, StatementKind::SessionRead);
+    if (!rows)
+        return false;
+    constexpr int Batch = 500;
+    QStringList holders;
+    QVariantMap values;
+    auto flush = [&] {
+        if (holders.isEmpty())
+            return true;
+        // IGNORE: SKUs one under the products' collation but not under the
+        // session table's are one pick.
+        const bool ok = bool(connection.run(QStringLiteral("INSERT IGNORE INTO userselection (sku, quantity) VALUES ")
+                                                + holders.join(QStringLiteral(", ")),
+                                            values, StatementKind::Write));
+        holders.clear();
+        values.clear();
+        return ok;
+    };
+    // Read to the end before the first insert goes out on the same session.
+    QList<std::pair<QVariant, QVariant>> picks;
+    while (rows.query.next())
+        picks.append({rows.query.value(0), rows.query.value(1).isNull() ? QVariant(0) : rows.query.value(1)});
+    for (const auto &[sku, quantity] : std::as_const(picks)) {
+        const int n = int(holders.size());
+        holders << QStringLiteral("(:s%1, :q%1)").arg(n);
+        values.insert(QStringLiteral("s%1").arg(n), sku);
+        values.insert(QStringLiteral("q%1").arg(n), quantity);
+        if (holders.size() == Batch && !flush())
+            return false;
+    }
+    return flush();
+}
+
+} // namespace
+
 bool makeUserSelection(Connection &connection)
 {
     // Emptied first: on a session that still has the table, a second fill
     // would collide with its own rows.
     if (!connection.run(createSelectionSql(), {}, StatementKind::Write)
         || !connection.run(QStringLiteral("DELETE FROM userselection"), {}, StatementKind::Write)
-        || !connection.run(fillSelectionSql(), {}, StatementKind::Write)
+        || !fillSelection(connection)
         || !connection.run(zeroSelectionSql(), {}, StatementKind::Write))
         return false;
     // Checked on this very session: a check repeated on a new one would look

@@ -7,6 +7,7 @@
 #include "ui/common/DialogFrame.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/LimitedEditors.h"
 #include "ui/common/MessageDialogs.h"
 #include "ui/common/ThemeRule.h"
 
@@ -260,7 +261,7 @@ QLineEdit *TdlgNewAddress::line(const QString &name, const QString &column)
 {
     auto *edit = new QLineEdit(Panel);
     edit->setObjectName(name);
-    edit->setMaxLength(addressColumnWidth(column));
+    ui::limitCharacters(edit, addressColumnWidth(column));
     return edit;
 }
 

@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -71,6 +72,50 @@ QString quicklistSelectionSql()
         "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
         "WHERE {sellable} AND qi.id = :quicklist "
         "ORDER BY p.product_sku");
+}
+
+QString quantityBelowOneText(const QString &sku, qint64 quantity)
+{
+    return QStringLiteral("The shopping cart holds %1 with quantity %2, and every quantity must be one or higher. "
+                          "Please change or delete that line in the cart first.")
+        .arg(sku)
+        .arg(quantity);
+}
+
+bool writeStockAnswer(data::Connection &connection, int userId, const QList<ShortLine> &lines, int answer)
+{
+    for (const ShortLine &line : lines) {
+        // The SKU compares as its column does, so every line of the product is met.
+        const QVariantMap key{{QStringLiteral("user"), userId}, {QStringLiteral("sku"), line.sku}};
+        if (answer != ChangeToAvailable || line.available < 1) {
+            if (!connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"),
+                                key, data::StatementKind::Write))
+                return false;
+            continue;
+        }
+        // Several lines of one product become one, so the stock is not
+        // handed out once per line.
+        auto count = connection.run(QStringLiteral("SELECT COUNT(*) FROM jos_qel_shoppingcart "
+                                                   "WHERE user_id = :user AND sku = :sku FOR UPDATE"),
+                                    key);
+        if (!count || !count.query.next())
+            return false;
+        const qint64 extra = count.query.value(0).toLongLong() - 1;
+        if (extra > 0
+            && !connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku "
+                                              "LIMIT %1").arg(extra),
+                               key, data::StatementKind::Write))
+            return false;
+        // The line value follows the quantity, as the cart itself keeps it.
+        QVariantMap values = key;
+        values.insert(QStringLiteral("qty"), line.available);
+        values.insert(QStringLiteral("qty2"), line.available);
+        if (!connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :qty, "
+                                           "line_price = ROUND(item_price * :qty2, 4) WHERE user_id = :user AND sku = :sku"),
+                            values, data::StatementKind::Write))
+            return false;
+    }
+    return true;
 }
 
 void fillOutOfStock(data::Dataset &outOfStock, const QList<ShortLine> &lines)
@@ -219,7 +264,7 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
                 const qint64 quantity = found->quantity + pick.quantity;
                 auto r = m_connection.run(
                     QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                                   "line_price = :factor * item_price WHERE user_id = :user AND sku = :sku"),
+                                   "line_price = ROUND(:factor * item_price, 4) WHERE user_id = :user AND sku = :sku"),
                     {{QStringLiteral("quantity"), quantity}, {QStringLiteral("factor"), quantity},
                      {QStringLiteral("user"), m_userId}, {QStringLiteral("sku"), found->sku}},
                     data::StatementKind::Write);
@@ -232,9 +277,11 @@ CartOutcome CartLogic::addToShoppingCart(int region, int quicklistId, const Stoc
             values.insert(QStringLiteral("s%1").arg(n), pick.sku);
             values.insert(QStringLiteral("d%1").arg(n), pick.name);
             values.insert(QStringLiteral("q%1").arg(n), pick.quantity);
-            values.insert(QStringLiteral("p%1").arg(n), pick.price);
+            values.insert(QStringLiteral("p%1").arg(n), pick.price.isNull() ? QVariant()
+                                                                             : QVariant(data::roundedMoney(pick.price.toDouble())));
             values.insert(QStringLiteral("l%1").arg(n),
-                          pick.price.isNull() ? QVariant() : QVariant(double(pick.quantity) * pick.price.toDouble()));
+                          pick.price.isNull() ? QVariant()
+                                              : QVariant(data::Money::fromVariant(pick.price).times(pick.quantity).toDouble()));
             bySku.insert(pick.sku, {pick.sku, pick.quantity});
         }
         if (!rows.isEmpty()) {
@@ -283,10 +330,10 @@ QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)
 {
     QList<ShortLine> lines;
     auto r = m_connection.run(
-        withSellable("SELECT c.sku, c.quantity, c.description, "
+        withSellable("SELECT c.sku, SUM(c.quantity), MIN(c.description), "
                      "(SELECT p.product_in_stock FROM jos_vm_product p WHERE p.product_sku = c.sku AND {sellable} "
-                     "ORDER BY p.product_id LIMIT 1) AS available "
-                     "FROM jos_qel_shoppingcart c WHERE c.user_id = :user ORDER BY c.sku"),
+                     "ORDER BY p.product_id LIMIT 1) AS available, MIN(c.quantity) "
+                     "FROM jos_qel_shoppingcart c WHERE c.user_id = :user GROUP BY c.sku ORDER BY c.sku"),
         {{QStringLiteral("region"), region}, {QStringLiteral("user"), m_userId}});
     if (!r) {
         if (outcome)
@@ -294,11 +341,20 @@ QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)
         return lines;
     }
     while (r.query.next()) {
+        const QString sku = r.query.value(0).toString();
+        if (const qint64 lowest = r.query.value(4).toLongLong(); lowest < 1) {
+            // The table allows it (the web shop shares it); it would be written as stock coming back.
+            if (outcome) {
+                outcome->kind = CartOutcome::Kind::Failed;
+                outcome->message = quantityBelowOneText(sku, lowest);
+            }
+            return {};
+        }
         // Not published or not active in the region: no stock at all.
         const qint64 available = r.query.value(3).isNull() ? 0 : r.query.value(3).toLongLong();
         const qint64 quantity = r.query.value(1).toLongLong();
         if (quantity > available)
-            lines.append({r.query.value(0).toString(), quantity, available, r.query.value(2).toString()});
+            lines.append({sku, quantity, available, r.query.value(2).toString()});
     }
     if (outcome)
         *outcome = CartOutcome();
@@ -308,10 +364,11 @@ QList<ShortLine> CartLogic::shortCartLines(int region, CartOutcome *outcome)
 CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
 {
     CartCheck check;
+    // Read for every role: a line below quantity 1 stops the road for all.
+    const QList<ShortLine> lines = shortCartLines(region, &check.outcome);
+    if (check.outcome.failed())
+        return check;
     if (m_checksStock) {
-        const QList<ShortLine> lines = shortCartLines(region, &check.outcome);
-        if (check.outcome.failed())
-            return check;
         if (!lines.isEmpty()) {
             const int answer = ask ? ask(lines) : CancelStockAnswer;
             if (answer != DeleteShortLines && answer != ChangeToAvailable) {
@@ -323,28 +380,11 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
                 check.outcome = failure(QStringLiteral("The shopping cart was not changed"));
                 return check;
             }
-            for (const ShortLine &line : lines) {
-                const QVariantMap key{{QStringLiteral("sku"), line.sku}, {QStringLiteral("user"), m_userId}};
-                data::StatementResult r;
-                if (answer == ChangeToAvailable && line.available >= 1) {
-                    QVariantMap values = key;
-                    values.insert(QStringLiteral("quantity"), line.available);
-                    values.insert(QStringLiteral("factor"), line.available);
-                    r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                                                        "line_price = :factor * item_price "
-                                                        "WHERE user_id = :user AND sku = :sku"),
-                                         values, data::StatementKind::Write);
-                } else {
-                    r = m_connection.run(
-                        QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"), key,
-                        data::StatementKind::Write);
-                }
-                if (!r) {
-                    check.outcome = failure(QStringLiteral("The shopping cart was not changed"));
-                    return check;
-                }
-                ++check.outcome.linesWritten;
+            if (!writeStockAnswer(m_connection, m_userId, lines, answer)) {
+                check.outcome = failure(QStringLiteral("The shopping cart was not changed"));
+                return check;
             }
+            check.outcome.linesWritten = int(lines.size());
             if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored) {
                 check.outcome = notCommitted(stored);
                 return check;
@@ -353,7 +393,7 @@ CartCheck CartLogic::checkShoppingCart(int region, const StockQuestion &ask)
     }
 
     auto r = m_connection.run(
-        QStringLiteral("SELECT COUNT(*), SUM(line_price) FROM jos_qel_shoppingcart WHERE user_id = :user"),
+        QStringLiteral("SELECT COUNT(*), ROUND(SUM(line_price), 4) FROM jos_qel_shoppingcart WHERE user_id = :user"),
         {{QStringLiteral("user"), m_userId}});
     if (!r || !r.query.next()) {
         check.outcome = failure(QStringLiteral("The shopping cart could not be checked"));
@@ -370,7 +410,7 @@ QuantityEdit CartLogic::setQuantity(const QString &sku, qint64 wanted)
     edit.raisedToOne = wanted < 1;
     edit.quantity = edit.raisedToOne ? 1 : wanted;
     auto r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :quantity, "
-                                             "line_price = :factor * item_price WHERE user_id = :user AND sku = :sku"),
+                                             "line_price = ROUND(:factor * item_price, 4) WHERE user_id = :user AND sku = :sku"),
                               {{QStringLiteral("quantity"), edit.quantity},
                                {QStringLiteral("factor"), edit.quantity},
                                {QStringLiteral("sku"), sku},
@@ -430,7 +470,7 @@ CartOutcome CartLogic::clearCart()
 QVariant CartLogic::cartTotal(CartOutcome *outcome)
 {
     auto r = m_connection.run(
-        QStringLiteral("SELECT SUM(line_price) AS Totaal from jos_qel_shoppingcart where user_id = :user"),
+        QStringLiteral("SELECT ROUND(SUM(line_price), 4) AS Totaal from jos_qel_shoppingcart where user_id = :user"),
         {{QStringLiteral("user"), m_userId}});
     if (!r || !r.query.next()) {
         if (outcome)

@@ -90,6 +90,15 @@ QString minimumOrderQuestion(double minimumOrder, double surcharge, const app::F
 /// active in the region and have a picture.
 QString quicklistSelectionSql();
 
+/// Why a cart with a line below quantity 1 goes no further.
+QString quantityBelowOneText(const QString &sku, qint64 quantity);
+
+/// Applies an insufficient-stock answer to the user's cart, inside the
+/// caller's unit: 1 deletes every line of each short product, 4 leaves the
+/// product one line of the available stock (none when there is none). False
+/// with the connection's lastError() when a statement failed.
+bool writeStockAnswer(data::Connection &connection, int userId, const QList<ShortLine> &lines, int answer);
+
 /// Fills the in-memory table the insufficient-stock dialog shows.
 void fillOutOfStock(data::Dataset &outOfStock, const QList<ShortLine> &lines);
 
@@ -114,8 +123,10 @@ public:
     /// consumed. All of it, and the reset of every pick to 0, is one unit.
     CartOutcome addToShoppingCart(int region, int quicklistId, const StockQuestion &ask);
 
-    /// The cart lines whose quantity exceeds the stock of the region's
-    /// published, active product (0 when there is none), in one read.
+    /// The products whose lines together ask more than the stock of the
+    /// region's published, active product (0 when there is none), in one
+    /// read; lines that are one SKU under the column's collation are one
+    /// product. Fails with quantityBelowOneText() for a line below 1.
     QList<ShortLine> shortCartLines(int region, CartOutcome *outcome = nullptr);
 
     /// The stock part of "Next": short lines are put to `ask` and the answer

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "data/Money.h"
 #include "orders/InsufficientStockDialog.h"
 #include "orders/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
@@ -314,6 +315,7 @@ void TfrmCheckOut::fillContactLine()
 void TfrmCheckOut::fillCart()
 {
     CartView->setRowCount(0);
+    m_shownCart.clear();
     if (!m_md.MyConnection || !m_md.qryUsers->isOpen() || m_md.qryUsers->recNo() < 0)
         return;
     auto r = m_md.MyConnection->run(QStringLiteral("SELECT sku, description, quantity, line_price "
@@ -325,7 +327,7 @@ void TfrmCheckOut::fillCart()
     auto money = [form](double value) {
         return form ? form->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
     };
-    double total = 0;
+    data::Money total;
     bool any = false;
     while (r.query.next()) {
         const int row = CartView->rowCount();
@@ -336,7 +338,8 @@ void TfrmCheckOut::fillCart()
         qty->setTextAlignment(Qt::AlignCenter);
         CartView->setItem(row, 2, qty);
         CartView->setItem(row, 3, new QTableWidgetItem(money(r.query.value(3).toDouble())));
-        total += r.query.value(3).toDouble();
+        total += data::Money::fromVariant(r.query.value(3));
+        m_shownCart.append({r.query.value(0).toString(), r.query.value(2).toLongLong(), r.query.value(3).toDouble()});
         any = true;
     }
     QString opties;
@@ -346,7 +349,7 @@ void TfrmCheckOut::fillCart()
     CartView->setColumnHidden(3, hidePrices);
     lblValue->setVisible(!hidePrices);
     if (!hidePrices && any)
-        lblValue->setText(QStringLiteral("Total value : ") + money(total));
+        lblValue->setText(QStringLiteral("Total value : ") + money(total.toDouble()));
 }
 
 void TfrmCheckOut::focusInEvent(QFocusEvent *event)
@@ -416,6 +419,7 @@ OrderRequest TfrmCheckOut::request(bool reservation, const QDateTime &shipDate) 
     r.personalMsg = PersonalMSG->toPlainText();
     if (m_session.orderTypeRegions && OrdertypeEdit->currentIndex() >= 0)
         r.orderType = orderTypeFor(m_session.regionText, OrdertypeEdit->currentData().toString());
+    r.shownCart = m_shownCart;
     return r;
 }
 
@@ -442,7 +446,7 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
     // The region as selected at the moment of sending.
     readSession();
     OrderWriting writing(*m_md.MyConnection);
-    const OrderRequest req = request(Reservation, ShipDate);
+    OrderRequest req = request(Reservation, ShipDate);
 
     setShipButtonsEnabled(false);
     auto *notice = new ui::TdlgProcessing(this, ui::currentTheme());
@@ -473,6 +477,8 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
             return;
         }
         fillCart();
+        // The answer changed the cart the user is looking at.
+        req.shownCart = m_shownCart;
         ui::showPainted(notice);
     }
     done();

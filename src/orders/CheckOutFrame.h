@@ -122,6 +122,7 @@ private:
     bool m_sessionGiven = false;
     QString m_userInfoId;
     QVariantMap m_address;
+    QList<ShownCartLine> m_shownCart;  ///< the lines the cart view shows
     bool m_senderTyped = false;
     bool m_settingSender = false;
     bool m_busy = false;

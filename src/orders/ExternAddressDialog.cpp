@@ -1,5 +1,6 @@
 #include "orders/ExternAddressDialog.h"
 
+#include "ui/common/LimitedEditors.h"
 #include "ui/common/MessageDialogs.h"
 
 #include <QFormLayout>
@@ -37,7 +38,7 @@ TdlgExternAddress::TdlgExternAddress(const QString &customerRef, const QVariantM
     for (const AddressField &f : externAddressFields()) {
         auto *edit = new QLineEdit(address.value(f.name).toString(), this);
         edit->setObjectName(f.name);
-        edit->setMaxLength(f.maxLength);
+        ui::limitCharacters(edit, f.maxLength);
         edit->setAccessibleName(f.name);
         grid->addRow(f.name, edit);
         m_editors.insert(f.name, edit);

@@ -1,8 +1,10 @@
 #include "orders/OrderWriting.h"
 
+#include "data/CharacterText.h"
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
 #include "data/LocalTime.h"
+#include "data/Money.h"
 #include "data/RowWrites.h"
 
 #include <QHash>
@@ -10,7 +12,9 @@
 #include <QSqlRecord>
 #include <QVariantMap>
 
-#include <cmath>
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace orders {
 
@@ -51,6 +55,10 @@ QString skuKey(const QString &sku)
 {
     return sku.trimmed().toCaseFolded();
 }
+
+/// Every kind of white space, as the typed reference is trimmed of it
+/// (QString::trimmed), written for the server's regular expressions.
+const char *const RefSpace = "[\\t\\n\\x{0B}\\f\\r\\x{85}\\p{Z}]";
 
 /// ":p0, :p1, ..." for an IN list, with the values put into `values`.
 QString inList(const QString &prefix, const QStringList &items, QVariantMap &values)
@@ -128,7 +136,24 @@ struct CartLine {
     QString sku;
     QString description;
     int quantity = 0;
+    QVariant linePrice;
 };
+
+/// The locked cart is the one the user confirmed: the same lines, whatever
+/// their order.
+bool sameCart(const QList<CartLine> &locked, const QList<ShownCartLine> &shown)
+{
+    using Line = std::tuple<QString, qint64, qint64>;
+    QList<Line> a;
+    for (const CartLine &l : locked)
+        a.append({l.sku, l.quantity, data::Money::fromVariant(l.linePrice).units()});
+    QList<Line> b;
+    for (const ShownCartLine &l : shown)
+        b.append({l.sku, l.quantity, data::Money::fromDouble(l.linePrice).units()});
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
 
 struct Address {
     QString userInfoId;
@@ -164,10 +189,11 @@ QVariantMap shipToFields(QVariantMap fields)
         const QString last = fields.value(QStringLiteral("last_name")).toString();
         const QString name = ((first.trimmed() + QLatin1Char(' ') + middle).trimmed() + QLatin1Char(' ') + last)
                                  .trimmed();
-        fields.insert(QStringLiteral("company"), name.left(CompanyWidth));
-        fields.insert(QStringLiteral("first_name"), QString());
-        fields.insert(QStringLiteral("middle_name"), QString());
-        fields.insert(QStringLiteral("last_name"), QString());
+        fields.insert(QStringLiteral("company"), data::leftCharacters(name, CompanyWidth));
+        // Empty text, not a null string: the driver binds a null string as NULL.
+        fields.insert(QStringLiteral("first_name"), QStringLiteral(""));
+        fields.insert(QStringLiteral("middle_name"), QStringLiteral(""));
+        fields.insert(QStringLiteral("last_name"), QStringLiteral(""));
     }
     return fields;
 }
@@ -219,6 +245,14 @@ QString duplicateReferenceText()
 {
     return QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering.");
 }
+
+QString cartChangedText()
+{
+    return QStringLiteral("Your shopping cart was changed meanwhile (perhaps in another session), so it is not the "
+                          "cart shown here. Nothing has been written; the cart is shown again as it is now. Please "
+                          "check it and send the order again.");
+}
+
 
 OrderWriting::OrderWriting(data::Connection &connection)
     : m_connection(connection)
@@ -284,8 +318,9 @@ ShipOutcome OrderWriting::DoShip(const OrderRequest &request)
         return outcome;
     }
 
-    // A deadlock or lock time-out has already undone the unit: one more try.
-    for (int tries = 0; tries < 2; ++tries) {
+    // A deadlock or lock time-out has already undone the unit: try again,
+    // three times in all, as the order actions do.
+    for (int tries = 0; tries < 3; ++tries) {
         outcome = ShipOutcome();
         if (attempt(request, outcome) == Attempt::Done)
             return outcome;
@@ -293,8 +328,9 @@ ShipOutcome OrderWriting::DoShip(const OrderRequest &request)
     outcome = ShipOutcome();
     outcome.result = ShipResult::Failed;
     outcome.message = QStringLiteral(
-        "The order could not be written because other users were changing the same stock at the same moment. "
-        "Nothing has been stored and your cart is kept; please try again.");
+        "The order could not be written because other users were changing the same stock or orders at the same "
+        "moment, three times in a row. Nothing has been stored and your cart is kept; please wait a moment and "
+        "send the order again.");
     return outcome;
 }
 
@@ -322,7 +358,8 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
         return Attempt::Done;
     }
 
-    // The reference, compared trimmed and exactly (letter case counts).
+    // The reference, compared exactly (letter case counts), both sides
+    // trimmed of every kind of white space.
     const QString reference = request.checkReference ? request.customerRef : QString();
     if (request.checkReference && !reference.trimmed().isEmpty()) {
         switch (referenceLock.acquire(G)) {
@@ -336,8 +373,10 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             return failWith(m_connection.lastError());
         }
         auto r = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = :region "
-                                    "AND TRIM(customerref) = BINARY :ref LIMIT 1"),
-                     {{QStringLiteral("region"), G}, {QStringLiteral("ref"), reference.trimmed()}});
+                                    "AND REGEXP_REPLACE(customerref, :space, '') = BINARY :ref LIMIT 1"),
+                     {{QStringLiteral("region"), G},
+                      {QStringLiteral("space"), QStringLiteral("^%1+|%1+$").arg(QLatin1String(RefSpace))},
+                      {QStringLiteral("ref"), reference.trimmed()}});
         if (!r.ok)
             return fail(r);
         if (r.query.next()) {
@@ -373,17 +412,34 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
 
     QList<CartLine> cart;
     {
-        auto r = run(QStringLiteral("SELECT sku, description, quantity FROM jos_qel_shoppingcart "
+        auto r = run(QStringLiteral("SELECT sku, description, quantity, line_price FROM jos_qel_shoppingcart "
                                     "WHERE user_id = :user ORDER BY sku FOR UPDATE"),
                      {{QStringLiteral("user"), user}});
         if (!r.ok)
             return fail(r);
         while (r.query.next())
-            cart.append({r.query.value(0).toString(), r.query.value(1).toString(), r.query.value(2).toInt()});
+            cart.append({r.query.value(0).toString(), r.query.value(1).toString(), r.query.value(2).toInt(),
+                         r.query.value(3)});
+    }
+    if (request.shownCart && !sameCart(cart, *request.shownCart)) {
+        unit.rollback();
+        outcome.result = ShipResult::CartChanged;
+        outcome.message = cartChangedText();
+        return Attempt::Done;
     }
     if (cart.isEmpty()) {
         outcome.result = ShipResult::CartEmpty;
         return Attempt::Done;
+    }
+    // The table allows any quantity, and the web shop shares it: a line
+    // below 1 would be written as stock coming back.
+    for (const CartLine &line : std::as_const(cart)) {
+        if (line.quantity < 1) {
+            unit.rollback();
+            outcome.result = ShipResult::BadQuantity;
+            outcome.message = quantityBelowOneText(line.sku, line.quantity);
+            return Attempt::Done;
+        }
     }
     QStringList skus;
     for (const CartLine &line : std::as_const(cart))
@@ -409,25 +465,54 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             if (!target)
                 return failWith(target.error);
         }
-        // The first published, active row of a SKU in the region counts.
-        QHash<QString, std::pair<int, int>> available;  // key -> (product_id, stock)
-        for (const QVariantMap &row : rows.rows) {
-            const bool sellable = row.value(QStringLiteral("product_publish")).toString().compare(
-                                      QLatin1String("Y"), Qt::CaseInsensitive) == 0
-                                  && row.value(QStringLiteral("active")).toInt() != 0;
-            if (!sellable)
-                continue;
-            const QString key = skuKey(row.value(QStringLiteral("product_sku")).toString());
-            const int id = row.value(QStringLiteral("product_id")).toInt();
-            const auto known = available.constFind(key);
-            if (known == available.cend() || id < known->first)
-                available.insert(key, {id, row.value(QStringLiteral("product_in_stock")).toInt()});
-        }
         if (request.role != NoStockRole) {
+            // Each line with the product row it takes from, matched by the
+            // server so that SKUs that are one under the column's collation
+            // ("OV10005", "ov10005") meet on one row; the first published,
+            // active row of a SKU in the region counts. The rows are locked
+            // already, so this read waits for no one and sees them as they are.
+            auto r = run(QStringLiteral("SELECT c.sku, p.product_id, p.product_in_stock FROM jos_qel_shoppingcart c "
+                                        "LEFT JOIN jos_vm_product p ON p.product_sku = c.sku AND p.country_id = :g "
+                                        "AND p.product_publish = 'Y' AND p.active = 1 "
+                                        "WHERE c.user_id = :user FOR UPDATE"),
+                         {{QStringLiteral("g"), G}, {QStringLiteral("user"), user}});
+            if (!r.ok)
+                return fail(r);
+            QHash<QString, std::pair<int, int>> productOf;  // cart SKU -> (product_id, stock)
+            while (r.query.next()) {
+                if (r.query.value(1).isNull())
+                    continue;
+                const QString sku = r.query.value(0).toString();
+                const int id = r.query.value(1).toInt();
+                const auto known = productOf.constFind(sku);
+                if (known == productOf.cend() || id < known->first)
+                    productOf.insert(sku, {id, r.query.value(2).toInt()});
+            }
+            // The stock must cover all lines of one product together.
+            struct Demand {
+                QString sku;
+                QString description;
+                qint64 requested = 0;
+                qint64 available = 0;
+            };
+            std::map<QString, Demand> demands;  // by product, in cart order of first sight
+            QStringList order;
             for (const CartLine &line : std::as_const(cart)) {
-                const int have = available.value(skuKey(line.sku), {0, 0}).second;
-                if (line.quantity > have)
-                    outcome.shortLines.append({line.sku, line.quantity, have, line.description.left(64)});
+                const auto product = productOf.constFind(line.sku);
+                const QString key = product == productOf.cend() ? QStringLiteral("sku:") + skuKey(line.sku)
+                                                                : QStringLiteral("id:") + QString::number(product->first);
+                auto [it, fresh] = demands.try_emplace(key);
+                if (fresh) {
+                    it->second = {line.sku, data::leftCharacters(line.description, 64), 0,
+                                  product == productOf.cend() ? 0 : product->second};
+                    order.append(key);
+                }
+                it->second.requested += line.quantity;
+            }
+            for (const QString &key : std::as_const(order)) {
+                const Demand &d = demands.at(key);
+                if (d.requested > d.available)
+                    outcome.shortLines.append({d.sku, d.requested, d.available, d.description});
             }
         }
         if (!outcome.shortLines.isEmpty()) {
@@ -525,18 +610,18 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             {QStringLiteral("number"), outcome.orderNumber},
             {QStringLiteral("region"), G},
             {QStringLiteral("now"), now},
-            {QStringLiteral("note"), request.customerNote.left(NoteWidth)},
+            {QStringLiteral("note"), data::leftCharacters(request.customerNote, NoteWidth)},
             {QStringLiteral("shipdate"), request.shipDate},
             {QStringLiteral("address"), address.userInfoId},
-            {QStringLiteral("instr"), joinDeliveryLines(request.deliveryLines).left(NoteWidth)},
-            {QStringLiteral("msg"), request.personalMsg.left(NoteWidth)},
-            {QStringLiteral("sender"), request.senderComment.left(NoteWidth)},
-            {QStringLiteral("ref"), reference.left(RefWidth)},
+            {QStringLiteral("instr"), data::leftCharacters(joinDeliveryLines(request.deliveryLines), NoteWidth)},
+            {QStringLiteral("msg"), data::leftCharacters(request.personalMsg, NoteWidth)},
+            {QStringLiteral("sender"), data::leftCharacters(request.senderComment, NoteWidth)},
+            {QStringLiteral("ref"), data::leftCharacters(reference, RefWidth)},
         };
         QString orderType;
         if (!request.orderType.isEmpty()) {
             orderType = QStringLiteral(", ordertype = :ordertype");
-            v.insert(QStringLiteral("ordertype"), request.orderType.left(OrderTypeWidth));
+            v.insert(QStringLiteral("ordertype"), data::leftCharacters(request.orderType, OrderTypeWidth));
         }
         auto r = run(QStringLiteral(
                          "UPDATE jos_vm_orders SET order_number = :number, country_id = :region, cdate = :now, "
@@ -559,12 +644,12 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
 
     // The lines, with the source row's stock and price as they are after the move.
     const QString lineStatus = request.reservation ? QStringLiteral("R") : QStringLiteral("P");
-    qint64 valueTenThousandths = 0;
+    data::Money orderValue;
     {
         struct Source {
             int productId;
             int saldo;
-            double price;
+            data::Money price;
         };
         QHash<QString, Source> sources;
         QVariantMap values{{QStringLiteral("g"), G}};
@@ -581,20 +666,22 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             const QString key = skuKey(r.query.value(0).toString());
             // A product row without its price row sells at 0, as the price repair would set it.
             if (!sources.contains(key))
-                sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(), r.query.value(3).toDouble()});
+                sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(),
+                                     data::Money::fromVariant(r.query.value(3))});
         }
 
         QList<QVariantList> rows;
         for (const CartLine &line : std::as_const(cart)) {
-            QVariantList row{orderId, address.userInfoId, 1, line.sku, line.description.left(ItemNameWidth),
+            QVariantList row{orderId, address.userInfoId, 1, line.sku, data::leftCharacters(line.description, ItemNameWidth),
                              line.quantity, QStringLiteral("EUR"), lineStatus, now, now};
             const auto source = sources.constFind(skuKey(line.sku));
             if (source == sources.cend()) {
                 // No longer sold in the region: written without product, price and balance.
                 row << nullInt() << nullInt() << nullDouble() << nullDouble();
             } else {
-                row << source->saldo << source->productId << source->price << source->price * line.quantity;
-                valueTenThousandths += std::llround(source->price * 10000.0) * line.quantity;
+                const data::Money lineValue = source->price.times(line.quantity);
+                row << source->saldo << source->productId << source->price.toDouble() << lineValue.toDouble();
+                orderValue += lineValue;
             }
             rows.append(row);
         }
@@ -610,11 +697,10 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
             return failWith(inserted.error);
     }
 
-    const double orderValue = double(valueTenThousandths) / 10000.0;
     {
         auto r = run(QStringLiteral("UPDATE jos_vm_orders SET order_total = :value, order_subtotal = :value "
                                     "WHERE order_id = :id"),
-                     {{QStringLiteral("value"), orderValue}, {QStringLiteral("id"), orderId}});
+                     {{QStringLiteral("value"), orderValue.toDouble()}, {QStringLiteral("id"), orderId}});
         if (!r.ok)
             return fail(r);
     }
@@ -739,27 +825,10 @@ bool OrderWriting::applyStockAnswer(int userId, const QList<ShortLine> &lines, i
     if (answer != DeleteShortLines && answer != ChangeToAvailable)
         return true;
     data::Transaction unit(m_connection);
-    for (const ShortLine &line : lines) {
-        data::StatementResult r;
-        if (answer == ChangeToAvailable && line.available >= 1) {
-            // The line value follows the quantity, as the cart itself keeps it.
-            r = m_connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :qty, "
-                                                "line_price = item_price * :qty2 WHERE user_id = :user AND sku = :sku"),
-                                 {{QStringLiteral("qty"), line.available},
-                                  {QStringLiteral("qty2"), line.available},
-                                  {QStringLiteral("user"), userId},
-                                  {QStringLiteral("sku"), line.sku}},
-                                 data::StatementKind::Write);
-        } else {
-            r = m_connection.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user AND sku = :sku"),
-                                 {{QStringLiteral("user"), userId}, {QStringLiteral("sku"), line.sku}},
-                                 data::StatementKind::Write);
-        }
-        if (!r.ok) {
-            if (message)
-                *message = cartNotChangedText(r.error);
-            return false;
-        }
+    if (!writeStockAnswer(m_connection, userId, lines, answer)) {
+        if (message)
+            *message = cartNotChangedText(m_connection.lastError());
+        return false;
     }
     if (const data::CommitOutcome stored = unit.commit(); stored != data::CommitOutcome::Stored) {
         if (message)

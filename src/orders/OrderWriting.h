@@ -7,11 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace data {
 class Connection;
 }
 
 namespace orders {
+
+/// A cart line as the checkout showed it.
+struct ShownCartLine {
+    QString sku;
+    qint64 quantity = 0;
+    double linePrice = 0;
+};
 
 /// Everything the checkout hands to the writing, as plain values.
 struct OrderRequest {
@@ -29,6 +38,9 @@ struct OrderRequest {
     QString senderComment;
     QString personalMsg;
     QString orderType;         ///< the full stored value ("BE-OVREL"); empty: not written
+    /// The cart the user confirmed; when given, a cart that differs from it
+    /// at the moment of writing is not written.
+    std::optional<QList<ShownCartLine>> shownCart;
 };
 
 /// How one attempt of the writing ended.
@@ -36,6 +48,8 @@ enum class ShipResult {
     Written,            ///< the order (or reservation) is stored, the cart emptied
     CartEmpty,          ///< nothing to write: the cart has no line
     ShortStock,         ///< lines short: nothing written, shortLines filled; ask and try again
+    CartChanged,        ///< the cart is not the one the checkout showed; nothing written
+    BadQuantity,        ///< a cart line's quantity is below 1; nothing written
     DuplicateReference, ///< the reference is already used in the region
     RegionChanged,      ///< the selected region is not the shop's region
     NotTransactional,   ///< a table of the order road cannot roll back
@@ -101,5 +115,6 @@ QString warehouseStockText(const QString &company);
 
 /// Texts of the refusals.
 QString duplicateReferenceText();
+QString cartChangedText();
 
 } // namespace orders

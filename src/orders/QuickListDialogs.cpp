@@ -7,6 +7,7 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/LimitedEditors.h"
 #include "ui/common/MessageDialogs.h"
 #include "ui/common/ThemeRule.h"
 
@@ -91,7 +92,7 @@ TdlgMoveToQuickList::TdlgMoveToQuickList(data::TMainData &md, int userId, QWidge
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     DescriptionEdit = new QLineEdit(panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
-    DescriptionEdit->setMaxLength(QuickListNameWidth);
+    ui::limitCharacters(DescriptionEdit, QuickListNameWidth);
     lblDescription->setBuddy(DescriptionEdit);
     cxButton4 = button(QStringLiteral("Save with selected Quantities (Shoppingcart kept)"), panel,
                        QStringLiteral("cxButton4"));
@@ -197,7 +198,7 @@ TdlgEditQuickListDescription::TdlgEditQuickListDescription(QWidget *owner)
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     DescriptionEdit = new QLineEdit(panel);
     DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
-    DescriptionEdit->setMaxLength(QuickListNameWidth);
+    ui::limitCharacters(DescriptionEdit, QuickListNameWidth);
     lblDescription->setBuddy(DescriptionEdit);
     cxButton1 = button(QStringLiteral("Save"), panel, QStringLiteral("cxButton1"));
     cxButton2 = button(QStringLiteral("Cancel"), panel, QStringLiteral("cxButton2"));

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/Money.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -274,7 +275,8 @@ AddOutcome addOnce(data::Connection &connection, int userId, const QString &sku,
         const double itemPrice = line.query.value(1).toDouble();
         written = connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = :q, line_price = :lp "
                                                 "WHERE user_id = :user AND sku = :sku LIMIT 1"),
-                                 {{QStringLiteral("q"), total}, {QStringLiteral("lp"), double(total) * itemPrice},
+                                 {{QStringLiteral("q"), total},
+                                  {QStringLiteral("lp"), data::Money::fromDouble(itemPrice).times(total).toDouble()},
                                   {QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku}},
                                  data::StatementKind::Write);
         if (written && written.query.numRowsAffected() != 1)
@@ -285,7 +287,8 @@ AddOutcome addOnce(data::Connection &connection, int userId, const QString &sku,
                            "line_price) VALUES (:user, :sku, :d, :q, :ip, :lp)"),
             {{QStringLiteral("user"), userId}, {QStringLiteral("sku"), sku},
              {QStringLiteral("d"), name.left(255)}, {QStringLiteral("q"), quantity},
-             {QStringLiteral("ip"), price}, {QStringLiteral("lp"), double(quantity) * price}},
+             {QStringLiteral("ip"), data::roundedMoney(price)},
+             {QStringLiteral("lp"), data::Money::fromDouble(price).times(quantity).toDouble()}},
             data::StatementKind::Write);
     }
     if (!written)

@@ -7,6 +7,8 @@
 
 #include "UsersFixture.h"
 
+#include "ui/common/LimitedEditors.h"
+
 #include <QAbstractItemModelTester>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -141,7 +143,7 @@ void TestUsersFrame::administratorManagesANewUser()
     frame.UserGrid->edit(nameCell);
     auto *nameEditor = frame.UserGrid->findChild<QLineEdit *>(QStringLiteral("editor_name"));
     QVERIFY(nameEditor);
-    QCOMPARE(nameEditor->maxLength(), 255);
+    QCOMPARE(ui::characterLimit(nameEditor), 255);
     nameEditor->selectAll();
     QTest::keyClicks(nameEditor, QStringLiteral("Carla Peeters"));
     QTest::keyClick(nameEditor, Qt::Key_Return);

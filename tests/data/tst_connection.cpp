@@ -292,6 +292,33 @@ private slots:
         QCOMPARE(c.connectionLost(), 1);
     }
 
+    void selectionFillIgnoresLockedProducts()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        for (const char *sku : {"A", "B"})
+            tdb.insert(QStringLiteral("jos_vm_product"), {{"product_sku", sku}, {"country_id", 1}, {"product_publish", "Y"},
+                                                          {"active", 1}, {"product_in_stock", 5}});
+        // Another workstation editing a product's stock.
+        QSqlQuery editor(tdb.db());
+        QVERIFY(editor.exec(QStringLiteral("START TRANSACTION")));
+        QVERIFY(editor.exec(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = 'A' FOR UPDATE")));
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(c.run(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 2")).ok);
+        QElapsedTimer clock;
+        clock.start();
+        const bool made = data::makeUserSelection(c);
+        const qint64 took = clock.elapsed();
+        QVERIFY(editor.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY2(made, qPrintable(c.lastError().text()));
+        QVERIFY2(took < 1500, qPrintable(QString::number(took)));
+        auto r = c.run(QStringLiteral("SELECT GROUP_CONCAT(sku ORDER BY sku), SUM(quantity) FROM userselection"));
+        QVERIFY(r.ok && r.query.next());
+        QCOMPARE(r.query.value(0).toString(), QStringLiteral("A,B"));
+        QCOMPARE(r.query.value(1).toInt(), 0);
+    }
+
     void closedHandleIsReopened()
     {
         testing::TestDatabase tdb;

@@ -47,6 +47,11 @@ private slots:
     void quicklistView();
     void cartCheckAnswersShortLines_data();
     void cartCheckAnswersShortLines();
+    void cartCheckCountsOneProductOnce_data();
+    void cartCheckCountsOneProductOnce();
+    void cartCheckRefusesQuantityBelowOne_data();
+    void cartCheckRefusesQuantityBelowOne();
+    void moneyKeepsFourDecimals();
     void everyRoleButNoStockIsChecked_data();
     void everyRoleButNoStockIsChecked();
     void quantityEdits_data();
@@ -290,6 +295,101 @@ void TestCartLogic::cartCheckAnswersShortLines()
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT quantity FROM jos_qel_shoppingcart WHERE user_id = ?"), {other})
                  .toInt(),
              9);
+}
+
+void TestCartLogic::cartCheckCountsOneProductOnce_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<Quantities>("cart");
+    QTest::newRow("same SKU twice, lowered") << "OV10005" << 4 << Quantities{{"OV10005", 1}};
+    QTest::newRow("other letter case, lowered") << "ov10005" << 4 << Quantities{{"OV10005", 1}};
+    QTest::newRow("other letter case, deleted") << "ov10005" << 1 << Quantities{};
+}
+
+void TestCartLogic::cartCheckCountsOneProductOnce()
+{
+    QFETCH(QString, second);
+    QFETCH(int, answer);
+    QFETCH(Quantities, cart);
+    testing::CartFixture f;
+    QVERIFY(f.setUp());
+    f.addProduct(QStringLiteral("OV10005"), 3, 1, 3.0);
+    f.addCartLine(QStringLiteral("OV10005"), 1, 3.0);
+    f.addCartLine(second, 1, 3.0);
+    CartLogic logic(*f.md->MyConnection, f.userId, QStringLiteral("Shopper"));
+    QStringList questions;
+    const orders::CartCheck check = logic.checkShoppingCart(3, [&](const QList<ShortLine> &lines) {
+        questions << describe(lines);
+        return answer;
+    });
+    QVERIFY2(!check.outcome.failed(), qPrintable(check.outcome.message));
+    // Both lines draw on the one product row: 2 asked of a stock of 1.
+    QCOMPARE(questions, QStringList{QStringLiteral("OV10005 2>1")});
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COALESCE(SUM(quantity), 0) FROM jos_qel_shoppingcart")).toInt(),
+             int(cart.value(QStringLiteral("OV10005"))));
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_shoppingcart")).toInt(), cart.isEmpty() ? 0 : 1);
+    QCOMPARE(f.cartFaults(), QStringList());
+}
+
+void TestCartLogic::cartCheckRefusesQuantityBelowOne_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("quantity");
+    QTest::newRow("zero") << "Shopper" << 0;
+    QTest::newRow("negative") << "Shopper" << -2;
+    QTest::newRow("negative, no stock checks") << "Shopper NoStock" << -2;
+}
+
+void TestCartLogic::cartCheckRefusesQuantityBelowOne()
+{
+    QFETCH(QString, role);
+    QFETCH(int, quantity);
+    testing::CartFixture f;
+    QVERIFY(f.setUp(role));
+    f.addProduct(QStringLiteral("A"), 3, 10, 1.0);
+    f.addProduct(QStringLiteral("B"), 3, 10, 1.0);
+    f.addCartLine(QStringLiteral("A"), 2, 1.0);
+    f.addCartLine(QStringLiteral("B"), quantity, 1.0);
+    CartLogic logic(*f.md->MyConnection, f.userId, role);
+    int asked = 0;
+    const orders::CartCheck check = logic.checkShoppingCart(3, [&](const QList<ShortLine> &) {
+        ++asked;
+        return int(orders::DeleteShortLines);
+    });
+    QVERIFY(check.outcome.failed());
+    QCOMPARE(check.outcome.message, orders::quantityBelowOneText(QStringLiteral("B"), quantity));
+    QCOMPARE(asked, 0);
+    QCOMPARE(f.cart(), (Quantities{{"A", 2}, {"B", quantity}}));
+}
+
+void TestCartLogic::moneyKeepsFourDecimals()
+{
+    testing::CartFixture f;
+    QVERIFY(f.setUp());
+    // 12 x 8.3 and 0.1 + 0.2 in binary fractions are 99.60000000000001 and 0.30000000000000004.
+    f.addProduct(QStringLiteral("A"), 3, 100, 8.3);
+    f.addProduct(QStringLiteral("B"), 3, 100, 0.1);
+    f.addProduct(QStringLiteral("C"), 3, 100, 0.2);
+    f.makeSelection();
+    f.pick(QStringLiteral("A"), 12);
+    f.pick(QStringLiteral("B"), 1);
+    f.pick(QStringLiteral("C"), 1);
+    CartLogic logic(*f.md->MyConnection, f.userId, QStringLiteral("Shopper"));
+    QVERIFY(logic.addToShoppingCart(3, 0, {}).done());
+    auto exactly = [](double got, double want) {
+        QVERIFY2(got == want, qPrintable(QString::number(got, 'g', 17)));
+    };
+    exactly(f.linePrice(QStringLiteral("A")), 99.6);
+    exactly(logic.cartTotal().toDouble(), 99.9);
+    exactly(logic.checkShoppingCart(3, {}).total.toDouble(), 99.9);
+    f.md->qryCartValue->setParamAndRequery(QStringLiteral("user"), f.userId);
+    exactly(f.md->qryCartValue->value(QStringLiteral("Totaal")).toDouble(), 99.9);
+
+    // Adding to a line keeps it too.
+    f.pick(QStringLiteral("A"), 12);
+    QVERIFY(logic.addToShoppingCart(3, 0, {}).done());
+    exactly(f.linePrice(QStringLiteral("A")), 199.2);
 }
 
 void TestCartLogic::everyRoleButNoStockIsChecked_data()

@@ -108,6 +108,7 @@ private slots:
     void shipOrderWritesAndConfirms();
     void orderTypeIsAskedWhereNeeded();
     void failureKeepsCartAndButtons();
+    void cartChangedSinceShownIsNotWritten();
     void insufficientStockAnswers_data();
     void insufficientStockAnswers();
     void reservationDateRules_data();
@@ -180,8 +181,10 @@ void TestCheckOutFrame::fieldsHoldNoMoreThanTheirColumns()
 {
     SET_UP(f);
     auto frame = f.frame();
-    QCOMPARE(frame->DeliveryEdit1->maxLength(), 30);
-    QCOMPARE(frame->RefEdit->maxLength(), 250);
+    frame->DeliveryEdit1->insert(QString(40, QLatin1Char('x')));
+    QCOMPARE(frame->DeliveryEdit1->text().size(), 30);
+    frame->RefEdit->insert(QString(300, QLatin1Char('x')));
+    QCOMPARE(frame->RefEdit->text().size(), 250);
     frame->customernote->setPlainText(QString(300, QLatin1Char('x')));
     QCOMPARE(frame->customernote->toPlainText().size(), 250);
 }
@@ -219,6 +222,32 @@ void TestCheckOutFrame::orderTypeIsAskedWhereNeeded()
     frame->OrdertypeEdit->setCurrentIndex(1);
     frame->btnShipClick();
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT ordertype FROM jos_vm_orders")).toString(), QStringLiteral("SCH-TQ"));
+}
+
+void TestCheckOutFrame::cartChangedSinceShownIsNotWritten()
+{
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1, 2.5);
+    auto frame = f.frame();
+    QCOMPARE(frame->CartView->rowCount(), 1);
+    // A second session of the same user fills the cart meanwhile.
+    f.t.addCartLine(f.shopper, QStringLiteral("B-9"), 10, 4.0);
+    frame->btnShipClick();
+    QCOMPARE(f.messages(), QStringList{cartChangedText()});
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 0);
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10);
+    QCOMPARE(frame->CartView->rowCount(), 2);
+    QVERIFY(frame->btnShip->isEnabled());
+
+    // What is shown now is what is written.
+    f.prompts.clear();
+    f.tdb.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE sku = 'B-9'"));
+    frame->btnShipClick();
+    QCOMPARE(f.messages(), QStringList{cartChangedText()});
+    f.prompts.clear();
+    frame->btnShipClick();
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 9);
 }
 
 void TestCheckOutFrame::failureKeepsCartAndButtons()
@@ -327,6 +356,7 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
 
     // Cancelled: nothing.
     f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1, 2.5);
+    frame->Initialize();  // the checkout opened again, on the new cart
     f.answers = {1};
     frame->btnCreateReservationClick();
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);

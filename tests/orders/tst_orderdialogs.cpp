@@ -8,6 +8,8 @@
 #include "support/TestTheme.h"
 #include "ui/common/CurrentTheme.h"
 
+#include "ui/common/LimitedEditors.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +95,7 @@ private slots:
         testing::ModalGuard guard;
         int maxZip = 0;
         whenShown<TdlgExternAddress>([&](TdlgExternAddress *d) {
-            maxZip = d->field(QStringLiteral("zip"))->maxLength();
+            maxZip = ui::characterLimit(d->field(QStringLiteral("zip")));
             QCOMPARE(d->lblCustomerRef->text(), QStringLiteral("PO-1"));
             QTest::keyClicks(d->field(QStringLiteral("city")), QStringLiteral("-Noord"));
             QTest::mouseClick(confirm ? d->btnResend : d->btnCancel, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -98,6 +99,13 @@ private slots:
     void reference_data();
     void reference();
     void shortStockIsAskedAndApplied();
+    void oneProductOnSeveralLines_data();
+    void oneProductOnSeveralLines();
+    void quantityBelowOneIsRefused_data();
+    void quantityBelowOneIsRefused();
+    void cartMustBeTheOneShown_data();
+    void cartMustBeTheOneShown();
+    void moneyIsStoredToFourDecimals();
     void noStockRoleSkipsTheTest();
     void failureAtTheLastInsertUndoesEverything();
     void killedConnectionLeavesNoTrace();
@@ -150,8 +158,9 @@ void TestOrderWriting::writesTheWholeOrder()
     // Round trips: a fixed number for the unit, plus one stock statement per line and region
     // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock.
     // A statement seen for the first time on the session is prepared once first.
+    // The stock test reads the cart lines with their product rows once more, to sum the lines of one product.
     const qint64 trips = f.connection->statementCount() - before - (f.connection->preparedCount() - preparedBefore);
-    QVERIFY2(trips <= 21 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
+    QVERIFY2(trips <= 22 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
 
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(0));
     QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(1));
@@ -257,6 +266,11 @@ void TestOrderWriting::companyRule()
     QCOMPARE(stored.isNull(), wantCompany.isNull());
     QCOMPARE(stored.toString(), wantCompany.toString());
     QCOMPARE(f.orderAddress(QStringLiteral("first_name"), out.orderId, QStringLiteral("ST")).toString(), wantFirst);
+    // Emptied names are empty text, never missing.
+    for (const char *name : {"first_name", "last_name"})
+        QVERIFY2(!f.orderAddress(QLatin1String(name), out.orderId, QStringLiteral("ST")).isNull(), name);
+    if (company.toString().isEmpty() && !company.isNull())
+        QVERIFY(!f.orderAddress(QStringLiteral("middle_name"), out.orderId, QStringLiteral("ST")).isNull());
 }
 
 void TestOrderWriting::oneTimeAddressLeavesTheBook()
@@ -365,6 +379,9 @@ void TestOrderWriting::reference_data()
     QTest::newRow("stored as typed") << "R-1" << 3 << " R-2 " << true << true << " R-2 ";
     QTest::newRow("empty") << "" << 3 << "" << true << true << "";
     QTest::newRow("field hidden") << "R-1" << 3 << "R-1" << false << true << "";
+    QTest::newRow("tab after the stored one") << "R-1\t" << 3 << "R-1" << true << false << "";
+    QTest::newRow("no-break space before the stored one") << "\u00a0R-1" << 3 << "R-1" << true << false << "";
+    QTest::newRow("no-break space after the typed one") << "R-1" << 3 << "R-1\u00a0" << true << false << "";
 }
 
 void TestOrderWriting::reference()
@@ -440,6 +457,134 @@ void TestOrderWriting::shortStockIsAskedAndApplied()
     QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, DeleteShortLines));
     QCOMPARE(int(writing.DoShip(request).result), int(ShipResult::CartEmpty));
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+}
+
+void TestOrderWriting::oneProductOnSeveralLines_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("same SKU twice") << "OV10005";
+    QTest::newRow("other letter case") << "ov10005";
+}
+
+void TestOrderWriting::oneProductOnSeveralLines()
+{
+    QFETCH(QString, second);
+    SET_UP(f);
+    f.t.addProduct(QStringLiteral("OV10005"), OrderTenant::Belgium, 1, 0, 3.0);
+    f.t.addCartLine(f.shopper, QStringLiteral("OV10005"), 1, 3.0);
+    f.t.addCartLine(f.shopper, second, 1, 3.0);
+    OrderWriting writing(*f.connection);
+    const QString before = f.t.fingerprint();
+    ShipOutcome out = writing.DoShip(f.request());
+    // The stock covers one line, not both: one short product, asked once.
+    QCOMPARE(int(out.result), int(ShipResult::ShortStock));
+    QCOMPARE(f.t.fingerprint(), before);
+    QCOMPARE(out.shortLines.size(), 1);
+    QCOMPARE(out.shortLines.at(0).requested, qint64(2));
+    QCOMPARE(out.shortLines.at(0).available, qint64(1));
+
+    // Lowered to the stock, the product has one line of the stock's quantity.
+    QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, ChangeToAvailable));
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(COUNT(*), '|', SUM(quantity), '|', SUM(line_price)) "
+                                         "FROM jos_qel_shoppingcart")).toString(),
+             QStringLiteral("1|1|3"));
+    out = writing.DoShip(f.request());
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QCOMPARE(f.t.stock(QStringLiteral("OV10005"), OrderTenant::Belgium), 0);
+}
+
+void TestOrderWriting::quantityBelowOneIsRefused_data()
+{
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("zero") << 0 << "Shopper";
+    QTest::newRow("negative") << -3 << "Shopper";
+    QTest::newRow("negative, no stock test") << -3 << "Shopper NoStock";
+}
+
+void TestOrderWriting::quantityBelowOneIsRefused()
+{
+    QFETCH(int, quantity);
+    QFETCH(QString, role);
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 1, 1.2);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), quantity, 2.5);
+    OrderRequest request = f.request();
+    request.role = role;
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    QCOMPARE(int(out.result), int(ShipResult::BadQuantity));
+    QCOMPARE(out.message, quantityBelowOneText(QStringLiteral("A-1"), quantity));
+    QCOMPARE(f.t.fingerprint(), before);
+}
+
+void TestOrderWriting::cartMustBeTheOneShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("as shown") << "" << true;
+    QTest::newRow("as shown, other line order") << "reorder" << true;
+    QTest::newRow("line added") << "add" << false;
+    QTest::newRow("quantity raised") << "quantity" << false;
+    QTest::newRow("line value changed") << "price" << false;
+    QTest::newRow("line removed") << "remove" << false;
+    QTest::newRow("emptied") << "empty" << false;
+}
+
+void TestOrderWriting::cartMustBeTheOneShown()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, written);
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1, 2.5);
+    f.t.addCartLine(f.shopper, QStringLiteral("B-2"), 2, 1.2);
+    OrderRequest request = f.request();
+    request.shownCart = QList<ShownCartLine>{{QStringLiteral("A-1"), 1, 2.5}, {QStringLiteral("B-2"), 2, 2.4}};
+    // Another session of the same user, after the checkout was shown.
+    if (change == QLatin1String("reorder"))
+        std::reverse(request.shownCart->begin(), request.shownCart->end());
+    else if (change == QLatin1String("add"))
+        f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 10, 2.5);
+    else if (change == QLatin1String("quantity"))
+        f.tdb.exec(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = 3, line_price = 3.6 WHERE sku = 'B-2'"));
+    else if (change == QLatin1String("price"))
+        f.tdb.exec(QStringLiteral("UPDATE jos_qel_shoppingcart SET line_price = 2.6 WHERE sku = 'B-2'"));
+    else if (change == QLatin1String("remove"))
+        f.tdb.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE sku = 'B-2'"));
+    else if (change == QLatin1String("empty"))
+        f.tdb.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart"));
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    if (written) {
+        QCOMPARE(int(out.result), int(ShipResult::Written));
+        return;
+    }
+    QCOMPARE(int(out.result), int(ShipResult::CartChanged));
+    QCOMPARE(out.message, cartChangedText());
+    QCOMPARE(f.t.fingerprint(), before);
+    QVERIFY(!f.connection->inTransaction());
+}
+
+void TestOrderWriting::moneyIsStoredToFourDecimals()
+{
+    SET_UP(f);
+    // Products whose value in binary fractions is 6.8999999999999995 and 99.60000000000001.
+    f.t.addProduct(QStringLiteral("M-1"), OrderTenant::Belgium, 10, 0, 2.3);
+    f.t.addProduct(QStringLiteral("M-2"), OrderTenant::Belgium, 20, 0, 8.3);
+    f.t.addCartLine(f.shopper, QStringLiteral("M-1"), 3, 2.3);
+    f.t.addCartLine(f.shopper, QStringLiteral("M-2"), 12, 8.3);
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request());
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    auto exactly = [&](const QString &sql, double want) {
+        const double got = f.tdb.scalar(sql, {out.orderId}).toDouble();
+        QVERIFY2(got == want, qPrintable(sql + QStringLiteral(": ") + QString::number(got, 'g', 17)));
+    };
+    exactly(QStringLiteral("SELECT product_final_price FROM jos_vm_order_item WHERE order_id = ? AND order_item_sku = 'M-1'"),
+            6.9);
+    exactly(QStringLiteral("SELECT product_final_price FROM jos_vm_order_item WHERE order_id = ? AND order_item_sku = 'M-2'"),
+            99.6);
+    exactly(QStringLiteral("SELECT order_total FROM jos_vm_orders WHERE order_id = ?"), 106.5);
+    exactly(QStringLiteral("SELECT order_subtotal FROM jos_vm_orders WHERE order_id = ?"), 106.5);
 }
 
 void TestOrderWriting::noStockRoleSkipsTheTest()

@@ -11,6 +11,8 @@
 #include "support/ModalGuard.h"
 #include "support/TestTheme.h"
 
+#include "ui/common/LimitedEditors.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
@@ -236,7 +238,7 @@ private slots:
             shown = d->DescriptionEdit->text();
             QCOMPARE(d->lblTitle->text(), QStringLiteral("Edit Quicklist Description"));
             QCOMPARE(d->lblDescription->text(), QStringLiteral("Description :"));
-            QCOMPARE(d->DescriptionEdit->maxLength(), orders::QuickListNameWidth);
+            QCOMPARE(ui::characterLimit(d->DescriptionEdit), orders::QuickListNameWidth);
             d->DescriptionEdit->clear();
             QTest::keyClicks(d->DescriptionEdit, typed);
             QTest::mouseClick(save ? d->cxButton1 : d->cxButton2, Qt::LeftButton);

@@ -6,6 +6,8 @@
 #include "ReservationFixture.h"
 #include "support/TestTheme.h"
 
+#include "ui/common/LimitedEditors.h"
+
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
@@ -130,9 +132,9 @@ private slots:
         QCOMPARE(frame.cxDBTextEdit1->text(), QStringLiteral("Acme"));
         QCOMPARE(frame.cxDBTextEdit8->text(), QStringLiteral("Gent"));
         QCOMPARE(frame.cxDBLookupComboBox1->currentText(), QStringLiteral("Belgium"));
-        QCOMPARE(frame.RefEdit->maxLength(), 250);
-        QCOMPARE(frame.cxDBTextEdit1->maxLength(), 64);
-        QCOMPARE(frame.cxDBTextEdit8->maxLength(), 32);
+        QCOMPARE(ui::characterLimit(frame.RefEdit), 250);
+        QCOMPARE(ui::characterLimit(frame.cxDBTextEdit1), 64);
+        QCOMPARE(ui::characterLimit(frame.cxDBTextEdit8), 32);
 
         QAbstractItemModelTester tester(frame.cardModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(frame.cardModel()->rowCount(), 4);

@@ -112,6 +112,8 @@ private slots:
     void lostConnectionIsToldPlainly();
     void unitUndoneForALockIsRunAgain_data();
     void unitUndoneForALockIsRunAgain();
+    void writingTriesThreeTimes_data();
+    void writingTriesThreeTimes();
 };
 
 void TestStressFindings::twoClientsRaceForOneReference_data()
@@ -307,6 +309,45 @@ void TestStressFindings::unitUndoneForALockIsRunAgain()
                               {order.orderId}).toInt(), 2);
         QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), unit == QLatin1String("ship") ? 9 : 10);
     }
+}
+
+void TestStressFindings::writingTriesThreeTimes_data()
+{
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("written");
+    // Each try gives up after one second of waiting.
+    QTest::newRow("two tries undone, the third writes") << 2500 << true;
+    QTest::newRow("all three undone") << 4500 << false;
+}
+
+void TestStressFindings::writingTriesThreeTimes()
+{
+    QFETCH(int, holdMs);
+    QFETCH(bool, written);
+    Fixture f;
+    OVREL_REQUIRE_DB(f.tdb);
+    QVERIFY(f.setUp());
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    QVERIFY(connection->run(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")).ok);
+    Holder holder(f.tdb, QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = 'A-1' FOR UPDATE"),
+                  holdMs);
+    holder.start();
+    holder.locked.acquire();
+    QVERIFY2(holder.error.isEmpty(), qPrintable(holder.error));
+    const ShipOutcome out = OrderWriting(*connection).DoShip(f.request(f.first, QStringLiteral("home1"), QString()));
+    QVERIFY(holder.wait(10000));
+    if (written) {
+        QCOMPARE(int(out.result), int(ShipResult::Written));
+        QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 9);
+        return;
+    }
+    QCOMPARE(int(out.result), int(ShipResult::Failed));
+    QCOMPARE(out.message,
+             QStringLiteral("The order could not be written because other users were changing the same stock or "
+                            "orders at the same moment, three times in a row. Nothing has been stored and your cart "
+                            "is kept; please wait a moment and send the order again."));
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10);
 }
 
 QTEST_GUILESS_MAIN(TestStressFindings)

@@ -29,6 +29,8 @@ QString resultName(ShipResult result)
     case ShipResult::Written: return QStringLiteral("Written");
     case ShipResult::CartEmpty: return QStringLiteral("CartEmpty");
     case ShipResult::ShortStock: return QStringLiteral("ShortStock");
+    case ShipResult::CartChanged: return QStringLiteral("CartChanged");
+    case ShipResult::BadQuantity: return QStringLiteral("BadQuantity");
     case ShipResult::DuplicateReference: return QStringLiteral("DuplicateReference");
     case ShipResult::RegionChanged: return QStringLiteral("RegionChanged");
     case ShipResult::NotTransactional: return QStringLiteral("NotTransactional");

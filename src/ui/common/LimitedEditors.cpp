@@ -1,10 +1,14 @@
 #include "ui/common/LimitedEditors.h"
 
+#include "data/CharacterText.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -21,8 +25,31 @@ QLineEdit *limitedLine(QWidget *parent, const QString &name, int width)
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setAccessibleName(name);
-    e->setMaxLength(width);
+    limitCharacters(e, width);
     return e;
+}
+
+void limitCharacters(QLineEdit *edit, int width)
+{
+    // The editor's own limit counts UTF-16 units and cuts through a
+    // character; twice the width in units holds any `width` characters, and
+    // the cut below is made on whole characters.
+    edit->setMaxLength(std::max(width, 0) * 2);
+    edit->setProperty("characterLimit", width);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, width](const QString &text) {
+        if (data::characterCount(text) <= width)
+            return;
+        const int cursor = edit->cursorPosition();
+        const QString cut = data::leftCharacters(text, width);
+        edit->setText(cut);
+        edit->setCursorPosition(std::min(cursor, int(cut.size())));
+    });
+}
+
+int characterLimit(const QLineEdit *edit)
+{
+    const QVariant limit = edit->property("characterLimit");
+    return limit.isValid() ? limit.toInt() : edit->maxLength();
 }
 
 QPlainTextEdit *limitedMemo(QWidget *parent, const QString &name, int width, int maximumHeight)
@@ -34,10 +61,10 @@ QPlainTextEdit *limitedMemo(QWidget *parent, const QString &name, int width, int
     m->setMaximumHeight(maximumHeight);
     QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, width] {
         const QString text = m->toPlainText();
-        if (text.size() <= width)
+        if (data::characterCount(text) <= width)
             return;
         const QSignalBlocker block(m);
-        m->setPlainText(text.left(width));
+        m->setPlainText(data::leftCharacters(text, width));
         m->moveCursor(QTextCursor::End);
     });
     return m;

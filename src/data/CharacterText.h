@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace data {
+
+/// Text columns count characters (code points), not UTF-16 units: a
+/// character outside the basic plane is one character, but two units.
+inline qsizetype characterCount(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return n;
+}
+
+/// The first `width` characters, never cutting a character in two.
+inline QString leftCharacters(const QString &text, qsizetype width)
+{
+    qsizetype i = 0;
+    for (qsizetype n = 0; i < text.size() && n < width; ++n) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            i += 2;
+        else
+            ++i;
+    }
+    return text.left(i);
+}
+
+} // namespace data
