@@ -159,10 +159,14 @@ private slots:
                     otherStored = updated && q.exec(QStringLiteral("COMMIT"));
                 });
             });
+            // The process list, not the transaction table: the server refreshes
+            // that only after 0.1 s without a reader, which tests polling it
+            // side by side never leave it. An update of one row by its key that
+            // has run a while is waiting for the lock.
             const bool otherWaits = waitFor([&] {
                 return otherId != 0
-                    && tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                                 "WHERE trx_mysql_thread_id = ? AND trx_state = 'LOCK WAIT'"),
+                    && tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                 "WHERE ID = ? AND INFO LIKE 'UPDATE lockprobe%' AND TIME_MS > 200"),
                                   {qint64(otherId)}).toInt() == 1;
             });
             const QString otherState = [&] {
