@@ -1,10 +1,9 @@
+#include "app/Application.h"
 #include "app/ProgramSession.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    app::Application app(argc, argv);
     app::ProgramSession session(QApplication::arguments());
     return session.exec();
 }

@@ -271,7 +271,6 @@ Report orderConfirmation(const OrderDocument &order, const app::FormatSettings &
 Report deliveryNote(const OrderDocument &order, const app::FormatSettings &format)
 {
     Report report(orderTitle(QStringLiteral("Delivery Note"), order), QPageLayout::Portrait, Margin);
-    const double printableWidth = report.paperSize().width() - 2 * Margin;
 
     ReportBand header(91.2);
     header.picture(QRectF(4.0, 2.9, 48.2, 29.4), order.logo);
@@ -336,11 +335,8 @@ Report deliveryNote(const OrderDocument &order, const app::FormatSettings &forma
             ReportBand band(16.9);
             band.text(20.7, 4.0, QStringLiteral("serialnumber :"), font(12));
             band.text(51.2, 4.0, serial, font(12), 61.8);
-            // Narrower bars only where the number would run off the page.
-            const double room = printableWidth - BarsLeft;
-            const double narrow =
-                std::min(NarrowBarMm, room / platform::code39Modules(int(serial.size()), WideBarRatio));
-            if (const auto bars = platform::code39Bars(serial, narrow, WideBarRatio))
+            const platform::Code39Widths widths = platform::code39Fit(int(serial.size()), SerialBarsWidthMm);
+            if (const auto bars = platform::code39Bars(serial, widths.narrowMm, widths.ratio))
                 band.bars(BarsLeft, 2.8, 7.8, *bars);
             report.addBand(band);
         }

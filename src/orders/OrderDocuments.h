@@ -82,10 +82,9 @@ OrderDocumentRead readOrderDocument(data::Connection &connection, int orderId, c
 
 enum class DocumentKind { Confirmation, DeliveryNote, PalletNote };
 
-/// Width of the narrow bars of the serial numbers' barcodes, and of the wide
-/// bars relative to it. A number too long for the page gets narrower bars.
-constexpr double NarrowBarMm = 0.254;
-constexpr double WideBarRatio = 3.0;
+/// Width of the box of a serial number's barcode on the delivery note; a
+/// number too long for it at the printed widths gets narrower bars.
+constexpr double SerialBarsWidthMm = 54.8;
 
 /// The order confirmation: sender and delivery address, lines with prices,
 /// the total quantity and the order's texts.

@@ -9,6 +9,7 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/OptionalDateEdit.h"
 #include "ui/common/ThemeRule.h"
 #include "ui/common/WaitNotices.h"
 #include "ui/common/XlsxExport.h"
@@ -30,9 +31,6 @@ namespace orders {
 
 namespace {
 
-/// The first day a date box can hold stands for "no date".
-const QDate EmptyDate(1900, 1, 1);
-
 QPushButton *button(const QString &text, QWidget *parent, const QString &name, bool shown = true)
 {
     auto *b = new QPushButton(text, parent);
@@ -48,15 +46,12 @@ QLabel *label(const QString &text, QWidget *parent, const QString &name)
     return l;
 }
 
-QDateEdit *dateBox(QWidget *parent, const QString &name)
+ui::OptionalDateEdit *dateBox(QWidget *parent, const QString &name, std::function<QDate()> today)
 {
-    auto *box = new QDateEdit(parent);
+    auto *box = new ui::OptionalDateEdit(parent);
+    box->setTodayFunction(std::move(today));
     box->setObjectName(name);
     box->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    box->setCalendarPopup(true);
-    box->setMinimumDate(EmptyDate);
-    box->setSpecialValueText(QStringLiteral(" "));
-    box->setDate(EmptyDate);
     box->setMinimumWidth(110);
     return box;
 }
@@ -146,9 +141,9 @@ void TfrmOrders::build()
     lblAddressFilter->setBuddy(AddressFilter);
     lblOrderdate = label(QStringLiteral("Filter by Orderdate :"), this, QStringLiteral("lblOrderdate"));
     lblFrom = label(QStringLiteral("From :"), this, QStringLiteral("lblFrom"));
-    FromFilter = dateBox(this, QStringLiteral("FromFilter"));
+    FromFilter = dateBox(this, QStringLiteral("FromFilter"), [this] { return now().date(); });
     lblUntil = label(QStringLiteral("Until (incl.) :"), this, QStringLiteral("lblUntil"));
-    UntilFilter = dateBox(this, QStringLiteral("UntilFilter"));
+    UntilFilter = dateBox(this, QStringLiteral("UntilFilter"), [this] { return now().date(); });
     lblFrom->setBuddy(FromFilter);
     lblUntil->setBuddy(UntilFilter);
 

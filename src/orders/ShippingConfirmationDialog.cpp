@@ -28,7 +28,7 @@ TdlgShippingconfirmation::TdlgShippingconfirmation(QWidget *owner)
     title->setFont(bold);
     layout->addWidget(title);
 
-    lblShip = new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track & Trace code)"), this);
+    lblShip = new QLabel(QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track && Trace code)"), this);
     lblShip->setObjectName(QStringLiteral("lblShip"));
     ShipMemo = new QPlainTextEdit(this);
     ShipMemo->setObjectName(QStringLiteral("ShipMemo"));

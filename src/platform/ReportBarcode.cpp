@@ -3,6 +3,7 @@
 #include <zint.h>
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -12,6 +13,21 @@ double code39Modules(int length, double ratio)
     // the stop character has no gap after it.
     const int characters = length + 2;
     return characters * (6 + 3 * ratio) + (characters - 1);
+}
+
+Code39Widths code39Fit(int length, double boxMm)
+{
+    constexpr double DotMm = 25.4 / 300;
+    // Narrow and wide widths in dots, widest first; ratios stay at or above
+    // the 2.2 that narrow Code 39 elements need.
+    constexpr std::pair<int, int> Steps[] = {{3, 9}, {3, 8}, {3, 7}, {2, 6}, {2, 5}};
+    for (const auto &[narrow, wide] : Steps) {
+        const double ratio = double(wide) / narrow;
+        if (code39Modules(length, ratio) * narrow * DotMm <= boxMm + 1e-9)
+            return {narrow * DotMm, ratio};
+    }
+    constexpr double LeastRatio = 2.5;
+    return {boxMm / code39Modules(length, LeastRatio), LeastRatio};
 }
 
 std::optional<QList<ReportBar>> code39Bars(const QString &text, double narrowMm, double ratio)

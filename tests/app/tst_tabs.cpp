@@ -4,6 +4,7 @@
 #include "app/DesktopHooks.h"
 #include "app/PictureButton.h"
 #include "MainFormFixture.h"
+#include "support/DrawnText.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -103,6 +104,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form()));
         QTest::keyClick(&form(), Qt::Key_1, Qt::AltModifier);
         QCOMPARE(form().PageControl()->currentIndex(), 0);
+
+        // Menus, buttons and tabs: every '&' is a shortcut mark, none is meant as text.
+        const QStringList lost = testing::swallowedAmpersands(&form());
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+        QCOMPARE(testing::withoutMnemonics(form().PageControl()->tabText(1)), QStringLiteral("2 Orders"));
     }
 
     void openingAgainOnlyActivates()

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -111,6 +112,18 @@ class TestConnection : public QObject
     Q_OBJECT
 
 private slots:
+    void serverKeepsItsTemporaryFilesToItself()
+    {
+        // Every starting server deletes the "#sql*" files of its temporary
+        // folder: a shared one breaks the large queries of servers running beside it.
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        const QString tmpdir = tdb.scalar(QStringLiteral("SELECT @@tmpdir")).toString();
+        QVERIFY(!tmpdir.isEmpty());
+        for (const QString &shared : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
+            QVERIFY2(QDir(tmpdir).canonicalPath() != QDir(shared).canonicalPath(), qPrintable(tmpdir));
+    }
+
     void statementCounterCountsRoundTrips()
     {
         testing::TestDatabase tdb;

@@ -4,12 +4,15 @@
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using data::CommitOutcome;
@@ -26,14 +29,18 @@ qint64 connectionId(Connection &c)
 }
 
 /// Waits (bounded) until `condition` holds; false when it never did.
+/// Waits by the clock, not by a count of tries: on a loaded machine a try
+/// takes far longer than its pause. Well inside the server's 50 s lock wait.
 bool waitFor(const std::function<bool()> &condition)
 {
-    for (int i = 0; i < 5000; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
         if (condition())
             return true;
         QThread::msleep(2);
     }
-    return false;
+    return condition();
 }
 
 int countries(const testing::TestDatabase &tdb)
@@ -112,7 +119,18 @@ private slots:
 
         std::atomic<qint64> otherId{0};
         std::atomic<bool> otherStored{false};
+        std::mutex failureLock;
+        QString otherFailure = QStringLiteral("no session");
         std::thread other;
+        // A failed check leaves the unit's scope first, which frees the other session.
+        struct Joiner {
+            std::thread &thread;
+            ~Joiner()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joiner{other};
         {
             Transaction t(c);
             QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('mine')"), {},
@@ -125,23 +143,37 @@ private slots:
             other = std::thread([&] {
                 withOwnConnection(tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
                     QSqlQuery q(db);
-                    q.exec(QStringLiteral("SELECT CONNECTION_ID()"));
-                    q.next();
-                    const qint64 id = q.value(0).toLongLong();
-                    q.exec(QStringLiteral("START TRANSACTION"));
-                    q.exec(QStringLiteral("INSERT INTO weight SELECT seq FROM seq_1_to_50"));
-                    q.exec(QStringLiteral("UPDATE lockprobe SET n = 20 WHERE id = 2"));
+                    QString failure;
+                    for (const char *sql : {"START TRANSACTION", "INSERT INTO weight SELECT seq FROM seq_1_to_50",
+                                            "UPDATE lockprobe SET n = 20 WHERE id = 2", "SELECT CONNECTION_ID()"}) {
+                        if (!q.exec(QString::fromLatin1(sql)) && failure.isEmpty())
+                            failure = QString::fromLatin1(sql) + QStringLiteral(": ") + q.lastError().text();
+                    }
+                    const qint64 id = q.next() ? q.value(0).toLongLong() : 0;
+                    {
+                        const std::lock_guard<std::mutex> hold(failureLock);
+                        otherFailure = failure.isEmpty() ? QStringLiteral("not waiting") : failure;
+                    }
                     otherId = id;
                     const bool updated = q.exec(QStringLiteral("UPDATE lockprobe SET n = 20 WHERE id = 1"));
                     otherStored = updated && q.exec(QStringLiteral("COMMIT"));
                 });
             });
-            QVERIFY(waitFor([&] {
+            // The process list, not the transaction table: the server refreshes
+            // that only after 0.1 s without a reader, which tests polling it
+            // side by side never leave it. An update of one row by its key that
+            // has run a while is waiting for the lock.
+            const bool otherWaits = waitFor([&] {
                 return otherId != 0
-                    && tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                                 "WHERE trx_mysql_thread_id = ? AND trx_state = 'LOCK WAIT'"),
+                    && tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                 "WHERE ID = ? AND INFO LIKE 'UPDATE lockprobe%' AND TIME_MS > 200"),
                                   {qint64(otherId)}).toInt() == 1;
-            }));
+            });
+            const QString otherState = [&] {
+                const std::lock_guard<std::mutex> hold(failureLock);
+                return otherFailure;
+            }();
+            QVERIFY2(otherWaits, qPrintable(otherState));
 
             const auto deadlocked = c.run(QStringLiteral("UPDATE lockprobe SET n = 10 WHERE id = 2"), {},
                                           StatementKind::Write);

@@ -1,6 +1,7 @@
 #include "orders/OrderDetailDialog.h"
 #include "data/Connection.h"
 #include "platform/Prompt.h"
+#include "support/DrawnText.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 #include "support/TestTheme.h"
@@ -79,6 +80,8 @@ private slots:
         QVERIFY(!dialog.lblShipped->isHidden());
         QCOMPARE(dialog.lblShipped->text(), QStringLiteral("Shipped via bpost"));
         QVERIFY(!dialog.URLLabel->isHidden());
+        QCOMPARE(testing::drawnText(dialog.URLLabel), QStringLiteral("Click for track & Trace"));
+        QVERIFY2(testing::swallowedAmpersands(&dialog).isEmpty(), qPrintable(testing::swallowedAmpersands(&dialog).join('\n')));
         QCOMPARE(dialog.trackingLink(),
                  QStringLiteral("https://bpost.example/btr/web/#/search?lang=en&itemCode=323200001111&postalCode=2000"));
         QVERIFY(dialog.btnComment->isHidden());

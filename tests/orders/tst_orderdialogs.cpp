@@ -2,6 +2,7 @@
 #include "orders/OnHoldDialog.h"
 #include "orders/ShippingConfirmationDialog.h"
 #include "data/Connection.h"
+#include "support/DrawnText.h"
 #include "support/ModalGuard.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
@@ -65,6 +66,15 @@ private slots:
             QTest::mouseClick(confirm ? d->btnConfirm : d->btnCancel, Qt::LeftButton);
         });
         QCOMPARE(GetShippingConfirmation(nullptr), result);
+    }
+
+    void shippingCaptionsDrawTheirAmpersand()
+    {
+        TdlgShippingconfirmation dialog(nullptr);
+        QCOMPARE(testing::drawnText(dialog.lblShip),
+                 QStringLiteral("Shipping information (UPS, DPD, Fedex, etc, and Track & Trace code)"));
+        QCOMPARE(dialog.lblShip->buddy(), dialog.ShipMemo);
+        QVERIFY2(testing::swallowedAmpersands(&dialog).isEmpty(), qPrintable(testing::swallowedAmpersands(&dialog).join('\n')));
     }
 
     void externAddress_data()

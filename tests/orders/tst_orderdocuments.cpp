@@ -359,29 +359,51 @@ private slots:
                  (QStringList{"D-77.3", "SN0000000001", "SN0000000002"}));
     }
 
-    void longSerialKeepsItsBarcodeOnThePage()
+    void longSerialsKeepTheirBarcodesInTheBox_data()
     {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<double>("narrowest");
+        QTest::newRow("11, printed widths") << QStringLiteral("SN-00000001") << 0.254;
+        QTest::newRow("12") << QStringLiteral("SN-000000012") << 0.254;
+        QTest::newRow("16") << QStringLiteral("SN/2026.000.0016") << 2 * 25.4 / 300;
+        QTest::newRow("20, as long as the column allows") << QStringLiteral("ABCDEFGHIJ0123456789") << 2 * 25.4 / 300;
+    }
+
+    void longSerialsKeepTheirBarcodesInTheBox()
+    {
+        QFETCH(QString, serial);
+        QFETCH(double, narrowest);
         DocumentsFixture d;
         OVREL_REQUIRE_DB(d.f.tdb);
         QVERIFY(d.setUp());
         DocumentsFixture::Order o;
         o.lines = {{QStringLiteral("LAPTOP-14"), QStringLiteral("Laptop"), 700, 1}};
         const int id = d.addOrder(o);
-        const QString longest = QStringLiteral("ABCDEFGHIJ0123456789");  // as long as the column allows
-        d.addSerial(QStringLiteral("LAPTOP-14"), longest, QStringLiteral("REF-77"));
+        d.addSerial(QStringLiteral("LAPTOP-14"), serial, QStringLiteral("REF-77"));
         const OrderDocumentRead read = d.read(id);
         QVERIFY(read.ok);
         const platform::Report report = orders::deliveryNote(read.document, formatOf(QLocale::c()));
-        double rightmost = 0;
+        const double boxLeft = Margin + 116.6;
+        double leftmost = 1000, rightmost = 0, thinnest = 1000;
         for (const platform::ReportPage &page : report.pages())
             for (const platform::ReportPlacedBand &placed : page.bands)
                 for (const platform::ReportItem &item : placed.band.items())
-                    if (item.kind == platform::ReportItem::Kind::Bars)
+                    if (item.kind == platform::ReportItem::Kind::Bars) {
+                        leftmost = std::min(leftmost, placed.left + item.rect.left());
                         rightmost = std::max(rightmost, placed.left + item.rect.right());
-        QVERIFY2(rightmost > 150 && rightmost <= 210 - Margin + 0.01, qPrintable(QString::number(rightmost)));
+                        for (const platform::ReportBar &bar : item.bars)
+                            thinnest = std::min(thinnest, bar.width);
+                    }
+        QVERIFY2(std::abs(leftmost - boxLeft) < 0.01, qPrintable(QString::number(leftmost)));
+        QVERIFY2(rightmost > boxLeft + 40 && rightmost <= boxLeft + 54.8 + 0.01, qPrintable(QString::number(rightmost)));
+        // Bars no thinner than two dots of a 300 dpi printer; the printed width while it fits.
+        QVERIFY2(std::abs(thinnest - narrowest) < 0.001, qPrintable(QString::number(thinnest)));
+
+        Printed p;
+        QVERIFY(p.print(report));
         if (!testing::haveBarcodeReader())
             QSKIP("zbarimg (zbar-tools) is not installed");
-        QCOMPARE(testing::decodeCode39(platform::reportPageImage(report, 0, 300)), QStringList{longest});
+        QCOMPARE(testing::decodeCode39(testing::pdfPageImage(p.pdf, 0, 300)), QStringList{serial});
     }
 
     void missingSenderLeavesFromEmpty()

@@ -3,9 +3,11 @@
 #include "ui/common/CurrentTheme.h"
 
 #include "OrdersFixture.h"
+#include "support/DrawnText.h"
 #include "support/TestTheme.h"
 
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QJsonArray>
@@ -122,6 +124,7 @@ private slots:
     void staffButtonsFollowTheFocusedOrder();
     void typingSearchesAfterAPause();
     void periodButtonsFillTheBoxesFromTheClock();
+    void emptyDateBoxesTakeTypedDatesAndStartToday();
     void viewTogglesAndExternalPendingAfterReopening();
     void exportWritesTheShownColumnsAndRows();
     void unreadableRegionListIsTold();
@@ -241,6 +244,8 @@ void TestOrdersFrame::staffButtonsFollowTheFocusedOrder()
     QVERIFY(xml >= 0);
     QCOMPARE(frame.orderModel()->headerData(xml + 1, Qt::Horizontal).toString(), QStringLiteral("XML Datum"));
     QCOMPARE(frame.orderModel()->index(0, xml).data().toString(), QStringLiteral("No"));
+    const QStringList lost = testing::swallowedAmpersands(&frame);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 }
 
 void TestOrdersFrame::typingSearchesAfterAPause()
@@ -307,6 +312,67 @@ void TestOrdersFrame::periodButtonsFillTheBoxesFromTheClock()
     QCOMPARE(frame.orderModel()->rowCount(), 2);
     QTRY_VERIFY(!frame.TimerSlowSearch->isActive());
     QCOMPARE(frame.orderModel()->rowCount(), 2);
+}
+
+void TestOrdersFrame::emptyDateBoxesTakeTypedDatesAndStartToday()
+{
+    OrdersFixture f;
+    QVERIFY(f.setUp());
+    const int me = f.addUser(QStringLiteral("kesto"), QStringLiteral("Kesto Employee"), 0);
+    OrdersFixture::Order o;
+    o.userId = me;
+    o.created = QDateTime(QDate(2027, 5, 3), QTime(12, 0));
+    f.addOrder(o);
+    o.created = QDateTime(QDate(2027, 5, 5), QTime(23, 59, 30));  // late on the Until day
+    const int lateOnFifth = f.addOrder(o);
+    o.created = QDateTime(QDate(2027, 5, 6), QTime(0, 0, 10));
+    f.addOrder(o);
+    f.logIn(QStringLiteral("kesto"));
+
+    const QDate today(2027, 3, 22);
+    OrdersSession session;
+    session.now = [today] { return QDateTime(today, QTime(9, 30)); };
+    Frame fr = openFrame(f, session);
+    TfrmOrders &frame = *fr.frame;
+    QCOMPARE(frame.orderModel()->rowCount(), 3);
+
+    // Until typed by hand as 5 May: all of that day, nothing after it.
+    frame.UntilFilter->setFocus();
+    QTest::keyClicks(frame.UntilFilter, QStringLiteral("05-05-2027"));
+    QCOMPARE(TfrmOrders::boxDate(frame.UntilFilter), QDate(2027, 5, 5));
+    QCOMPARE(frame.UntilFilter->text(), QStringLiteral("05-05-2027"));
+    QTRY_COMPARE(frame.orderModel()->rowCount(), 2);
+    QCOMPARE(frame.orderModel()->index(0, 0).data().toInt(), lateOnFifth);
+
+    QTest::keyClicks(frame.FromFilter, QStringLiteral("4-5-2027"));
+    QCOMPARE(TfrmOrders::boxDate(frame.FromFilter), QDate(2027, 5, 4));
+    QTRY_COMPARE(frame.orderModel()->rowCount(), 1);
+    QTRY_VERIFY(!frame.TimerSlowSearch->isActive());
+
+    // Stepping an empty box starts from today, never from the blank's own day.
+    QTest::mouseClick(frame.btnClearFilters, Qt::LeftButton);
+    QTRY_VERIFY(!frame.TimerSlowSearch->isActive());
+    QTest::keyClick(frame.UntilFilter, Qt::Key_Up);
+    QCOMPARE(TfrmOrders::boxDate(frame.UntilFilter), today);
+    QTest::mouseClick(frame.btnClearFilters, Qt::LeftButton);
+    QTest::keyClick(frame.FromFilter, Qt::Key_Down);
+    QCOMPARE(TfrmOrders::boxDate(frame.FromFilter), today);
+    QTest::mouseClick(frame.btnClearFilters, Qt::LeftButton);
+    QTRY_VERIFY(!frame.TimerSlowSearch->isActive());
+    QCOMPARE(frame.orderModel()->rowCount(), 3);
+
+    // The calendar of an empty box opens on today's month; opening sets no date.
+    QTest::mouseClick(frame.UntilFilter, Qt::LeftButton, {},
+                      QPoint(frame.UntilFilter->width() - 6, frame.UntilFilter->height() / 2));
+    QCalendarWidget *calendar = frame.UntilFilter->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->yearShown(), today.year());
+    QCOMPARE(calendar->monthShown(), today.month());
+    QCOMPARE(calendar->selectedDate(), today);
+    QVERIFY(!TfrmOrders::boxDate(frame.UntilFilter).isValid());
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    QTRY_VERIFY(!calendar->isVisible());
+    QVERIFY(!TfrmOrders::boxDate(frame.UntilFilter).isValid());
 }
 
 void TestOrdersFrame::viewTogglesAndExternalPendingAfterReopening()

@@ -1,4 +1,5 @@
 #include "data/MainData.h"
+#include "support/DrawnText.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 #include "support/TestTheme.h"
@@ -35,6 +36,16 @@ private slots:
         QCOMPARE(dialog.lblDisplay->font().family(), QStringLiteral("Arial"));
         QCOMPARE(dialog.cxButton4->palette().color(QPalette::Button), QColor("#404337"));
         QCOMPARE(dialog.size(), QSize(479, 363));
+    }
+
+    void answersKeepTheirAmpersands()
+    {
+        ui::TdlgPopUp dialog(nullptr, testTheme());
+        dialog.prepare(QStringLiteral("Pick & pack?"), {QStringLiteral("Pick & pack"), QStringLiteral("R&D only")});
+        QCOMPARE(testing::withoutMnemonics(dialog.cxButton1->text()), QStringLiteral("Pick & pack"));
+        QCOMPARE(testing::withoutMnemonics(dialog.cxButton2->text()), QStringLiteral("R&D only"));
+        QCOMPARE(testing::drawnText(dialog.lblDisplay), QStringLiteral("Pick & pack?"));
+        QVERIFY2(testing::swallowedAmpersands(&dialog).isEmpty(), qPrintable(testing::swallowedAmpersands(&dialog).join('\n')));
     }
 
     void fromTheParametersRowAndNeverShown()

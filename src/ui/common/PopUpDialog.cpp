@@ -41,8 +41,9 @@ void TdlgPopUp::prepare(const QString &question, const QStringList &answers)
     QPushButton *buttons[] = {cxButton1, cxButton2, cxButton3, cxButton4};
     for (int i = 0; i < 4; ++i) {
         const QString answer = answers.value(i);
+        // A button reads '&' as a shortcut mark; an answer's own is doubled.
         if (!answer.isEmpty())
-            buttons[i]->setText(answer);
+            buttons[i]->setText(QString(answer).replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
     applyTheme(this, m_theme, GradientKind::Warning);
 }
