@@ -12,9 +12,32 @@ namespace orders {
 namespace {
 constexpr int PictureSide = 120;  // cards never show pictures larger than this
 
-/// A picture decoded at the card's size: a JPEG is scaled down while it is
-/// decoded, a fraction of the work of decoding it whole and scaling after.
-QImage decodeCardImage(const QByteArray &bytes)
+QCache<QString, QImage> &decodedCards()
+{
+    static QCache<QString, QImage> decoded(16 * 1024 * 1024);
+    return decoded;
+}
+
+/// Card images decoded before, for every shop tab of the session: a tab
+/// opened again shows its cards without decoding them again. Keyed by the
+/// picture's bytes too, so a changed picture is never shown stale.
+QImage cardImage(const QString &sku, const QByteArray &bytes)
+{
+    QCache<QString, QImage> &decoded = decodedCards();
+    const QString key = sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/')
+                        + QString::number(bytes.size());
+    if (const QImage *hit = decoded.object(key))
+        return *hit;
+    const QImage image = SelectionModel::decodeCardImage(bytes);
+    if (!image.isNull())
+        decoded.insert(key, new QImage(image), int(image.sizeInBytes()));
+    return image;
+}
+}
+
+/// A JPEG is scaled down while it is decoded, a fraction of the work of
+/// decoding it whole and scaling after.
+QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -29,21 +52,9 @@ QImage decodeCardImage(const QByteArray &bytes)
     return image;
 }
 
-/// Card images decoded before, for every shop tab of the session: a tab
-/// opened again shows its cards without decoding them again. Keyed by the
-/// picture's bytes too, so a changed picture is never shown stale.
-QImage cardImage(const QString &sku, const QByteArray &bytes)
+void SelectionModel::forgetCardImages()
 {
-    static QCache<QString, QImage> decoded(16 * 1024 * 1024);
-    const QString key = sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/')
-                        + QString::number(bytes.size());
-    if (const QImage *hit = decoded.object(key))
-        return *hit;
-    const QImage image = decodeCardImage(bytes);
-    if (!image.isNull())
-        decoded.insert(key, new QImage(image), int(image.sizeInBytes()));
-    return image;
-}
+    decodedCards().clear();
 }
 
 SelectionModel::SelectionModel(data::Dataset *selection, data::PictureCache *pictures, QObject *parent)

@@ -60,6 +60,12 @@ public:
 
     int rowOfSku(const QString &sku) const;
 
+    /// A stored picture as a card shows it, scaled down while decoding.
+    static QImage decodeCardImage(const QByteArray &bytes);
+    /// Forgets the card images decoded so far (kept across the session's
+    /// shop tabs); a new session starts without them.
+    static void forgetCardImages();
+
 signals:
     /// A picture could not be read; the card keeps its placeholder.
     void pictureError(const QString &text);

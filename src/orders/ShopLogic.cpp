@@ -216,7 +216,7 @@ QString ShopLogic::standardSelectionSql()
         "ORDER BY p.product_sku");
 }
 
-QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
+QString ShopLogic::categoryCountSql(bool onlyInStock)
 {
     QString sql = QStringLiteral(
         "SELECT x.category_id, COUNT(*) FROM jos_vm_product_category_xref x "
@@ -226,7 +226,12 @@ QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
     if (onlyInStock)
         sql += QStringLiteral(" AND p.product_in_stock > 0");
     sql += QStringLiteral(" GROUP BY x.category_id");
-    data::StatementResult r = must(m_connection, QStringLiteral("dbQuery"), sql,
+    return sql;
+}
+
+QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
+{
+    data::StatementResult r = must(m_connection, QStringLiteral("dbQuery"), categoryCountSql(onlyInStock),
                                    {{QStringLiteral("region"), m_context.region}});
     QHash<int, qint64> counts;
     while (r.query.next())

@@ -121,6 +121,8 @@ public:
     /// Products per category of the region in one statement: published,
     /// active, and with stock when `onlyInStock`.
     QHash<int, qint64> categoryCounts(bool onlyInStock) const;
+    /// That statement, the region bound as `:region`.
+    static QString categoryCountSql(bool onlyInStock);
 
     /// Sets one SKU's picked quantity; a SKU without a row is left alone.
     void setPicked(const QString &sku, qint64 quantity);
