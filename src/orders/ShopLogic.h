@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace data {
 class Connection;
+class Dataset;
 }
 
 namespace orders {
@@ -102,6 +105,12 @@ QList<CategoryNode> buildCategoryTree(const QList<CategoryRow> &categories, cons
 /// Outcome of adding one card to the cart. Unknown: the connection went
 /// during the commit, so the cart and the picks are to be read again.
 enum class AddOutcome { Added, Failed, Unknown };
+
+/// Products per category counted from the rows the selection dataset holds
+/// (each row carries its category links and whether it is active), as the
+/// count statement gives them while the rows are the region's whole
+/// selection under its first filter. No value when the rows lack the links.
+std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock);
 
 /// What the shop's left and middle columns read and write: the picked
 /// quantities in `userselection`, the category counts, the cart line of

@@ -362,6 +362,9 @@ void TfrmShoppingCart::Initialize()
     selection->setFilter(first.text, first.values);
     selection->setParam(QStringLiteral("region"), m_context.region);
     selection->open();
+    // The rows are the region's whole selection now: the tree's counts come
+    // from them.
+    m_heldCounts = categoryCountsOf(*selection, onlyInStock());
     // The cards in view get their pictures before they are first painted,
     // so whole cards are on screen before the category counts run.
     for (const QModelIndex &card : SelectionView->cardsInView())
@@ -478,8 +481,9 @@ void TfrmShoppingCart::buildCategoryTree()
     const int name = cats->fieldIndex(QStringLiteral("category_name"));
     for (int r = 0; r < cats->rowCount(); ++r)
         rows << CategoryRow{cats->value(r, id).toInt(), cats->value(r, parent).toInt(), cats->value(r, name).toString()};
-    const QList<CategoryNode> nodes = orders::buildCategoryTree(rows, m_logic->categoryCounts(onlyInStock()),
-                                                        m_context.categoryLimit);
+    const QHash<int, qint64> counts = m_heldCounts ? *std::exchange(m_heldCounts, std::nullopt)
+                                                   : m_logic->categoryCounts(onlyInStock());
+    const QList<CategoryNode> nodes = orders::buildCategoryTree(rows, counts, m_context.categoryLimit);
 
     const int focusedKey = CategoryView->currentItem() ? CategoryView->currentItem()->data(0, NodeKeyRole).toInt()
                                                        : CategoryNode::RootKey;
@@ -561,6 +565,7 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
 {
     WaitCursor wait;
     btnSwitchOutOfStockView->setText(onlyInStock() ? hideWithoutStockText() : showWithoutStockText());
+    m_heldCounts.reset();  // counted for the other stock view
     guarded([this] {
         buildCategoryTree();
         applyFilter();

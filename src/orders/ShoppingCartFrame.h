@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -160,6 +161,7 @@ private:
     bool m_initialized = false;
     bool m_inGuard = false;
     bool m_treeDue = false;  ///< Initialize left the tree to follow the cards
+    std::optional<QHash<int, qint64>> m_heldCounts;  ///< counted from the first rows, for the first tree
 };
 
 } // namespace orders

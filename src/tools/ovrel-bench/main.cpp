@@ -193,6 +193,20 @@ QString withSkus(QString sql, QStringList &skus, RawClient &raw)
     return sql;
 }
 
+/// The shop's selection as it reads without the category links and active
+/// flag the program reads with it (to count the tree from its rows): the
+/// plain statement a screen of cards needs.
+QString plainSelection(QString sql)
+{
+    const QString links = QStringLiteral(", p.active, GROUP_CONCAT(x.category_id) AS category_ids");
+    if (!sql.contains(links))
+        return sql;
+    sql.remove(links);
+    sql.replace(sql.indexOf(QLatin1String("SELECT p.")), 9, QStringLiteral("SELECT DISTINCT p."));
+    sql.remove(QStringLiteral(" GROUP BY p.product_id"));
+    return sql;
+}
+
 bool isUnitControl(const QString &sql)
 {
     const QString s = sql.trimmed().toUpper();
@@ -668,7 +682,7 @@ void Bench::caseShop(Row &open, Row &reopen, Row &picture, Row &memory)
         fail(open, QStringLiteral("no selection query was seen"));
         return;
     }
-    const QStringList limit = QStringList{selection, counts} + pictures;
+    const QStringList limit = QStringList{plainSelection(selection), counts} + pictures;
 
     // 1b: a visible card's picture decoded at the card's size.
     QList<QByteArray> bytes;
@@ -749,7 +763,7 @@ void Bench::caseShop(Row &open, Row &reopen, Row &picture, Row &memory)
     reopen.loadBefore = open.loadBefore;
     open.note = QStringLiteral("fresh session each run, to the cards in view drawn with their pictures and the category "
                                "tree built; %1 cards, %2 visible, %3 pictures read; limit: the selection, the "
-                               "category counts and %4 picture statements")
+                               "category counts and %4 picture statements, the selection without the category links")
                     .arg(rows)
                     .arg(visible)
                     .arg(medianOf(reads))
@@ -821,7 +835,7 @@ void Bench::caseSearch(Row &row)
         fail(row, QStringLiteral("no search statement was seen"));
         return;
     }
-    const QStringList limit = QStringList{filtered} + pictures;
+    const QStringList limit = QStringList{plainSelection(filtered)} + pictures;
     qint64 found = 0;
     QList<double> statementsRun, trips, reads;
     for (int i = 0; i < pairs(); ++i) {
@@ -854,7 +868,7 @@ void Bench::caseSearch(Row &row)
     row.roundTrips = qint64(medianOf(trips));
     row.note = QStringLiteral("fresh session with the shop tab open; from the end of the debounce to the visible result "
                               "cards drawn with their pictures; \"%1\": %2 cards, %3 pictures read; limit: the search "
-                              "and %4 picture statements")
+                              "without the category links and %4 picture statements")
                    .arg(words)
                    .arg(found)
                    .arg(medianOf(reads))
