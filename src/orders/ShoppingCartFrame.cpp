@@ -366,10 +366,8 @@ void TfrmShoppingCart::Initialize()
     // from them.
     m_heldCounts = categoryCountsOf(*selection, onlyInStock());
     // The cards in view get their pictures before they are first painted,
-    // so whole cards are on screen before the category counts run.
-    for (const QModelIndex &card : SelectionView->cardsInView())
-        card.data(SelectionModel::HasPictureRole);
-    m_model->loadPendingPictures();
+    // so whole cards are on screen before the category tree is built.
+    loadPicturesInView();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // 10. The category tree follows the cards: its counts read as many rows
@@ -460,6 +458,16 @@ void TfrmShoppingCart::applyFilter()
     const SqlCondition c = selectionFilter(SearchEdit->text(), focusedFilterCategory(), onlyInStock());
     m_md.dbCartSelection->setFilter(c.text, c.values);
     m_appliedNode = CategoryView->currentItem();
+    loadPicturesInView();
+}
+
+void TfrmShoppingCart::loadPicturesInView()
+{
+    // Read before the first paint: one paint shows whole cards, instead of
+    // one with placeholders and another once the pictures came.
+    for (const QModelIndex &card : SelectionView->cardsInView())
+        card.data(SelectionModel::HasPictureRole);
+    m_model->loadPendingPictures();
 }
 
 void TfrmShoppingCart::showCategoryTree()

@@ -136,6 +136,8 @@ private:
     /// root, no search, the cards re-read.
     void resetSelection();
     void applyCompactLayout();
+    /// The pictures of the cards in view, read and decoded now.
+    void loadPicturesInView();
     void startQuestion();
     void showPickedTotal();
     void validateQuantity(int row, const QString &text, bool messagesLater);

@@ -244,7 +244,7 @@ struct Settings {
 class PaintWatch : public QObject
 {
 public:
-    std::function<bool()> complete;
+    std::function<bool(orders::TfrmShoppingCart *)> complete;
     bool drawn = false;  ///< a paint since reset() drew them complete
 
     void reset() { drawn = false; }
@@ -252,9 +252,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && complete && !drawn && watched->parent()
-            && qobject_cast<orders::SelectionCardView *>(watched->parent()) && complete())
-            drawn = true;
+        if (event->type() != QEvent::Paint || !complete || drawn || !watched->parent()
+            || !qobject_cast<orders::SelectionCardView *>(watched->parent()))
+            return false;
+        // The view's own tab, also while it is still being opened.
+        for (QObject *o = watched->parent(); o; o = o->parent())
+            if (auto *frame = qobject_cast<orders::TfrmShoppingCart *>(o)) {
+                drawn = complete(frame);
+                break;
+            }
         return false;
     }
 };
@@ -372,10 +378,7 @@ bool Bench::setUp()
         return false;
     }
     // Every paint of a card view, wherever it happens.
-    m_paints.complete = [this] {
-        auto *frame = m_form ? qobject_cast<orders::TfrmShoppingCart *>(m_form->activeFrame()) : nullptr;
-        return frame && visiblePicturesShown(frame);
-    };
+    m_paints.complete = [this](orders::TfrmShoppingCart *frame) { return visiblePicturesShown(frame); };
     qApp->installEventFilter(&m_paints);
     return startProgram();
 }
@@ -813,7 +816,7 @@ void Bench::caseSearch(Row &row)
         return waitFor([&] { return m_paints.drawn && visiblePicturesShown(frame); }, 60000);
     };
     if (!prepare()) {
-        fail(row, QStringLiteral("no shop tab"));
+        fail(row, QStringLiteral("no shop tab in a fresh session"));
         return;
     }
     bool ok = false;
@@ -840,7 +843,7 @@ void Bench::caseSearch(Row &row)
     QList<double> statementsRun, trips, reads;
     for (int i = 0; i < pairs(); ++i) {
         if (!prepare()) {
-            fail(row, QStringLiteral("no shop tab"));
+            fail(row, QStringLiteral("no shop tab in a fresh session"));
             return;
         }
         const QSet<QString> cached = cachedPictures(frame);
