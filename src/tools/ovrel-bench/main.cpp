@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTest>
@@ -1141,13 +1142,24 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
 
 // ---- 6: start to the login form ---------------------------------------------------
 
+/// A drawing of a line edit's blinking text cursor (a few pixels wide),
+/// which goes on as long as the form is up: not the form being completed.
+bool isCursorBlink(const QByteArray &line)
+{
+    static const QRegularExpression region(QStringLiteral("Drawing QRegion\\(-?\\d+,-?\\d+ (\\d+)x(\\d+)\\)"));
+    const QRegularExpressionMatch m = region.match(QString::fromLatin1(line));
+    return m.hasMatch() && m.captured(1).toInt() <= 10;
+}
+
 /// Milliseconds from starting `program` until its window is complete: the
-/// last drawing (in Qt's own widget painting log, so the program runs as it
-/// ships) before nothing more is drawn for a while. `window` must be among
+/// end of its first drawing with all its widgets (in Qt's own widget
+/// painting log, so the program runs as it ships), the last drawing before
+/// nothing is drawn for a while; later updates (the login options once the
+/// connection is made) do not count. `window` must be among
 /// the drawn widgets. The program is stopped afterwards.
 double timeToComplete(const QString &program, const QStringList &arguments, const QString &window, QString *error)
 {
-    constexpr int QuietMs = 300;
+    constexpr int QuietMs = 100;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1169,7 +1181,7 @@ double timeToComplete(const QString &program, const QStringList &arguments, cons
         for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n', from)) {
             const QByteArray line = out.mid(from, nl - from);
             from = nl + 1;
-            if (line.contains("qt.widgets.painting: Drawing")) {
+            if (line.contains("qt.widgets.painting: Drawing") && !isCursorBlink(line)) {
                 last = now;
                 seen = seen || line.contains(window.toUtf8());
             }
@@ -1206,9 +1218,10 @@ void Bench::caseStart(Row &row, Row &window)
         window.program << shown;
         window.raw << plain;
     }
-    row.note = QStringLiteral("processes, each to its window complete (its last drawing before %1 ms without one): "
+    row.note = QStringLiteral("processes, each to its window complete (its last drawing, a text cursor's blink aside, before %1 ms "
+                              "without one): "
                               "ovrelshop's login form against a bare form with a label, two line edits and two buttons")
-                   .arg(300);
+                   .arg(100);
     window.note = QStringLiteral("the same, against a bare window that draws no text (not a verdict)");
     row.loadAfter = window.loadAfter = loadText();
     window.loadBefore = row.loadBefore;
