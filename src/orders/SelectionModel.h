@@ -17,8 +17,9 @@ namespace orders {
 
 /// The cards of the selection grid: one item per row of the selection
 /// dataset. Picked quantities changed since the last read are kept over
-/// the rows until the next read. Pictures are asked for only when a card
-/// is painted, read in one batch after the paint and then announced.
+/// the rows until the next read. Pictures are asked for when a card is
+/// painted (or by the tab for the cards in view, before their first paint),
+/// read in one batch and then announced.
 class SelectionModel : public QAbstractListModel
 {
     Q_OBJECT
