@@ -6,15 +6,76 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <vector>
 
 namespace orders {
 
 namespace {
 constexpr int PictureSide = 120;  // cards never show pictures larger than this
 
-/// A picture decoded at the card's size: a JPEG is scaled down while it is
-/// decoded, a fraction of the work of decoding it whole and scaling after.
-QImage decodeCardImage(const QByteArray &bytes)
+QCache<QString, QImage> &decodedCards()
+{
+    static QCache<QString, QImage> decoded(16 * 1024 * 1024);
+    return decoded;
+}
+
+QString cardKey(const QString &sku, const QByteArray &bytes)
+{
+    // Keyed by the picture's bytes too, so a changed picture is never shown stale.
+    return sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/') + QString::number(bytes.size());
+}
+
+/// The card images of several pictures: those decoded before in this
+/// session (a tab opened again shows its cards without decoding them), the
+/// others decoded side by side off the window's thread, which waits for them.
+QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
+{
+    QCache<QString, QImage> &decoded = decodedCards();
+    QHash<QString, QImage> images;
+    QStringList skus;
+    std::vector<QByteArray> bytes;
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        if (const QImage *hit = decoded.object(cardKey(it.key(), it.value())))
+            images.insert(it.key(), *hit);
+        else {
+            skus << it.key();
+            bytes.push_back(it.value());
+        }
+    }
+    std::vector<QImage> fresh(bytes.size());
+    if (bytes.size() == 1) {
+        fresh[0] = SelectionModel::decodeCardImage(bytes[0]);
+    } else if (!bytes.empty()) {
+        static QThreadPool pool;
+        QSemaphore done;
+        QImage *out = fresh.data();
+        const QByteArray *in = bytes.data();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            pool.start([out, in, i, &done] {
+                out[i] = SelectionModel::decodeCardImage(in[i]);
+                done.release();
+            });
+        done.acquire(int(bytes.size()));
+    }
+    for (qsizetype i = 0; i < skus.size(); ++i) {
+        const QImage &image = fresh[size_t(i)];
+        if (image.isNull())
+            continue;
+        decoded.insert(cardKey(skus.at(i), bytes[size_t(i)]), new QImage(image), int(image.sizeInBytes()));
+        images.insert(skus.at(i), image);
+    }
+    return images;
+}
+}
+
+/// A JPEG is scaled down while it is decoded, a fraction of the work of
+/// decoding it whole and scaling after.
+QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -29,21 +90,9 @@ QImage decodeCardImage(const QByteArray &bytes)
     return image;
 }
 
-/// Card images decoded before, for every shop tab of the session: a tab
-/// opened again shows its cards without decoding them again. Keyed by the
-/// picture's bytes too, so a changed picture is never shown stale.
-QImage cardImage(const QString &sku, const QByteArray &bytes)
+void SelectionModel::forgetCardImages()
 {
-    static QCache<QString, QImage> decoded(16 * 1024 * 1024);
-    const QString key = sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/')
-                        + QString::number(bytes.size());
-    if (const QImage *hit = decoded.object(key))
-        return *hit;
-    const QImage image = decodeCardImage(bytes);
-    if (!image.isNull())
-        decoded.insert(key, new QImage(image), int(image.sizeInBytes()));
-    return image;
-}
+    decodedCards().clear();
 }
 
 SelectionModel::SelectionModel(data::Dataset *selection, data::PictureCache *pictures, QObject *parent)
@@ -208,12 +257,10 @@ void SelectionModel::loadPendingPictures()
     const QSet<QString> skus = std::exchange(m_pending, {});
     QSet<QString> arrived;
     try {
-        const QHash<QString, QByteArray> read = m_pictures->fetchMany(QStringList(skus.cbegin(), skus.cend()));
+        const QHash<QString, QImage> images =
+            cardImages(m_pictures->fetchMany(QStringList(skus.cbegin(), skus.cend())));
         for (const QString &sku : skus) {
-            const QByteArray bytes = read.value(sku);
-            QImage image;
-            if (!bytes.isEmpty())
-                image = cardImage(sku, bytes);
+            const QImage image = images.value(sku);
             if (image.isNull()) {
                 m_noPicture.insert(sku);
                 continue;

@@ -17,8 +17,9 @@ namespace orders {
 
 /// The cards of the selection grid: one item per row of the selection
 /// dataset. Picked quantities changed since the last read are kept over
-/// the rows until the next read. Pictures are asked for only when a card
-/// is painted, read in one batch after the paint and then announced.
+/// the rows until the next read. Pictures are asked for when a card is
+/// painted (or by the tab for the cards in view, before their first paint),
+/// read in one batch and then announced.
 class SelectionModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -59,6 +60,12 @@ public:
     int pendingPictures() const { return int(m_pending.size()); }
 
     int rowOfSku(const QString &sku) const;
+
+    /// A stored picture as a card shows it, scaled down while decoding.
+    static QImage decodeCardImage(const QByteArray &bytes);
+    /// Forgets the card images decoded so far (kept across the session's
+    /// shop tabs); a new session starts without them.
+    static void forgetCardImages();
 
 signals:
     /// A picture could not be read; the card keeps its placeholder.

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/Dataset.h"
 #include "data/Money.h"
 
 #include <QRegularExpression>
@@ -205,19 +206,56 @@ ShopLogic::ShopLogic(data::Connection &connection, const ShopContext &context)
 QString ShopLogic::standardSelectionSql()
 {
     // userselection keeps its own name: the cart narrows by
-    // "userselection.quantity <> 0".
+    // "userselection.quantity <> 0". One row per product, with its category
+    // links and its active flag, so the category tree is counted from the
+    // rows instead of a second pass over the links.
     return QStringLiteral(
-        "SELECT DISTINCT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
-        "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit "
+        "SELECT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
+        "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit, "
+        "p.active, GROUP_CONCAT(x.category_id) AS category_ids "
         "FROM jos_vm_product p "
         "JOIN userselection ON userselection.sku = p.product_sku "
         "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
         "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
         "WHERE p.product_publish = BINARY 'Y' AND p.country_id = :region "
+        "GROUP BY p.product_id "
         "ORDER BY p.product_sku");
 }
 
-QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
+std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock)
+{
+    const int links = selection.fieldIndex(QStringLiteral("category_ids"));
+    const int active = selection.fieldIndex(QStringLiteral("active"));
+    const int stock = selection.fieldIndex(QStringLiteral("product_in_stock"));
+    if (links < 0 || active < 0 || stock < 0)
+        return std::nullopt;
+    QHash<int, qint64> counts;
+    for (int row = 0; row < selection.rowCount(); ++row) {
+        if (selection.value(row, active).toInt() != 1)
+            continue;
+        if (onlyInStock && selection.value(row, stock).toLongLong() <= 0)
+            continue;
+        // "12,40,40": one count per link, as the statement counts them.
+        const QByteArray ids = selection.value(row, links).toByteArray();
+        int id = 0;
+        bool digits = false;
+        for (const char ch : ids) {
+            if (ch >= '0' && ch <= '9') {
+                id = id * 10 + (ch - '0');
+                digits = true;
+            } else if (digits) {
+                ++counts[id];
+                id = 0;
+                digits = false;
+            }
+        }
+        if (digits)
+            ++counts[id];
+    }
+    return counts;
+}
+
+QString ShopLogic::categoryCountSql(bool onlyInStock)
 {
     QString sql = QStringLiteral(
         "SELECT x.category_id, COUNT(*) FROM jos_vm_product_category_xref x "
@@ -227,7 +265,12 @@ QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
     if (onlyInStock)
         sql += QStringLiteral(" AND p.product_in_stock > 0");
     sql += QStringLiteral(" GROUP BY x.category_id");
-    data::StatementResult r = must(m_connection, QStringLiteral("dbQuery"), sql,
+    return sql;
+}
+
+QHash<int, qint64> ShopLogic::categoryCounts(bool onlyInStock) const
+{
+    data::StatementResult r = must(m_connection, QStringLiteral("dbQuery"), categoryCountSql(onlyInStock),
                                    {{QStringLiteral("region"), m_context.region}});
     QHash<int, qint64> counts;
     while (r.query.next())

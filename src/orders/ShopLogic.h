@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace data {
 class Connection;
+class Dataset;
 }
 
 namespace orders {
@@ -103,6 +106,12 @@ QList<CategoryNode> buildCategoryTree(const QList<CategoryRow> &categories, cons
 /// during the commit, so the cart and the picks are to be read again.
 enum class AddOutcome { Added, Failed, Unknown };
 
+/// Products per category counted from the rows the selection dataset holds
+/// (each row carries its category links and whether it is active), as the
+/// count statement gives them while the rows are the region's whole
+/// selection under its first filter. No value when the rows lack the links.
+std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock);
+
 /// What the shop's left and middle columns read and write: the picked
 /// quantities in `userselection`, the category counts, the cart line of
 /// one product. Every method throws data::DataError when a statement fails.
@@ -121,6 +130,8 @@ public:
     /// Products per category of the region in one statement: published,
     /// active, and with stock when `onlyInStock`.
     QHash<int, qint64> categoryCounts(bool onlyInStock) const;
+    /// That statement, the region bound as `:region`.
+    static QString categoryCountSql(bool onlyInStock);
 
     /// Sets one SKU's picked quantity; a SKU without a row is left alone.
     void setPicked(const QString &sku, qint64 quantity);

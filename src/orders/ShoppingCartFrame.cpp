@@ -362,11 +362,12 @@ void TfrmShoppingCart::Initialize()
     selection->setFilter(first.text, first.values);
     selection->setParam(QStringLiteral("region"), m_context.region);
     selection->open();
+    // The rows are the region's whole selection now: the tree's counts come
+    // from them.
+    m_heldCounts = categoryCountsOf(*selection, onlyInStock());
     // The cards in view get their pictures before they are first painted,
-    // so whole cards are on screen before the category counts run.
-    for (const QModelIndex &card : SelectionView->cardsInView())
-        card.data(SelectionModel::HasPictureRole);
-    m_model->loadPendingPictures();
+    // so whole cards are on screen before the category tree is built.
+    loadPicturesInView();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // 10. The category tree follows the cards: its counts read as many rows
@@ -457,6 +458,16 @@ void TfrmShoppingCart::applyFilter()
     const SqlCondition c = selectionFilter(SearchEdit->text(), focusedFilterCategory(), onlyInStock());
     m_md.dbCartSelection->setFilter(c.text, c.values);
     m_appliedNode = CategoryView->currentItem();
+    loadPicturesInView();
+}
+
+void TfrmShoppingCart::loadPicturesInView()
+{
+    // Read before the first paint: one paint shows whole cards, instead of
+    // one with placeholders and another once the pictures came.
+    for (const QModelIndex &card : SelectionView->cardsInView())
+        card.data(SelectionModel::HasPictureRole);
+    m_model->loadPendingPictures();
 }
 
 void TfrmShoppingCart::showCategoryTree()
@@ -478,8 +489,9 @@ void TfrmShoppingCart::buildCategoryTree()
     const int name = cats->fieldIndex(QStringLiteral("category_name"));
     for (int r = 0; r < cats->rowCount(); ++r)
         rows << CategoryRow{cats->value(r, id).toInt(), cats->value(r, parent).toInt(), cats->value(r, name).toString()};
-    const QList<CategoryNode> nodes = orders::buildCategoryTree(rows, m_logic->categoryCounts(onlyInStock()),
-                                                        m_context.categoryLimit);
+    const QHash<int, qint64> counts = m_heldCounts ? *std::exchange(m_heldCounts, std::nullopt)
+                                                   : m_logic->categoryCounts(onlyInStock());
+    const QList<CategoryNode> nodes = orders::buildCategoryTree(rows, counts, m_context.categoryLimit);
 
     const int focusedKey = CategoryView->currentItem() ? CategoryView->currentItem()->data(0, NodeKeyRole).toInt()
                                                        : CategoryNode::RootKey;
@@ -561,6 +573,7 @@ void TfrmShoppingCart::btnSwitchOutOfStockViewClick()
 {
     WaitCursor wait;
     btnSwitchOutOfStockView->setText(onlyInStock() ? hideWithoutStockText() : showWithoutStockText());
+    m_heldCounts.reset();  // counted for the other stock view
     guarded([this] {
         buildCategoryTree();
         applyFilter();

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -135,6 +136,8 @@ private:
     /// root, no search, the cards re-read.
     void resetSelection();
     void applyCompactLayout();
+    /// The pictures of the cards in view, read and decoded now.
+    void loadPicturesInView();
     void startQuestion();
     void showPickedTotal();
     void validateQuantity(int row, const QString &text, bool messagesLater);
@@ -160,6 +163,7 @@ private:
     bool m_initialized = false;
     bool m_inGuard = false;
     bool m_treeDue = false;  ///< Initialize left the tree to follow the cards
+    std::optional<QHash<int, qint64>> m_heldCounts;  ///< counted from the first rows, for the first tree
 };
 
 } // namespace orders

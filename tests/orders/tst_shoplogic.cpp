@@ -26,6 +26,8 @@ private slots:
     void searchFindsTheRegionsRowsOnly_data();
     void searchFindsTheRegionsRowsOnly();
     void categoryCountsEqualPlainCountsOnTheDemoTenant();
+    void categoryCountsFromTheRowsEqualTheStatement_data();
+    void categoryCountsFromTheRowsEqualTheStatement();
     void categoryLimitedTreeHoldsRootAndCategory();
     void pickedQuantitiesAndTotal();
     void addingOneProductMakesOrRaisesItsCartLine();
@@ -227,6 +229,66 @@ void TestShopLogic::categoryCountsEqualPlainCountsOnTheDemoTenant()
     QCOMPARE(nodes.at(0).description, orders::showAllProductsText());
     QCOMPARE(nodes.at(0).filterCategory, limit);
     QCOMPARE(nodes.at(1).key, limit);
+}
+
+void TestShopLogic::categoryCountsFromTheRowsEqualTheStatement_data()
+{
+    QTest::addColumn<bool>("inStock");
+    QTest::addColumn<bool>("limited");  // the user's category limit: the first category
+    QTest::newRow("all products") << false << false;
+    QTest::newRow("products with stock") << true << false;
+    QTest::newRow("category limit") << false << true;
+    QTest::newRow("category limit, with stock") << true << true;
+}
+
+void TestShopLogic::categoryCountsFromTheRowsEqualTheStatement()
+{
+    QFETCH(bool, inStock);
+    QFETCH(bool, limited);
+
+    testing::ShopFixture f;
+    QVERIFY(f.setUp());
+    const int pens = f.addCategory(1, QStringLiteral("Pens"));
+    const int paper = f.addCategory(1, QStringLiteral("Paper"), pens);
+    const int empty = f.addCategory(1, QStringLiteral("Empty"));
+    const int theirs = f.addCategory(2, QStringLiteral("Pens"));
+    // In two categories, and twice in one: each link counts.
+    const int both = f.addProduct({"OV1", "Pen and pad", 1, pens});
+    for (int category : {paper, paper})
+        f.tdb.insert(QStringLiteral("jos_vm_product_category_xref"),
+                     {{QStringLiteral("category_id"), category}, {QStringLiteral("product_id"), both}});
+    f.addProduct({"OV2", "Pen without stock", 1, pens, 0});
+    f.addProduct({"OV3", "Pad", 1, paper});
+    // Inactive here, active in region 2: a card, but not counted.
+    f.addProduct({"OV4", "Pen inactive here", 1, pens, 10, 1, 1.0, "Y", 0});
+    f.addProduct({"OV4", "Pen inactive here", 2, theirs});
+    f.addProduct({"OV5", "Pen unpublished", 1, empty, 10, 1, 1.0, "N"});
+    f.addProduct({"OV6", "Pen of region 2", 2, theirs});
+    QVERIFY(f.makeUserSelection());
+
+    orders::ShopContext ctx;
+    ctx.region = 1;
+    ctx.categoryLimit = limited ? pens : 0;
+    // The selection as the tab first reads it.
+    data::Dataset *selection = f.md->dbCartSelection;
+    selection->setSql(orders::ShopLogic::standardSelectionSql());
+    const orders::SqlCondition first = orders::selectionFilter(QString(), ctx.categoryLimit, inStock);
+    selection->setFilter(first.text, first.values);
+    selection->setParam(QStringLiteral("region"), 1);
+    selection->open();
+
+    const std::optional<QHash<int, qint64>> held = orders::categoryCountsOf(*selection, inStock);
+    QVERIFY(held);
+    QHash<int, qint64> counted = orders::ShopLogic(*f.md->MyConnection, ctx).categoryCounts(inStock);
+    if (limited)
+        counted = {{pens, counted.value(pens)}};
+    QHash<int, qint64> expected{{pens, inStock ? 1 : 2}};
+    if (!limited)
+        expected.insert(paper, 3);
+    QCOMPARE(counted, expected);
+    QCOMPARE(*held, expected);
+    // One card per product, however many links it has.
+    QCOMPARE(selection->rowCount(), limited ? (inStock ? 2 : 3) : (inStock ? 3 : 4));
 }
 
 void TestShopLogic::categoryLimitedTreeHoldsRootAndCategory()

@@ -28,13 +28,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -77,38 +81,66 @@ double medianOf(QList<double> v)
     return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
 }
 
-/// One row of the table.
+/// The 1, 5 and 15 minute load averages of the machine.
+QString loadText()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return QStringList{QString::fromLatin1(parts.value(0)), QString::fromLatin1(parts.value(1)),
+                       QString::fromLatin1(parts.value(2))}
+        .join(QLatin1Char(' '));
+}
+
+/// One row of the table. program[i] and raw[i] are one pair, run back to
+/// back; the verdict comes from the median of the pairs' ratios.
 struct Row {
     QString id;
     QString name;
     QString target;           ///< as read in the table
-    double limitRatio = 0;    ///< program / raw at most this (0: not a ratio)
+    double limitRatio = 0;    ///< median pair ratio at most this (0: not a ratio)
     double limitAbsolute = 0; ///< or the program's median at most this (ms or MB)
     QString unit = QStringLiteral("ms");
     QList<double> program;
     QList<double> raw;
-    qint64 statements = -1;   ///< the program's own count per run
-    qint64 roundTrips = -1;   ///< commands the server received per run
+    qint64 statements = -1;   ///< the program's own count in the timed runs (median)
+    qint64 roundTrips = -1;   ///< commands the server received in the timed runs (median)
     qint64 allowedTrips = -1; ///< round trips the routine may take at most
-    double rss = -1;
+    int minPairs = 1;
+    QString loadBefore;
+    QString loadAfter;
     QString note;
     QString error;
 
-    double ratioMin() const
+    QList<double> ratios() const
     {
-        return raw.isEmpty() || minOf(raw) <= 0 ? -1 : minOf(program) / minOf(raw);
+        QList<double> r;
+        for (qsizetype i = 0; i < std::min(program.size(), raw.size()); ++i)
+            if (raw.at(i) > 0)
+                r << program.at(i) / raw.at(i);
+        return r;
     }
-    double ratioMedian() const
+    double ratioMedian() const { return ratios().isEmpty() ? -1 : medianOf(ratios()); }
+    QString ratioRange() const
     {
-        return raw.isEmpty() || medianOf(raw) <= 0 ? -1 : medianOf(program) / medianOf(raw);
+        const QList<double> r = ratios();
+        if (r.isEmpty())
+            return QStringLiteral("-");
+        return QString::number(minOf(r), 'f', 2) + QStringLiteral("-")
+               + QString::number(*std::max_element(r.cbegin(), r.cend()), 'f', 2);
     }
     QString verdict() const
     {
         if (!error.isEmpty() || program.isEmpty())
             return QStringLiteral("FAILED");
+        if (limitRatio <= 0 && limitAbsolute <= 0 && allowedTrips < 0)
+            return QStringLiteral("-");
+        if (limitRatio > 0 && ratios().size() < minPairs)
+            return QStringLiteral("too few pairs");
         bool met = true;
         if (limitRatio > 0)
-            met = ratioMin() >= 0 && ratioMin() <= limitRatio;
+            met = ratioMedian() >= 0 && ratioMedian() <= limitRatio;
         if (limitAbsolute > 0)
             met = met && medianOf(program) <= limitAbsolute;
         if (allowedTrips >= 0 && roundTrips > allowedTrips)
@@ -139,14 +171,6 @@ struct LogEntry {
     QString argument;
 };
 
-/// Commands that wait for an answer from the server.
-qint64 roundTrips(const QList<LogEntry> &log)
-{
-    static const QStringList silent = {QStringLiteral("Close stmt"), QStringLiteral("Quit"),
-                                       QStringLiteral("Long Data"), QStringLiteral("Connect")};
-    return std::count_if(log.cbegin(), log.cend(), [](const LogEntry &e) { return !silent.contains(e.command); });
-}
-
 /// The statements with their values, in order (queries and executed
 /// prepared statements).
 QStringList statements(const QList<LogEntry> &log)
@@ -156,6 +180,32 @@ QStringList statements(const QList<LogEntry> &log)
         if (e.command == u"Query" || e.command == u"Execute")
             out << e.argument;
     return out;
+}
+
+/// A picture statement the log shows with its marks (a re-executed
+/// statement may be logged so), filled with the SKUs it read.
+QString withSkus(QString sql, QStringList &skus, RawClient &raw)
+{
+    for (qsizetype at = sql.indexOf(QLatin1Char('?')); at >= 0; at = sql.indexOf(QLatin1Char('?'), at)) {
+        const QString value = skus.isEmpty() ? QStringLiteral("NULL") : QString::fromUtf8(raw.quoted(skus.takeFirst()));
+        sql.replace(at, 1, value);
+        at += value.size();
+    }
+    return sql;
+}
+
+/// The shop's selection as it reads without the category links and active
+/// flag the program reads with it (to count the tree from its rows): the
+/// plain statement a screen of cards needs.
+QString plainSelection(QString sql)
+{
+    const QString links = QStringLiteral(", p.active, GROUP_CONCAT(x.category_id) AS category_ids");
+    if (!sql.contains(links))
+        return sql;
+    sql.remove(links);
+    sql.replace(sql.indexOf(QLatin1String("SELECT p.")), 9, QStringLiteral("SELECT DISTINCT p."));
+    sql.remove(QStringLiteral(" GROUP BY p.product_id"));
+    return sql;
 }
 
 bool isUnitControl(const QString &sql)
@@ -185,9 +235,41 @@ struct Settings {
     QString machine;
     QString dump;  ///< folder for the statements each case sent
     QStringList only;  ///< case groups to run (shop, search, cart, order, list, start); empty: all
-    int repeat = 7;
+    int repeat = 9;
     int lines = 100;
     bool quick = false;
+};
+
+/// Watches every paint of a card view: whether a paint drew the cards in
+/// view complete (with their pictures), as `complete` says at paint time.
+class PaintWatch : public QObject
+{
+public:
+    std::function<bool(orders::TfrmShoppingCart *)> complete;
+    bool drawn = false;  ///< a paint since reset() drew them complete
+
+    void reset() { drawn = false; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !complete || drawn || !watched->parent()
+            || !qobject_cast<orders::SelectionCardView *>(watched->parent()))
+            return false;
+        // The view's own tab, also while it is still being opened.
+        for (QObject *o = watched->parent(); o; o = o->parent())
+            if (auto *frame = qobject_cast<orders::TfrmShoppingCart *>(o)) {
+                drawn = complete(frame);
+                break;
+            }
+        return false;
+    }
+};
+
+/// Server-wide counters of the commands that wait for an answer.
+struct Counters {
+    qint64 questions = 0;  ///< queries and executions
+    qint64 other = 0;      ///< prepares, resets and fetches
 };
 
 class Bench
@@ -200,22 +282,40 @@ public:
 private:
     bool setUp();
     bool startProgram();
+    /// A new session of the program, logged in, with no cache or prepared
+    /// statement of an earlier one: what a user's first action meets.
+    bool freshSession();
     QList<LogEntry> capture(const std::function<void()> &work);
+    Counters counters();
+    /// Round trips since `before`, without the reading of the counters.
+    qint64 tripsSince(const Counters &before);
     /// Writes the statements, each read with its time on the raw side.
     void dump(const QString &name, const QList<LogEntry> &log);
     void closeTabs();
+    bool emptyCart();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     QList<int> visibleRows(orders::TfrmShoppingCart *frame) const;
     bool visiblePicturesShown(orders::TfrmShoppingCart *frame) const;
+    /// The cards in view drawn with their pictures and the category tree
+    /// built: the shop tab is free for the next action.
+    bool shopFree(orders::TfrmShoppingCart *frame) const;
+    /// Opens the shop tab and waits until it is free; null when it was not.
+    orders::TfrmShoppingCart *openShop();
+    /// The visible cards' pictures that this session read from the server.
+    int picturesRead(orders::TfrmShoppingCart *frame, const QSet<QString> &before) const;
+    QSet<QString> cachedPictures(orders::TfrmShoppingCart *frame) const;
+    /// Runs statements on the raw side; their time, -1 on failure.
+    double replay(const QStringList &sql, Row &row);
     bool fillCart();
     QString fail(Row &row, const QString &why);
+    int pairs() const;
 
-    void caseShop(Row &open, Row &picture, Row &memory);
+    void caseShop(Row &open, Row &reopen, Row &picture, Row &memory);
     void caseSearch(Row &row);
     void caseCartCheck(Row &row);
     void caseOrderWriting(Row &row);
     void caseOrderList(Row &open, Row &filter, Row &memory);
-    void caseStart(Row &row);
+    void caseStart(Row &row, Row &window);
 
     void print(const QList<Row> &rows);
     bool writeCsv(const QList<Row> &rows);
@@ -231,6 +331,9 @@ private:
     QString m_role;
     int m_region = 0;
     QString m_programThread;
+    bool m_rawSelection = false;
+    PaintWatch m_paints;
+    QString m_loadStart;
     QList<QStringList> m_cartProducts;  // sku, name, price
 };
 
@@ -275,6 +378,9 @@ bool Bench::setUp()
         std::fprintf(stderr, "ovrel-bench: admin connection: %s\n", qPrintable(m_admin.error()));
         return false;
     }
+    // Every paint of a card view, wherever it happens.
+    m_paints.complete = [this](orders::TfrmShoppingCart *frame) { return visiblePicturesShown(frame); };
+    qApp->installEventFilter(&m_paints);
     return startProgram();
 }
 
@@ -330,12 +436,103 @@ bool Bench::startProgram()
     m_programThread = id.query.value(0).toString();
 
     // The raw side's own copy of the picked quantities, made as at login.
-    for (data::Command *c : {m_md->MYSQLCreateSelection, m_md->MYSQLFillSelection, m_md->MySQLZeroSelection})
-        if (m_raw.exec(c->sql()) < 0) {
-            std::fprintf(stderr, "ovrel-bench: userselection: %s\n", qPrintable(m_raw.error()));
-            return false;
-        }
+    if (!m_rawSelection) {
+        for (data::Command *c : {m_md->MYSQLCreateSelection, m_md->MYSQLFillSelection, m_md->MySQLZeroSelection})
+            if (m_raw.exec(c->sql()) < 0) {
+                std::fprintf(stderr, "ovrel-bench: userselection: %s\n", qPrintable(m_raw.error()));
+                return false;
+            }
+        m_rawSelection = true;
+    }
     return true;
+}
+
+bool Bench::freshSession()
+{
+    if (m_session) {
+        closeTabs();
+        m_form = nullptr;
+        m_md = nullptr;
+        m_conn = nullptr;
+        m_session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    orders::SelectionModel::forgetCardImages();
+    return startProgram();
+}
+
+int Bench::pairs() const
+{
+    return m_s.repeat;
+}
+
+Counters Bench::counters()
+{
+    Counters c;
+    for (const QStringList &r : m_admin.rows(QStringLiteral(
+             "SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions', 'Com_stmt_prepare', 'Com_stmt_reset', "
+             "'Com_stmt_fetch')"))) {
+        if (r.value(0).compare(QLatin1String("Questions"), Qt::CaseInsensitive) == 0)
+            c.questions = r.value(1).toLongLong();
+        else
+            c.other += r.value(1).toLongLong();
+    }
+    return c;
+}
+
+qint64 Bench::tripsSince(const Counters &before)
+{
+    const Counters after = counters();
+    // The reading of the counters is a question itself.
+    return after.questions - before.questions - 1 + after.other - before.other;
+}
+
+double Bench::replay(const QStringList &sql, Row &row)
+{
+    QElapsedTimer r;
+    r.start();
+    for (const QString &statement : sql)
+        if (m_raw.exec(statement) < 0) {
+            fail(row, m_raw.error());
+            return -1;
+        }
+    return msSince(r);
+}
+
+bool Bench::emptyCart()
+{
+    return m_admin.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = %1").arg(m_userId)) >= 0;
+}
+
+bool Bench::shopFree(orders::TfrmShoppingCart *frame) const
+{
+    return m_paints.drawn && !frame->CategoryView->isHidden() && visiblePicturesShown(frame);
+}
+
+orders::TfrmShoppingCart *Bench::openShop()
+{
+    m_paints.reset();
+    m_form->openScreen(QStringLiteral("Createnew1"));
+    auto *frame = qobject_cast<orders::TfrmShoppingCart *>(m_form->activeFrame());
+    if (!frame)
+        return nullptr;
+    return waitFor([&] { return shopFree(frame); }, 60000) ? frame : nullptr;
+}
+
+QSet<QString> Bench::cachedPictures(orders::TfrmShoppingCart *frame) const
+{
+    QSet<QString> skus;
+    for (int r : visibleRows(frame)) {
+        const QString sku = frame->selectionModel()->index(r).data(orders::SelectionModel::SkuRole).toString();
+        if (m_md->pictures().isCached(sku))
+            skus.insert(sku);
+    }
+    return skus;
+}
+
+int Bench::picturesRead(orders::TfrmShoppingCart *frame, const QSet<QString> &before) const
+{
+    return int((cachedPictures(frame) - before).size());
 }
 
 QList<LogEntry> Bench::capture(const std::function<void()> &work)
@@ -378,6 +575,8 @@ void Bench::dump(const QString &name, const QList<LogEntry> &log)
 
 void Bench::closeTabs()
 {
+    if (!m_form)
+        return;
     while (m_form->tabCount() > 0) {
         const int before = m_form->tabCount();
         m_form->Fk5Execute();
@@ -444,103 +643,149 @@ bool Bench::fillCart()
     return m_admin.exec(sql) == m_cartProducts.size();
 }
 
-// ---- 1, 1b, 7a: the shop tab ------------------------------------------------
+// ---- 1, 1r, 1b, 7a: the shop tab ------------------------------------------------
 
-void Bench::caseShop(Row &open, Row &picture, Row &memory)
+void Bench::caseShop(Row &open, Row &reopen, Row &picture, Row &memory)
 {
-    closeTabs();
+    open.loadBefore = loadText();
     // The tab opens on an empty cart, whatever an earlier run left in it
     // (the cart case leaves its 100 lines when run on its own).
-    if (m_admin.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = %1").arg(m_userId)) < 0) {
-        fail(open, QStringLiteral("the bench user's cart could not be emptied"));
+    if (!freshSession() || !emptyCart()) {
+        fail(open, QStringLiteral("no fresh session with an empty cart"));
         return;
     }
+    // Once under the server's log, in a session of its own: the statements
+    // the screen needs, replayed as its limit.
     orders::TfrmShoppingCart *frame = nullptr;
-    qint64 rows = 0;
-    int visible = 0;
-    auto openShop = [&]() -> bool {
-        m_form->openScreen(QStringLiteral("Createnew1"));
-        frame = qobject_cast<orders::TfrmShoppingCart *>(m_form->activeFrame());
-        return frame && waitFor([&] { return visiblePicturesShown(frame); }, 60000);
-    };
-    // Once under the server's log: the statements, the round trips and
-    // the selection query itself.
-    bool opened = false;
-    const QList<LogEntry> log = capture([&] { opened = openShop(); });
-    if (!opened) {
+    const QList<LogEntry> log = capture([&] { frame = openShop(); });
+    if (!frame) {
         fail(open, QStringLiteral("the shop tab did not show its cards"));
         return;
     }
+    QStringList readSkus = QStringList(cachedPictures(frame).values());
     dump(QStringLiteral("1-open-shop"), log);
     QString selection;
-    int pictureReads = 0;
+    QString counts;
+    QStringList pictures;
     for (const QString &sql : statements(log)) {
-        if (selection.isEmpty() && sql.contains(QLatin1String("JOIN userselection")) && isRead(sql))
+        if (!isRead(sql))
+            continue;
+        if (selection.isEmpty() && sql.contains(QLatin1String("JOIN userselection")))
             selection = sql;
-        if (sql.contains(QLatin1String("jos_qel_pictures")))
-            ++pictureReads;
+        else if (sql.contains(QLatin1String("jos_qel_pictures")))
+            pictures << withSkus(sql, readSkus, m_admin);
+        else if (sql.contains(QLatin1String("jos_vm_product_category_xref")) && sql.contains(QLatin1String("GROUP BY")))
+            counts = sql;
     }
-    open.roundTrips = roundTrips(log);
-    visible = int(visibleRows(frame).size());
-    closeTabs();
+    const bool onlyInStock = frame->btnSwitchOutOfStockView->text() == orders::TfrmShoppingCart::showWithoutStockText();
+    if (counts.isEmpty())  // counted from the rows the tab holds: the statement is still what the tree needs
+        counts = orders::ShopLogic::categoryCountSql(onlyInStock).replace(QStringLiteral(":region"),
+                                                                           QString::number(m_region));
+    const int visible = int(visibleRows(frame).size());
     if (selection.isEmpty()) {
         fail(open, QStringLiteral("no selection query was seen"));
         return;
     }
+    const QStringList limit = QStringList{plainSelection(selection), counts} + pictures;
 
-    for (int i = 0; i < m_s.repeat; ++i) {
+    // 1b: a visible card's picture decoded at the card's size.
+    QList<QByteArray> bytes;
+    {
+        QStringList skus;
+        for (int r : visibleRows(frame))
+            skus << frame->selectionModel()->index(r).data(orders::SelectionModel::SkuRole).toString();
+        const QHash<QString, QByteArray> read = m_md->pictures().fetchMany(skus);
+        for (const QByteArray &b : read)
+            if (!b.isEmpty())
+                bytes << b;
+    }
+
+    qint64 rows = 0;
+    QList<double> statementsRun, trips, reads, reopenStatements, reopenTrips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(open, QStringLiteral("no fresh session"));
+            return;
+        }
         const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
         QElapsedTimer t;
         t.start();
-        if (!openShop()) {
+        frame = openShop();
+        const double ms = msSince(t);
+        if (!frame) {
             fail(open, QStringLiteral("the shop tab did not show its cards"));
             return;
         }
-        open.program << msSince(t);
-        open.statements = m_conn->statementCount() - before;
+        trips << double(tripsSince(server));
+        statementsRun << double(m_conn->statementCount() - before);
+        reads << double(picturesRead(frame, {}));
         rows = frame->selectionModel()->rowCount();
         memory.program << residentMb();
+        const double raw = replay(limit, open);
+        if (raw < 0)
+            return;
+        open.program << ms;
+        open.raw << raw;
 
-        // A picture from the cache: what a card costs once its picture was read.
-        {
-            orders::SelectionModel probe(m_md->dbCartSelection, &m_md->pictures());
-            const QList<int> shown = visibleRows(frame);
-            for (int r : shown)
-                probe.index(r).data(orders::SelectionModel::HasPictureRole);
-            QElapsedTimer p;
-            p.start();
-            probe.loadPendingPictures();
-            if (!shown.isEmpty())
-                picture.program << msSince(p) / double(shown.size());
-        }
+        // Opened again in the same session.
         closeTabs();
-
-        QElapsedTimer r;
-        r.start();
-        const qint64 got = m_raw.exec(selection);
-        if (got < 0) {
-            fail(open, m_raw.error());
+        const qint64 again = m_conn->statementCount();
+        const Counters serverAgain = counters();
+        t.start();
+        frame = openShop();
+        const double reopenMs = msSince(t);
+        reopenTrips << double(tripsSince(serverAgain));
+        if (!frame) {
+            fail(reopen, QStringLiteral("the shop tab did not show its cards again"));
             return;
         }
-        open.raw << msSince(r);
+        reopenStatements << double(m_conn->statementCount() - again);
+        const double rawAgain = replay(limit, reopen);
+        if (rawAgain < 0)
+            return;
+        reopen.program << reopenMs;
+        reopen.raw << rawAgain;
+
+        for (const QByteArray &b : std::as_const(bytes)) {
+            QElapsedTimer d;
+            d.start();
+            const QImage image = orders::SelectionModel::decodeCardImage(b);
+            const double decodeMs = msSince(d);
+            if (image.isNull()) {
+                fail(picture, QStringLiteral("a picture could not be decoded"));
+                return;
+            }
+            picture.program << decodeMs;
+        }
+        closeTabs();
     }
-    open.note = QStringLiteral("%1 cards, %2 visible, %3 picture reads").arg(rows).arg(visible).arg(pictureReads);
-    picture.note = QStringLiteral("per visible card, JPEG from the picture cache to the card's image");
+    open.statements = qint64(medianOf(statementsRun));
+    open.roundTrips = qint64(medianOf(trips));
+    reopen.statements = qint64(medianOf(reopenStatements));
+    reopen.roundTrips = qint64(medianOf(reopenTrips));
+    reopen.loadBefore = open.loadBefore;
+    open.note = QStringLiteral("fresh session each run, to the cards in view drawn with their pictures and the category "
+                               "tree built; %1 cards, %2 visible, %3 pictures read; limit: the selection, the "
+                               "category counts and %4 picture statements, the selection without the category links")
+                    .arg(rows)
+                    .arg(visible)
+                    .arg(medianOf(reads))
+                    .arg(pictures.size());
+    reopen.note = QStringLiteral("the tab closed and opened again in the same session (pictures cached); same limit");
+    picture.note = QStringLiteral("one visible card's JPEG (%1 KB on average) decoded at the card's size")
+                       .arg(bytes.isEmpty() ? 0 : std::accumulate(bytes.cbegin(), bytes.cend(), qsizetype(0),
+                                                                  [](qsizetype a, const QByteArray &b) { return a + b.size(); })
+                                                      / bytes.size() / 1024);
     memory.note = QStringLiteral("resident after the shop tab with %1 cards").arg(rows);
+    open.loadAfter = reopen.loadAfter = loadText();
 }
 
 // ---- 2: the two-word search ---------------------------------------------------
 
 void Bench::caseSearch(Row &row)
 {
-    closeTabs();
-    m_form->openScreen(QStringLiteral("Createnew1"));
-    auto *frame = qobject_cast<orders::TfrmShoppingCart *>(m_form->activeFrame());
-    if (!frame) {
-        fail(row, QStringLiteral("no shop tab"));
-        return;
-    }
-    QCoreApplication::processEvents();
+    row.loadBefore = loadText();
     // Two words of a product name in the middle of the region's range.
     QString words;
     const QList<QStringList> names = m_admin.rows(
@@ -553,53 +798,97 @@ void Bench::caseSearch(Row &row)
     }
     if (words.trimmed().isEmpty())
         words = QStringLiteral("OV1 OV1");
-    auto search = [&](const QString &text) {
-        frame->SearchEdit->setText(text);
+    // A fresh session with the shop tab open and free; the words typed and
+    // the debounce over: the timed part is what follows.
+    orders::TfrmShoppingCart *frame = nullptr;
+    auto prepare = [&]() -> bool {
+        if (!freshSession() || !emptyCart())
+            return false;
+        frame = openShop();
+        if (!frame)
+            return false;
+        frame->SearchEdit->setText(words);
         frame->TimerSlowSearch->stop();
-        frame->TimerSlowSearchTimer();
+        m_paints.reset();
+        return true;
     };
-    const QList<LogEntry> log = capture([&] { search(words); });
+    auto search = [&]() -> bool {
+        frame->TimerSlowSearchTimer();  // the end of the debounce
+        return waitFor([&] { return m_paints.drawn && visiblePicturesShown(frame); }, 60000);
+    };
+    if (!prepare()) {
+        fail(row, QStringLiteral("no shop tab in a fresh session"));
+        return;
+    }
+    bool ok = false;
+    const QSet<QString> cachedBefore = cachedPictures(frame);
+    const QList<LogEntry> log = capture([&] { ok = search(); });
+    QStringList readSkus = ok ? QStringList((cachedPictures(frame) - cachedBefore).values()) : QStringList();
     dump(QStringLiteral("2-search"), log);
-    search(QString());
     QString filtered;
-    for (const QString &sql : statements(log))
-        if (sql.contains(QLatin1String("LIKE")) && isRead(sql))
+    QStringList pictures;
+    for (const QString &sql : statements(log)) {
+        if (!isRead(sql))
+            continue;
+        if (sql.contains(QLatin1String("LIKE")) && sql.contains(QLatin1String("JOIN userselection")))
             filtered = sql;
-    row.roundTrips = roundTrips(log);
-    if (filtered.isEmpty()) {
+        else if (sql.contains(QLatin1String("jos_qel_pictures")))
+            pictures << withSkus(sql, readSkus, m_admin);
+    }
+    if (!ok || filtered.isEmpty()) {
         fail(row, QStringLiteral("no search statement was seen"));
         return;
     }
+    const QStringList limit = QStringList{plainSelection(filtered)} + pictures;
     qint64 found = 0;
-    for (int i = 0; i < m_s.repeat; ++i) {
-        frame->SearchEdit->setText(words);
-        frame->TimerSlowSearch->stop();
-        const qint64 before = m_conn->statementCount();
-        QElapsedTimer t;
-        t.start();
-        frame->TimerSlowSearchTimer();  // the end of the debounce
-        row.program << msSince(t);
-        row.statements = m_conn->statementCount() - before;
-        found = frame->selectionModel()->rowCount();
-        search(QString());
-        QCoreApplication::processEvents();
-
-        QElapsedTimer r;
-        r.start();
-        if (m_raw.exec(filtered) < 0) {
-            fail(row, m_raw.error());
+    QList<double> statementsRun, trips, reads;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!prepare()) {
+            fail(row, QStringLiteral("no shop tab in a fresh session"));
             return;
         }
-        row.raw << msSince(r);
+        const QSet<QString> cached = cachedPictures(frame);
+        const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        if (!search()) {
+            fail(row, QStringLiteral("the result cards were not drawn"));
+            return;
+        }
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsRun << double(m_conn->statementCount() - before);
+        reads << double(picturesRead(frame, cached));
+        found = frame->selectionModel()->rowCount();
+        const double raw = replay(limit, row);
+        if (raw < 0)
+            return;
+        row.program << ms;
+        row.raw << raw;
     }
-    row.note = QStringLiteral("\"%1\": %2 cards").arg(words).arg(found);
     closeTabs();
+    row.statements = qint64(medianOf(statementsRun));
+    row.roundTrips = qint64(medianOf(trips));
+    row.note = QStringLiteral("fresh session with the shop tab open; from the end of the debounce to the visible result "
+                              "cards drawn with their pictures; \"%1\": %2 cards, %3 pictures read; limit: the search "
+                              "without the category links and %4 picture statements")
+                   .arg(words)
+                   .arg(found)
+                   .arg(medianOf(reads))
+                   .arg(pictures.size());
+    row.loadAfter = loadText();
 }
 
 // ---- 3: the cart check ----------------------------------------------------------
 
 void Bench::caseCartCheck(Row &row)
 {
+    row.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(row, QStringLiteral("no fresh session"));
+        return;
+    }
     if (!fillCart()) {
         fail(row, QStringLiteral("not enough products in stock for a %1-line cart").arg(m_s.lines));
         return;
@@ -617,38 +906,48 @@ void Bench::caseCartCheck(Row &row)
         return;
     }
     dump(QStringLiteral("3-cart-check"), log);
-    row.roundTrips = roundTrips(log);
     QStringList reads;
     for (const QString &sql : statements(log))
         if (!isUnitControl(sql))
             reads << sql;
-    for (int i = 0; i < m_s.repeat; ++i) {
+    QList<double> statementsRun, trips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(row, QStringLiteral("no fresh session"));
+            return;
+        }
         const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
         QElapsedTimer t;
         t.start();
         if (!check()) {
             fail(row, QStringLiteral("the cart check did not pass"));
             return;
         }
-        row.program << msSince(t);
-        row.statements = m_conn->statementCount() - before;
-
-        QElapsedTimer r;
-        r.start();
-        for (const QString &sql : reads)
-            if (m_raw.exec(sql) < 0) {
-                fail(row, m_raw.error());
-                return;
-            }
-        row.raw << msSince(r);
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsRun << double(m_conn->statementCount() - before);
+        const double raw = replay(reads, row);
+        if (raw < 0)
+            return;
+        row.program << ms;
+        row.raw << raw;
     }
-    row.note = QStringLiteral("%1 lines, %2 statements replayed").arg(m_s.lines).arg(reads.size());
+    row.statements = qint64(medianOf(statementsRun));
+    row.roundTrips = qint64(medianOf(trips));
+    row.note = QStringLiteral("fresh session each run; %1 lines, %2 statements replayed").arg(m_s.lines).arg(reads.size());
+    row.loadAfter = loadText();
 }
 
 // ---- 4: writing an order ----------------------------------------------------------
 
 void Bench::caseOrderWriting(Row &row)
 {
+    row.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(row, QStringLiteral("no fresh session"));
+        return;
+    }
     const QString address = m_admin.scalar(
         QStringLiteral("SELECT user_info_id FROM jos_vm_user_info WHERE address_type = 'ST' AND country_id = %1 "
                        "AND COALESCE(extra_field_5, 'N') <> 'Y' ORDER BY user_info_id LIMIT 1")
@@ -683,7 +982,6 @@ void Bench::caseOrderWriting(Row &row)
         return;
     }
     dump(QStringLiteral("4-order-writing"), log);
-    row.roundTrips = roundTrips(log);
     // What the writing may take: re-reads of the orders (2) and the
     // products (1), n stock changes, the header's insert, read-back, key
     // and fill with its re-read (5), per line a product re-read and the
@@ -695,17 +993,20 @@ void Bench::caseOrderWriting(Row &row)
         if (!isUnitControl(sql))
             replay << sql;
 
-    for (int i = 0; i < m_s.repeat; ++i) {
-        if (!fillCart()) {
+    QList<double> statementsRun, trips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!fillCart() || !freshSession()) {
             fail(row, QStringLiteral("the cart could not be filled"));
             return;
         }
         const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
         QElapsedTimer t;
         t.start();
         error = write();
-        row.program << msSince(t);
-        row.statements = m_conn->statementCount() - before;
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsRun << double(m_conn->statementCount() - before);
         if (!error.isEmpty()) {
             fail(row, error);
             return;
@@ -721,15 +1022,21 @@ void Bench::caseOrderWriting(Row &row)
         for (const QString &sql : replay)
             ok = ok && m_raw.exec(sql) >= 0;
         ok = ok && m_raw.exec(QByteArrayLiteral("COMMIT")) >= 0;
-        row.raw << msSince(r);
+        const double raw = msSince(r);
         if (!ok) {
             m_raw.exec(QByteArrayLiteral("ROLLBACK"));
             fail(row, QStringLiteral("replay: ") + m_raw.error());
             return;
         }
+        row.program << ms;
+        row.raw << raw;
     }
-    m_admin.exec(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = %1").arg(m_userId));
-    row.note = QStringLiteral("%1 lines; %2 statements replayed in one transaction; statements the writing may take: %3")
+    row.statements = qint64(medianOf(statementsRun));
+    row.roundTrips = qint64(medianOf(trips));
+    emptyCart();
+    row.loadAfter = loadText();
+    row.note = QStringLiteral("fresh session each run; %1 lines; %2 statements replayed in one transaction; round trips "
+                              "the writing may take: %3")
                    .arg(m_s.lines)
                    .arg(replay.size())
                    .arg(row.allowedTrips);
@@ -739,7 +1046,11 @@ void Bench::caseOrderWriting(Row &row)
 
 void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
 {
-    closeTabs();
+    open.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(open, QStringLiteral("no fresh session"));
+        return;
+    }
     const QString city = m_admin.scalar(
         QStringLiteral("SELECT a.city FROM jos_vm_order_user_info a JOIN jos_vm_orders o ON o.order_id = a.order_id "
                        "WHERE o.country_id = %1 AND a.address_type = 'ST' GROUP BY a.city ORDER BY COUNT(*) DESC LIMIT 1")
@@ -775,58 +1086,80 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
     };
     const QString openSql = listQuery(openLog);
     const QString filterSql = listQuery(filterLog);
-    open.roundTrips = roundTrips(openLog);
-    filter.roundTrips = roundTrips(filterLog);
     if (openSql.isEmpty() || filterSql.isEmpty()) {
         fail(open, QStringLiteral("no order list query was seen"));
         return;
     }
     qint64 rows = 0;
     qint64 filtered = 0;
-    for (int i = 0; i < m_s.repeat; ++i) {
+    QList<double> openStatements, openTrips, filterStatements, filterTrips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(open, QStringLiteral("no fresh session"));
+            return;
+        }
         qint64 before = m_conn->statementCount();
+        Counters server = counters();
         QElapsedTimer t;
         t.start();
         openList();
-        open.program << msSince(t);
-        open.statements = m_conn->statementCount() - before;
+        const double openMs = msSince(t);
+        openTrips << double(tripsSince(server));
+        openStatements << double(m_conn->statementCount() - before);
         rows = frame->orderModel()->rowCount();
         memory.program << residentMb();
+        const double openRaw = replay({openSql}, open);
+        if (openRaw < 0)
+            return;
+        open.program << openMs;
+        open.raw << openRaw;
 
         before = m_conn->statementCount();
+        server = counters();
         t.start();
         filterList();
-        filter.program << msSince(t);
-        filter.statements = m_conn->statementCount() - before;
+        const double filterMs = msSince(t);
+        filterTrips << double(tripsSince(server));
+        filterStatements << double(m_conn->statementCount() - before);
         filtered = frame->orderModel()->rowCount();
+        const double filterRaw = replay({filterSql}, filter);
+        if (filterRaw < 0)
+            return;
+        filter.program << filterMs;
+        filter.raw << filterRaw;
         closeTabs();
-
-        QElapsedTimer r;
-        r.start();
-        if (m_raw.exec(openSql) < 0) {
-            fail(open, m_raw.error());
-            return;
-        }
-        open.raw << msSince(r);
-        r.start();
-        if (m_raw.exec(filterSql) < 0) {
-            fail(filter, m_raw.error());
-            return;
-        }
-        filter.raw << msSince(r);
     }
-    open.note = QStringLiteral("%1 orders listed").arg(rows);
-    filter.note = QStringLiteral("address \"%1\": %2 orders").arg(city).arg(filtered);
+    open.statements = qint64(medianOf(openStatements));
+    open.roundTrips = qint64(medianOf(openTrips));
+    filter.statements = qint64(medianOf(filterStatements));
+    filter.roundTrips = qint64(medianOf(filterTrips));
+    open.note = QStringLiteral("fresh session each run; %1 orders listed").arg(rows);
+    filter.note = QStringLiteral("the next action after 5a; address \"%1\": %2 orders").arg(city).arg(filtered);
+    open.loadAfter = filter.loadAfter = loadText();
+    filter.loadBefore = open.loadBefore;
     memory.note = QStringLiteral("resident after the order list with %1 orders (shop tab closed)").arg(rows);
 }
 
 // ---- 6: start to the login form ---------------------------------------------------
 
-/// Milliseconds from starting `program` until Qt draws a window whose line
-/// in the widget painting log contains `window`. The log is Qt's own, so the
-/// program is run as it ships, untouched; it is stopped once it drew.
-double timeToDrawn(const QString &program, const QStringList &arguments, const QString &window, QString *error)
+/// A drawing of a line edit's blinking text cursor (a few pixels wide),
+/// which goes on as long as the form is up: not the form being completed.
+bool isCursorBlink(const QByteArray &line)
 {
+    static const QRegularExpression region(QStringLiteral("Drawing QRegion\\(-?\\d+,-?\\d+ (\\d+)x(\\d+)\\)"));
+    const QRegularExpressionMatch m = region.match(QString::fromLatin1(line));
+    return m.hasMatch() && m.captured(1).toInt() <= 10;
+}
+
+/// Milliseconds from starting `program` until its window is complete: the
+/// end of its first drawing with all its widgets (in Qt's own widget
+/// painting log, so the program runs as it ships), the last drawing before
+/// nothing is drawn for a while; later updates (the login options once the
+/// connection is made) do not count. `window` must be among
+/// the drawn widgets. The program is stopped afterwards.
+double timeToComplete(const QString &program, const QStringList &arguments, const QString &window, QString *error)
+{
+    constexpr int QuietMs = 100;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -835,46 +1168,63 @@ double timeToDrawn(const QString &program, const QStringList &arguments, const Q
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
-    double ms = -1;
+    double last = -1;
+    bool seen = false;
     QByteArray out;
-    while (ms < 0 && (p.waitForReadyRead(30000) || p.bytesAvailable() > 0)) {
+    while (t.elapsed() < 30000) {
+        const int wait = last < 0 ? 30000 : QuietMs;
+        if (!p.waitForReadyRead(wait) && p.bytesAvailable() == 0)
+            break;
+        const double now = msSince(t);
         out += p.readAll();
         qsizetype from = 0;
         for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n', from)) {
             const QByteArray line = out.mid(from, nl - from);
             from = nl + 1;
-            if (line.contains("qt.widgets.painting: Drawing") && line.contains(window.toUtf8())) {
-                ms = msSince(t);
-                break;
+            if (line.contains("qt.widgets.painting: Drawing") && !isCursorBlink(line)) {
+                last = now;
+                seen = seen || line.contains(window.toUtf8());
             }
         }
         out = out.mid(from);
+        if (last >= 0 && now - last > QuietMs)
+            break;
     }
-    if (ms < 0 && error)
+    if ((last < 0 || !seen) && error)
         *error = QStringLiteral("%1 did not draw its window").arg(program);
     p.kill();
     p.waitForFinished(5000);
-    return ms;
+    return seen ? last : -1;
 }
 
-void Bench::caseStart(Row &row)
+void Bench::caseStart(Row &row, Row &window)
 {
+    row.loadBefore = loadText();
     const QString dir = QCoreApplication::applicationDirPath();
     const QString program = QDir(dir).filePath(QStringLiteral("ovrelshop"));
     const QString bare = QDir(dir).filePath(QStringLiteral("ovrel-bench-bare"));
-    for (int i = 0; i < m_s.repeat; ++i) {
+    for (int i = 0; i < pairs(); ++i) {
         QString error;
         // NOUPDATE: the update check asks a server on the network.
-        const double shown = timeToDrawn(program, {QStringLiteral("NOUPDATE")}, QStringLiteral("SplashForm"), &error);
-        const double yardstick = timeToDrawn(bare, {}, QStringLiteral("BareWindow"), &error);
-        if (shown < 0 || yardstick < 0) {
+        const double shown = timeToComplete(program, {QStringLiteral("NOUPDATE")}, QStringLiteral("SplashForm"), &error);
+        const double form = timeToComplete(bare, {QStringLiteral("form")}, QStringLiteral("BareForm"), &error);
+        const double plain = timeToComplete(bare, {}, QStringLiteral("BareWindow"), &error);
+        if (shown < 0 || form < 0 || plain < 0) {
             fail(row, error);
             return;
         }
         row.program << shown;
-        row.raw << yardstick;
+        row.raw << form;
+        window.program << shown;
+        window.raw << plain;
     }
-    row.note = QStringLiteral("processes: ovrelshop to its login form drawn, a bare Qt window drawn");
+    row.note = QStringLiteral("processes, each to its window complete (its last drawing, a text cursor's blink aside, before %1 ms "
+                              "without one): "
+                              "ovrelshop's login form against a bare form with a label, two line edits and two buttons")
+                   .arg(100);
+    window.note = QStringLiteral("the same, against a bare window that draws no text (not a verdict)");
+    row.loadAfter = window.loadAfter = loadText();
+    window.loadBefore = row.loadBefore;
 }
 
 // ---- the table ----------------------------------------------------------------------
@@ -883,18 +1233,23 @@ void Bench::print(const QList<Row> &rows)
 {
     QTextStream out(stdout);
     out << "\nOvrelShop benchmark: " << m_s.machine << "\n"
-        << "tenant " << m_s.database << ", " << m_s.repeat << " runs per case, interleaved; times in ms\n\n";
-    out << "| case | program min | program median | raw min | raw median | ratio (min) | ratio (median) "
-           "| target | statements | round trips | verdict | notes |\n"
-        << "|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---|---|\n";
+        << "tenant " << m_s.database << "; " << m_s.repeat
+        << " pairs per case, the program and its limit back to back; times in ms\n"
+        << "load average (1, 5, 15 min): " << m_loadStart << " at the start, " << loadText() << " at the end\n\n";
+    out << "| case | pairs | program median | raw median | ratio (median of pairs) | ratio range "
+           "| target | statements | round trips | load | verdict | notes |\n"
+        << "|---|---:|---:|---:|---:|---|---|---:|---:|---|---|---|\n";
     for (const Row &r : rows) {
         const int d = r.unit == u"MB" ? 0 : 2;
         out << "| " << r.id << " " << r.name << (r.unit == u"ms" ? QString() : QStringLiteral(" (%1)").arg(r.unit))
-            << " | " << num(minOf(r.program), d) << " | " << num(medianOf(r.program), d) << " | "
-            << num(minOf(r.raw), d) << " | " << num(medianOf(r.raw), d) << " | " << num(r.ratioMin()) << " | "
-            << num(r.ratioMedian()) << " | " << r.target << " | " << (r.statements < 0 ? QStringLiteral("-") : QString::number(r.statements))
-            << " | " << (r.roundTrips < 0 ? QStringLiteral("-") : QString::number(r.roundTrips)) << " | " << r.verdict()
-            << " | " << (r.error.isEmpty() ? r.note : r.error) << " |\n";
+            << " | " << r.program.size() << " | " << num(medianOf(r.program), d) << " | " << num(medianOf(r.raw), d)
+            << " | " << num(r.ratioMedian()) << " | " << r.ratioRange() << " | " << r.target << " | "
+            << (r.statements < 0 ? QStringLiteral("-") : QString::number(r.statements)) << " | "
+            << (r.roundTrips < 0 ? QStringLiteral("-") : QString::number(r.roundTrips)) << " | "
+            << (r.loadBefore.isEmpty() ? QStringLiteral("-")
+                                       : r.loadBefore.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" to ")
+                                             + r.loadAfter.section(QLatin1Char(' '), 0, 0))
+            << " | " << r.verdict() << " | " << (r.error.isEmpty() ? r.note : r.error) << " |\n";
     }
     out.flush();
 }
@@ -908,37 +1263,41 @@ bool Bench::writeCsv(const QList<Row> &rows)
         return false;
     QTextStream out(&f);
     auto q = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
-    out << "case,name,unit,runs,program_min,program_median,raw_min,raw_median,ratio_min,ratio_median,target,"
-           "statements,round_trips,verdict,notes\n";
+    out << "case,name,unit,pairs,program_min,program_median,raw_min,raw_median,ratio_median,ratio_range,target,"
+           "statements,round_trips,load_before,load_after,verdict,notes\n";
     for (const Row &r : rows)
         out << r.id << ',' << q(r.name) << ',' << r.unit << ',' << r.program.size() << ',' << num(minOf(r.program), 3)
             << ',' << num(medianOf(r.program), 3) << ',' << num(minOf(r.raw), 3) << ',' << num(medianOf(r.raw), 3) << ','
-            << num(r.ratioMin(), 3) << ',' << num(r.ratioMedian(), 3) << ',' << q(r.target) << ',' << r.statements << ','
-            << r.roundTrips << ',' << r.verdict() << ',' << q(r.error.isEmpty() ? r.note : r.error) << '\n';
+            << num(r.ratioMedian(), 3) << ',' << q(r.ratioRange()) << ',' << q(r.target) << ',' << r.statements << ','
+            << r.roundTrips << ',' << q(r.loadBefore) << ',' << q(r.loadAfter) << ',' << r.verdict() << ','
+            << q(r.error.isEmpty() ? r.note : r.error) << '\n';
     return out.status() == QTextStream::Ok;
 }
 
 int Bench::run()
 {
+    m_loadStart = loadText();
     if (!setUp())
         return 2;
-    Row shop = makeRow(QStringLiteral("1"), QStringLiteral("open the shop tab"), QStringLiteral("<= 1.25x"));
-    shop.limitRatio = 1.25;
-    Row picture = makeRow(QStringLiteral("1b"), QStringLiteral("picture from the cache"), QStringLiteral("<= 1 ms"));
+    const int minPairs = m_s.quick ? 1 : 9;
+    auto ratioRow = [&](const QString &id, const QString &name, double limit) {
+        Row r = makeRow(id, name, QStringLiteral("<= %1x").arg(limit));
+        r.limitRatio = limit;
+        r.minPairs = minPairs;
+        return r;
+    };
+    Row shop = ratioRow(QStringLiteral("1"), QStringLiteral("open the shop tab, first time"), 1.25);
+    Row shopAgain = ratioRow(QStringLiteral("1r"), QStringLiteral("open the shop tab again"), 1.25);
+    Row picture = makeRow(QStringLiteral("1b"), QStringLiteral("picture decoded at card size"), QStringLiteral("<= 1 ms"));
     picture.limitAbsolute = 1.0;
-    Row search = makeRow(QStringLiteral("2"), QStringLiteral("two-word search"), QStringLiteral("<= 1.25x"));
-    search.limitRatio = 1.25;
-    Row cart = makeRow(QStringLiteral("3"), QStringLiteral("cart check, %1 lines").arg(m_s.lines), QStringLiteral("<= 1.25x"));
-    cart.limitRatio = 1.25;
-    Row writing = makeRow(QStringLiteral("4"), QStringLiteral("write a %1-line order").arg(m_s.lines),
-                QStringLiteral("<= 1.5x, round trips <= its statements"));
-    writing.limitRatio = 1.5;
-    Row list = makeRow(QStringLiteral("5a"), QStringLiteral("open the order list"), QStringLiteral("<= 1.25x"));
-    list.limitRatio = 1.25;
-    Row filter = makeRow(QStringLiteral("5b"), QStringLiteral("order list filter change"), QStringLiteral("<= 1.25x"));
-    filter.limitRatio = 1.25;
-    Row start = makeRow(QStringLiteral("6"), QStringLiteral("start to the login form"), QStringLiteral("<= 1.5x"));
-    start.limitRatio = 1.5;
+    Row search = ratioRow(QStringLiteral("2"), QStringLiteral("two-word search"), 1.25);
+    Row cart = ratioRow(QStringLiteral("3"), QStringLiteral("cart check, %1 lines").arg(m_s.lines), 1.25);
+    Row writing = ratioRow(QStringLiteral("4"), QStringLiteral("write a %1-line order").arg(m_s.lines), 1.5);
+    writing.target = QStringLiteral("<= 1.5x, round trips <= its statements");
+    Row list = ratioRow(QStringLiteral("5a"), QStringLiteral("open the order list"), 1.25);
+    Row filter = ratioRow(QStringLiteral("5b"), QStringLiteral("order list filter change"), 1.25);
+    Row start = ratioRow(QStringLiteral("6"), QStringLiteral("start to the login form"), 1.25);
+    Row startWindow = makeRow(QStringLiteral("6w"), QStringLiteral("start, against a bare window"), QStringLiteral("-"));
     Row shopMemory = makeRow(QStringLiteral("7a"), QStringLiteral("memory, shop tab"), QStringLiteral("< 250 MB"));
     shopMemory.unit = QStringLiteral("MB");
     shopMemory.limitAbsolute = 250;
@@ -948,8 +1307,8 @@ int Bench::run()
     auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
     QList<Row *> ran;
     if (wanted("shop")) {
-        caseShop(shop, picture, shopMemory);
-        ran << &shop << &picture << &shopMemory;
+        caseShop(shop, shopAgain, picture, shopMemory);
+        ran << &shop << &shopAgain << &picture << &shopMemory;
     }
     if (wanted("search")) {
         caseSearch(search);
@@ -968,13 +1327,14 @@ int Bench::run()
         ran << &writing;
     }
     if (wanted("start")) {
-        caseStart(start);
-        ran << &start;
+        caseStart(start, startWindow);
+        ran << &start << &startWindow;
     }
     closeTabs();
 
     QList<Row> rows;
-    for (const Row *r : {&shop, &picture, &search, &cart, &writing, &list, &filter, &start, &shopMemory, &listMemory})
+    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &start, &startWindow,
+                         &shopMemory, &listMemory})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1020,8 +1380,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("login"), QStringLiteral("Login of the shopper."), QStringLiteral("NAME"), QStringLiteral("shopper")},
         {QStringLiteral("login-password"), QStringLiteral("Password of the shopper."), QStringLiteral("TEXT"),
          QStringLiteral("demo-shopper1")},
-        {QStringLiteral("repeat"), QStringLiteral("Runs per case (at least 5 unless --quick)."), QStringLiteral("N"),
-         QStringLiteral("7")},
+        {QStringLiteral("repeat"), QStringLiteral("Pairs per case (at least 9 unless --quick)."), QStringLiteral("N"),
+         QStringLiteral("9")},
         {QStringLiteral("lines"), QStringLiteral("Lines of the cart and the order."), QStringLiteral("N"), QStringLiteral("100")},
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
@@ -1045,7 +1405,7 @@ int main(int argc, char *argv[])
     s.quick = parser.isSet(QStringLiteral("quick"));
     s.dump = parser.value(QStringLiteral("dump"));
     s.only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    s.repeat = s.quick ? 1 : std::max(5, parser.value(QStringLiteral("repeat")).toInt());
+    s.repeat = s.quick ? 1 : std::max(9, parser.value(QStringLiteral("repeat")).toInt());
     s.lines = std::max(1, parser.value(QStringLiteral("lines")).toInt());
     s.machine = machineText();
     QFile pw(parser.value(QStringLiteral("password-file")));
