@@ -458,6 +458,16 @@ void TfrmAddresses::btnMoveStockClick()
     guarded([&] { confirmed = ChooseExternalWarehouse(this, *m_logic, m_md, m_region); });
     if (!confirmed)
         return;
+    // The list holds the warehouse address alone now; the search box says so.
+    {
+        const QSignalBlocker block(SearchEdit);
+        SearchEdit->clear();
+    }
+    TimerSlowSearch->stop();
+    if (!m_md.dbAddress->isOpen() || m_md.dbAddress->recNo() < 0) {
+        ui::ShowMessageDialog(this, missingWarehouseText());
+        return;
+    }
     m_addressPointed = true;
     btnCheckOut->setEnabled(true);
     btnCheckOutClick();

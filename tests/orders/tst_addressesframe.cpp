@@ -68,6 +68,7 @@ private slots:
     void editorWritesOnlyWhenSaved();
     void searchWithOneMatchEnablesNext();
     void deleteAsksFirst();
+    void warehouseChoiceGoesOnToCheckout_data();
     void warehouseChoiceGoesOnToCheckout();
     void copyToAChosenUser();
 };
@@ -261,8 +262,17 @@ void TestAddressesFrame::deleteAsksFirst()
     QCOMPARE(f.md->dbAddress->rowCount(), 1);
 }
 
+void TestAddressesFrame::warehouseChoiceGoesOnToCheckout_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::newRow("whole list") << QString();
+    // The search narrows the region's book to a row that is not the warehouse's.
+    QTest::newRow("search active") << QStringLiteral("Gent");
+}
+
 void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
 {
+    QFETCH(QString, search);
     testing::AddressFixture f;
     QVERIFY(f.setUp());
     const int me = f.addUser(QStringLiteral("manager"), QStringLiteral("Manager"));
@@ -300,6 +310,11 @@ void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
     QCOMPARE(chosen.count(), 0);
     QCOMPARE(f.md->dbAddress->param(QStringLiteral("region")).toInt(), 1);
 
+    if (!search.isEmpty()) {
+        QTest::keyClicks(frame.SearchEdit, search);
+        frame.TimerSlowSearchTimer();
+        QCOMPARE(f.md->dbAddress->rowCount(), 1);
+    }
     QString shown;
     testing::whenModalShows([&](QWidget *dialog) {
         shown = dialog->findChild<QTableWidget *>(QStringLiteral("AddressGrid"))->item(1, 0)->text();
@@ -311,6 +326,9 @@ void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
     QCOMPARE(chosen.first().first().toString(), depot);
     QCOMPARE(f.md->dbAddress->param(QStringLiteral("region")).toInt(), -4);
     QCOMPARE(frame.listedRegion(), -4);
+    QCOMPARE(f.md->dbAddress->rowCount(), 1);
+    QVERIFY(frame.SearchEdit->text().isEmpty());
+    QVERIFY(!frame.TimerSlowSearch->isActive());
 }
 
 void TestAddressesFrame::copyToAChosenUser()
