@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -496,10 +497,27 @@ void CartPanel::btnMovetoQuicklistClick()
 
 bool CartPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QuickListSelect && event->type() == QEvent::FocusIn && !m_entering) {
+    if (watched == QuickListSelect) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            // The focus was refused (No to the guard): no list may be chosen.
+            if (!QuickListSelect->hasFocus())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Focus back from the selector's own drop-down is no entering; nor are
+    // a shown list's own quantities picks that a choice could lose.
+    if (watched == QuickListSelect && event->type() == QEvent::FocusIn && !m_entering
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         m_entering = true;
         bool goOn = false;
-        guarded([&] { goOn = !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks(); });
+        const bool ownPicksOnly = m_quicklistId > 0 && m_listPicks;
+        guarded([&] { goOn = ownPicksOnly || !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks(); });
         m_entering = false;
         if (!goOn) {
             if (m_hooks.focusSelection)
@@ -533,6 +551,7 @@ void CartPanel::QuickListSelectChange(int index)
         const CartOutcome copied = m_logic->copyQuicklistPicks(id, region());
         selection.open();
         m_quicklistId = id;
+        m_listPicks = !copied.failed();
         if (m_hooks.selectionChanged)
             m_hooks.selectionChanged();
         report(copied);

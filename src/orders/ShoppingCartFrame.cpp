@@ -625,6 +625,7 @@ void TfrmShoppingCart::SelectionViewQuantityButtonClick(int row, int button)
             refreshCart();
         } else {
             m_logic->setPicked(sku, out.quantity);
+            m_cart->picksEdited();
         }
         m_model->setPicked(row, out.quantity);
         showPickedTotal();
@@ -655,6 +656,7 @@ void TfrmShoppingCart::validateQuantity(int row, const QString &text, bool messa
         showMessages(out.messages);
     guarded([&] {
         m_logic->setPicked(index.data(SelectionModel::SkuRole).toString(), out.quantity);
+        m_cart->picksEdited();
         showPickedTotal();
     });
 }

@@ -9,6 +9,9 @@
 #include "ShopFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +110,7 @@ private slots:
     void stockViewSwitchRebuildsTreeAndFilter();
     void reconnectRereadsAndSaysPicksAreGone();
     void cartColumnTakesThePicksAndResetsTheSelection();
+    void quicklistChoiceKeepsItsQuantitiesAndOnlyThem();
 };
 
 void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
@@ -545,6 +549,69 @@ void TestShoppingCartFrame::cartColumnTakesThePicksAndResetsTheSelection()
     QVERIFY(!frame.guardPicks());
     QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
     QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
+}
+
+void TestShoppingCartFrame::quicklistChoiceKeepsItsQuantitiesAndOnlyThem()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    t.f.tdb.insert(QStringLiteral("jos_qel_pictures"),
+                   {{QStringLiteral("sku"), QStringLiteral("OV3")}, {QStringLiteral("picture"), testing::pngPicture(Qt::blue)}});
+    auto addList = [&t](const QString &name, const QString &sku, int quantity) {
+        const int id = int(t.f.tdb.insert(QStringLiteral("jos_qel_quicklists"),
+                                          {{QStringLiteral("user_id"), t.userId}, {QStringLiteral("description"), name},
+                                           {QStringLiteral("permanent"), QStringLiteral("Y")}}));
+        t.f.tdb.insert(QStringLiteral("jos_qel_quicklists_items"),
+                       {{QStringLiteral("id"), id}, {QStringLiteral("line"), 1}, {QStringLiteral("sku"), sku},
+                        {QStringLiteral("description"), sku}, {QStringLiteral("quantity"), quantity}});
+        return id;
+    };
+    const int pens = addList(QStringLiteral("a pens"), QStringLiteral("OV1"), 6);
+    addList(QStringLiteral("b mugs"), QStringLiteral("OV3"), 2);
+    TfrmShoppingCart &frame = t.open();
+    frame.resize(1280, 800);
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QComboBox *select = frame.cartPanel()->QuickListSelect;
+
+    // Chosen with the mouse: the focus comes back from the drop-down, which
+    // is no entering, and the list's quantities stay.
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTRY_VERIFY(select->view()->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a release sooner is taken for the opening click's
+    const QRect item = select->view()->visualRect(select->model()->index(select->findData(pens), 0));
+    QTest::mouseClick(select->view()->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!select->view()->isVisible());
+    QCOMPARE(frame.cartPanel()->chosenQuicklist(), pens);
+    QTRY_VERIFY(select->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(t.f.questions(), QStringList());
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 6);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    // Switched with the keyboard: the first list's picks leave with its cards.
+    QTest::keyClick(select, Qt::Key_Down);
+    QCOMPARE(t.skus(), QStringList{"OV3"});
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("2"));
+    QCOMPARE(t.f.questions(), QStringList());
+
+    // A quantity the shopper changed is a pick made: entering asks, and No
+    // keeps the selector from opening at all.
+    frame.SelectionViewQuantityValidate(t.rowOf(QStringLiteral("OV3")), QStringLiteral("3"));
+    frame.SelectionView->setFocus();
+    t.f.answer = 1;
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
+    QVERIFY(!select->view()->isVisible());
+    QVERIFY(!select->hasFocus());
+    QCOMPARE(t.f.picked(QStringLiteral("OV3")), 3);
+
+    // Only what the cards showed goes into the cart.
+    frame.btnAddtoCart->click();
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 3);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 0);
 }
 
 QTEST_MAIN(TestShoppingCartFrame)
