@@ -63,7 +63,6 @@ CartGrid::CartGrid(QWidget *parent)
     const int line = fontMetrics().height();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(2 * line + 16);
-    horizontalHeader()->setStretchLastSection(true);
     setWordWrap(false);
 }
 
@@ -153,6 +152,12 @@ CartPanel::CartPanel(data::TMainData &md, QWidget *parent)
     m_model = new CartLinesModel(m_md.dbShoppingCart, this);
     m_model->setMoneyText([this](double value) { return m_fmt.money(value, 2); });
     CartView->setModel(m_model);
+    // "Line Value" keeps the room its amounts need; the SKU gives way.
+    QHeaderView *header = CartView->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(CartLinesModel::QuantityColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(CartLinesModel::SkuColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(CartLinesModel::LineValueColumn, QHeaderView::ResizeToContents);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartPanel::rebuildEditors);
@@ -165,7 +170,12 @@ CartPanel::CartPanel(data::TMainData &md, QWidget *parent)
     connect(m_md.dbQuickLists, &data::Dataset::reset, this, &CartPanel::fillQuicklists);
 }
 
-CartPanel::~CartPanel() = default;
+CartPanel::~CartPanel()
+{
+    // The grid still sizes its columns while the widgets go, after the
+    // format the amounts use is gone.
+    m_model->setMoneyText({});
+}
 
 void CartPanel::buildControls()
 {

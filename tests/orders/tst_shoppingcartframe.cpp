@@ -11,6 +11,9 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +87,44 @@ struct ShopTab {
     }
 };
 
+/// Every shown control lies inside `frame`, none overlaps another and none
+/// is narrower than its text needs; failures name the controls.
+QStringList layoutFaults(QWidget *frame, const QList<QWidget *> &controls)
+{
+    QStringList faults;
+    QList<QPair<QWidget *, QRect>> placed;
+    for (QWidget *w : controls) {
+        if (!w->isVisible())
+            continue;
+        const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+        if (!frame->rect().contains(r))
+            faults << w->objectName() + QStringLiteral(" outside");
+        if (w->width() < w->minimumSizeHint().width())
+            faults << w->objectName() + QStringLiteral(" cut");
+        for (const auto &[other, rect] : std::as_const(placed))
+            if (r.intersects(rect))
+                faults << w->objectName() + QStringLiteral(" over ") + other->objectName();
+        placed.append({w, r});
+    }
+    return faults;
+}
+
+/// A table whose columns all show whole, without a horizontal scroll bar.
+QStringList columnFaults(QTableView *view)
+{
+    QStringList faults;
+    if (view->horizontalScrollBar()->isVisible())
+        faults << view->objectName() + QStringLiteral(" scrolls");
+    const QHeaderView *header = view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (header->sectionViewportPosition(c) + header->sectionSize(c) > view->viewport()->width())
+            faults << view->objectName() + QStringLiteral(" column %1 cut").arg(c);
+    }
+    return faults;
+}
+
 } // namespace
 
 /// The shop tab driven as a shopper uses it, on a real tenant.
@@ -111,6 +152,8 @@ private slots:
     void reconnectRereadsAndSaysPicksAreGone();
     void cartColumnTakesThePicksAndResetsTheSelection();
     void quicklistChoiceKeepsItsQuantitiesAndOnlyThem();
+    void everyControlWholeAtScreenSizes_data();
+    void everyControlWholeAtScreenSizes();
 };
 
 void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
@@ -612,6 +655,76 @@ void TestShoppingCartFrame::quicklistChoiceKeepsItsQuantitiesAndOnlyThem()
     frame.btnAddtoCart->click();
     QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 3);
     QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 0);
+}
+
+void TestShoppingCartFrame::everyControlWholeAtScreenSizes_data()
+{
+    // The tab's room in the main window on a screen of 1280x1024 and of 1024x700.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("opties");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("compact");
+    const QList<std::pair<const char *, QString>> roles{{"Shopper", QStringLiteral("0100000000")},
+                                                       {"Limited Shopper", QStringLiteral("0100000000")},
+                                                       {"Shopper NoStock", QStringLiteral("0100000000")},
+                                                       {"Manager", QStringLiteral("0100000001")}};
+    for (const auto &[role, opties] : roles) {
+        QTest::addRow("%s, 1280x1024", role) << QString::fromLatin1(role) << opties << QSize(1276, 725) << false;
+        QTest::addRow("%s, 1024x700", role) << QString::fromLatin1(role) << opties << QSize(1020, 620) << true;
+    }
+}
+
+void TestShoppingCartFrame::everyControlWholeAtScreenSizes()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, opties);
+    QFETCH(QSize, room);
+    QFETCH(bool, compact);
+    ShopTab t;
+    QVERIFY(t.setUp(opties, QString(), QStringLiteral("J"), role));
+    for (int i = 0; i < 12; ++i)
+        t.f.addProduct({QStringLiteral("OV1%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("A pen with a long name that wraps over more than one line of the card"), 1,
+                        t.pens, 123456, 1, 12345.5, "Y", 1, true});
+    QVERIFY(t.f.md->MyConnection->run(QStringLiteral("INSERT IGNORE INTO userselection SELECT product_sku, 0 "
+                                                     "FROM jos_vm_product"), {}, data::StatementKind::Write));
+    QVERIFY(t.f.md->MyConnection->run(
+        QStringLiteral("INSERT INTO jos_qel_shoppingcart (user_id, sku, description, quantity, item_price, line_price) "
+                       "VALUES (:u, 'OV1', 'Pen blue', 4500, 12345.5, 55554750)"),
+        {{QStringLiteral("u"), t.userId}}, data::StatementKind::Write));
+    auto frame = std::make_unique<TfrmShoppingCart>(*t.f.md);
+    frame->setRegion(1);
+    frame->setCompact(compact);
+    frame->resize(room);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    frame->Initialize();
+    QTRY_VERIFY(!frame->CategoryView->isHidden());
+    QCoreApplication::processEvents();
+
+    orders::CartPanel *cart = frame->cartPanel();
+    QStringList faults = layoutFaults(
+        frame.get(), {frame->CategoryView, frame->btnClearQuantity, frame->btnSwitchOutOfStockView, frame->RzLabel1,
+                      frame->SearchEdit, frame->SelectionView, frame->lblSelectedCaption, frame->lblSelectedQuantity,
+                      frame->btnAddtoCart, frame->btnQuickLists, cart->CartView, cart->btnClearCart, cart->lblTotal,
+                      cart->btnDeleteItem, cart->btnCheckOut, cart->btnMovetoQuicklist, cart->cxLabel1,
+                      cart->QuickListSelect, frame->btnSluiten});
+    faults << columnFaults(cart->CartView);
+
+    // The cards: no scrolling sideways, and each card's right block inside.
+    orders::SelectionCardView *cards = frame->SelectionView;
+    if (cards->horizontalScrollBar()->isVisible())
+        faults << QStringLiteral("cards scroll");
+    const QRect card = cards->visualRect(frame->selectionModel()->index(0));
+    if (card.right() >= cards->viewport()->width())
+        faults << QStringLiteral("card wider than its view");
+    if (card.width() < cards->viewport()->width() - 8)
+        faults << QStringLiteral("card narrower than its view");
+    const orders::CardGeometry g = frame->selectionDelegate()->geometry(card.adjusted(2, 2, -2, -2));
+    for (const QRect &part : {g.stockCaption, g.reservationCaption, g.priceCaption, g.name, g.add})
+        if (!part.isNull() && (part.left() < card.left() || part.right() > card.right()))
+            faults << QStringLiteral("card part cut");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestShoppingCartFrame)
