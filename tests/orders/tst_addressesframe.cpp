@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -71,6 +73,8 @@ private slots:
     void warehouseChoiceGoesOnToCheckout_data();
     void warehouseChoiceGoesOnToCheckout();
     void copyToAChosenUser();
+    void columnsWholeOnNarrowScreens_data();
+    void columnsWholeOnNarrowScreens();
 };
 
 void TestAddressesFrame::nextNeedsAnEmailWithAt()
@@ -267,7 +271,7 @@ void TestAddressesFrame::warehouseChoiceGoesOnToCheckout_data()
     QTest::addColumn<QString>("search");
     QTest::newRow("whole list") << QString();
     // The search narrows the region's book to a row that is not the warehouse's.
-    QTest::newRow("search active") << QStringLiteral("Gent");
+    QTest::newRow("search active") << QStringLiteral("Store");
 }
 
 void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
@@ -364,6 +368,38 @@ void TestAddressesFrame::copyToAChosenUser()
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = ? AND country_id = 1"),
                           {target}).toInt(),
              2);
+}
+
+void TestAddressesFrame::columnsWholeOnNarrowScreens_data()
+{
+    // The tab's room in the main window on a screen of 1280x1024 and of 1024x700.
+    QTest::addColumn<QSize>("room");
+    QTest::newRow("1280x1024") << QSize(1276, 725);
+    QTest::newRow("1024x700") << QSize(1020, 620);
+}
+
+void TestAddressesFrame::columnsWholeOnNarrowScreens()
+{
+    QFETCH(QSize, room);
+    testing::AddressFixture f;
+    QVERIFY(f.setUp());
+    const int me = f.addUser(QStringLiteral("shopper"), QStringLiteral("Shopper"));
+    f.addAddress(QStringLiteral("Store Gent"), me, 1);
+    f.logIn(QStringLiteral("shopper"));
+    TfrmAddresses frame(*f.md);
+    frame.setRegion(1);
+    frame.resize(room);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.Initialize();
+    QCoreApplication::processEvents();
+    QVERIFY(!frame.Grid->horizontalScrollBar()->isVisible());
+    const QHeaderView *header = frame.Grid->horizontalHeader();
+    QCOMPARE(header->count(), 3);
+    QVERIFY(header->sectionViewportPosition(2) + header->sectionSize(2) <= frame.Grid->viewport()->width());
+    // Each column keeps a share of the room that shows its caption.
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
 }
 
 QTEST_MAIN(TestAddressesFrame)
