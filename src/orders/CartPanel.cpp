@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -23,6 +24,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orders {
 
@@ -157,7 +160,7 @@ CartPanel::CartPanel(data::TMainData &md, QWidget *parent)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(CartLinesModel::QuantityColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(CartLinesModel::SkuColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(CartLinesModel::LineValueColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CartLinesModel::LineValueColumn, QHeaderView::Fixed);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartPanel::rebuildEditors);
@@ -282,6 +285,13 @@ void CartPanel::Initialize()
     fillQuicklists();
     updateSaveButton();
     CartView->setColumnWidth(CartLinesModel::QuantityColumn, 120);
+    // As wide as a large amount or the caption, which the theme may draw bold.
+    QFont caption = CartView->horizontalHeader()->font();
+    caption.setBold(true);
+    const QString captionText = m_model->headerData(CartLinesModel::LineValueColumn, Qt::Horizontal).toString();
+    CartView->setColumnWidth(CartLinesModel::LineValueColumn,
+                             std::max(QFontMetrics(caption).horizontalAdvance(captionText) + 20,
+                                      CartView->fontMetrics().horizontalAdvance(m_fmt.money(99999.99, 2)) + 12));
 }
 
 CartQuantityEditor *CartPanel::quantityEditor(int row) const
