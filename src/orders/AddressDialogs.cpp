@@ -575,7 +575,13 @@ bool ChooseExternalWarehouse(QWidget *owner, AddressLogic &logic, data::TMainDat
     data::Dataset *addresses = md.dbAddress;
     try {
         if (confirmed) {
-            addresses->setParamAndRequery(QStringLiteral("region"), -dialog.chosenRegion());
+            // The warehouse address is listed alone: a search of the region's
+            // book would hide it.
+            addresses->setParam(QStringLiteral("region"), -dialog.chosenRegion());
+            const bool reread = addresses->isOpen() && addresses->isFiltered();
+            addresses->clearFilter();
+            if (!reread)
+                addresses->requery();
             addresses->locate(QStringLiteral("user_info_id"), dialog.chosenAddress());
             logic.setListedRegion(-dialog.chosenRegion());
         } else {

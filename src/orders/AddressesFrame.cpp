@@ -44,6 +44,44 @@ QLabel *label(const QString &text, QWidget *parent, const QString &name = QStrin
     return l;
 }
 
+/// Keeps a grid's columns inside its width: where the room is less than
+/// their design widths, each column gets its share, so none is cut off.
+class ColumnFitter : public QObject
+{
+public:
+    ColumnFitter(QTableView *view, QList<int> widths)
+        : QObject(view)
+        , m_view(view)
+        , m_widths(std::move(widths))
+    {
+        view->viewport()->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        int sum = 0;
+        for (int w : std::as_const(m_widths))
+            sum += w;
+        const int room = m_view->viewport()->width();
+        // The last column stretches into what is left.
+        for (int c = 0; c + 1 < m_widths.size(); ++c)
+            m_view->setColumnWidth(c, room >= sum ? m_widths.at(c) : m_widths.at(c) * room / sum);
+    }
+
+    QTableView *m_view;
+    QList<int> m_widths;
+};
+
 void setShopFont(QWidget *w, const QString &family)
 {
     QFont f = w->font();
@@ -90,10 +128,8 @@ void TfrmAddresses::build()
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->hide();
-    Grid->setColumnWidth(0, 204);
-    Grid->setColumnWidth(1, 276);
-    Grid->setColumnWidth(2, 167);
     Grid->horizontalHeader()->setStretchLastSection(true);
+    new ColumnFitter(Grid, {204, 276, 167});
 
     RzLabel1 = label(QStringLiteral("Search-filter :"), Panel, QStringLiteral("RzLabel1"));
     SearchEdit = new QLineEdit(Panel);
@@ -458,6 +494,16 @@ void TfrmAddresses::btnMoveStockClick()
     guarded([&] { confirmed = ChooseExternalWarehouse(this, *m_logic, m_md, m_region); });
     if (!confirmed)
         return;
+    // The list holds the warehouse address alone now; the search box says so.
+    {
+        const QSignalBlocker block(SearchEdit);
+        SearchEdit->clear();
+    }
+    TimerSlowSearch->stop();
+    if (!m_md.dbAddress->isOpen() || m_md.dbAddress->recNo() < 0) {
+        ui::ShowMessageDialog(this, missingWarehouseText());
+        return;
+    }
     m_addressPointed = true;
     btnCheckOut->setEnabled(true);
     btnCheckOutClick();

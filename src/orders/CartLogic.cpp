@@ -485,6 +485,13 @@ QVariant CartLogic::cartTotal(CartOutcome *outcome)
 
 CartOutcome CartLogic::copyQuicklistPicks(int quicklistId, int region)
 {
+    const QString what = QStringLiteral("The quantities of the quicklist could not be picked");
+    // The list's quantities replace every pick: one left on a row the view
+    // no longer shows would be counted and added unseen.
+    data::Transaction unit(m_connection);
+    if (!unit.isActive()
+        || !m_connection.run(QStringLiteral("UPDATE userselection SET Quantity = 0"), {}, data::StatementKind::Write))
+        return failure(what);
     auto r = m_connection.run(
         withSellable("UPDATE userselection us "
                      "JOIN jos_qel_quicklists_items qi ON qi.sku = us.sku AND qi.id = :quicklist "
@@ -495,9 +502,11 @@ CartOutcome CartLogic::copyQuicklistPicks(int quicklistId, int region)
         {{QStringLiteral("quicklist"), quicklistId}, {QStringLiteral("region"), region}},
         data::StatementKind::Write);
     if (!r)
-        return failure(QStringLiteral("The quantities of the quicklist could not be picked"));
+        return failure(what);
     CartOutcome out;
     out.linesWritten = r.query.numRowsAffected();
+    if (unit.commit() != data::CommitOutcome::Stored)
+        return failure(what);
     return out;
 }
 

@@ -146,7 +146,8 @@ public:
     QVariant cartTotal(CartOutcome *outcome = nullptr);
 
     /// Copies the quantities of a quicklist into the picks of the products
-    /// the quicklist view lists. Value: the number of picks set.
+    /// the quicklist view lists; every other pick becomes 0. Value: the
+    /// number of picks set.
     CartOutcome copyQuicklistPicks(int quicklistId, int region);
 
 private:

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -22,6 +24,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orders {
 
@@ -62,7 +66,6 @@ CartGrid::CartGrid(QWidget *parent)
     const int line = fontMetrics().height();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(2 * line + 16);
-    horizontalHeader()->setStretchLastSection(true);
     setWordWrap(false);
 }
 
@@ -152,6 +155,12 @@ CartPanel::CartPanel(data::TMainData &md, QWidget *parent)
     m_model = new CartLinesModel(m_md.dbShoppingCart, this);
     m_model->setMoneyText([this](double value) { return m_fmt.money(value, 2); });
     CartView->setModel(m_model);
+    // "Line Value" keeps the room its amounts need; the SKU gives way.
+    QHeaderView *header = CartView->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(CartLinesModel::QuantityColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(CartLinesModel::SkuColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(CartLinesModel::LineValueColumn, QHeaderView::Fixed);
     connect(m_model, &QAbstractItemModel::modelReset, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartPanel::rebuildEditors);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartPanel::rebuildEditors);
@@ -164,7 +173,12 @@ CartPanel::CartPanel(data::TMainData &md, QWidget *parent)
     connect(m_md.dbQuickLists, &data::Dataset::reset, this, &CartPanel::fillQuicklists);
 }
 
-CartPanel::~CartPanel() = default;
+CartPanel::~CartPanel()
+{
+    // The grid still sizes its columns while the widgets go, after the
+    // format the amounts use is gone.
+    m_model->setMoneyText({});
+}
 
 void CartPanel::buildControls()
 {
@@ -271,6 +285,13 @@ void CartPanel::Initialize()
     fillQuicklists();
     updateSaveButton();
     CartView->setColumnWidth(CartLinesModel::QuantityColumn, 120);
+    // As wide as a large amount or the caption, which the theme may draw bold.
+    QFont caption = CartView->horizontalHeader()->font();
+    caption.setBold(true);
+    const QString captionText = m_model->headerData(CartLinesModel::LineValueColumn, Qt::Horizontal).toString();
+    CartView->setColumnWidth(CartLinesModel::LineValueColumn,
+                             std::max(QFontMetrics(caption).horizontalAdvance(captionText) + 20,
+                                      CartView->fontMetrics().horizontalAdvance(m_fmt.money(99999.99, 2)) + 12));
 }
 
 CartQuantityEditor *CartPanel::quantityEditor(int row) const
@@ -498,10 +519,27 @@ void CartPanel::btnMovetoQuicklistClick()
 
 bool CartPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QuickListSelect && event->type() == QEvent::FocusIn && !m_entering) {
+    if (watched == QuickListSelect) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            // The focus was refused (No to the guard): no list may be chosen.
+            if (!QuickListSelect->hasFocus())
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Focus back from the selector's own drop-down is no entering; nor are
+    // a shown list's own quantities picks that a choice could lose.
+    if (watched == QuickListSelect && event->type() == QEvent::FocusIn && !m_entering
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         m_entering = true;
         bool goOn = false;
-        guarded([&] { goOn = !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks(); });
+        const bool ownPicksOnly = m_quicklistId > 0 && m_listPicks;
+        guarded([&] { goOn = ownPicksOnly || !m_hooks.confirmLosePicks || m_hooks.confirmLosePicks(); });
         m_entering = false;
         if (!goOn) {
             if (m_hooks.focusSelection)
@@ -535,6 +573,7 @@ void CartPanel::QuickListSelectChange(int index)
         const CartOutcome copied = m_logic->copyQuicklistPicks(id, region());
         selection.open();
         m_quicklistId = id;
+        m_listPicks = !copied.failed();
         if (m_hooks.selectionChanged)
             m_hooks.selectionChanged();
         report(copied);

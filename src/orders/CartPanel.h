@@ -106,6 +106,9 @@ public:
 
     /// The quicklist being shown in the selection; 0 when none.
     int chosenQuicklist() const { return m_quicklistId; }
+    /// The shopper changed a pick: the picks are no longer a quicklist's
+    /// own quantities, so entering the selector asks before they go.
+    void picksEdited() { m_listPicks = false; }
     CartLogic *logic() const { return m_logic.get(); }
     CartLinesModel *cartModel() const { return m_model; }
     /// The quantity editor of a grid row (nullptr when none).
@@ -164,6 +167,7 @@ private:
     int m_quicklistId = 0;
     bool m_pricesHidden = false;
     bool m_entering = false;
+    bool m_listPicks = false;  ///< the picks are the shown quicklist's quantities as loaded
 };
 
 } // namespace orders

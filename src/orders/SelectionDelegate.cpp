@@ -102,9 +102,15 @@ CardGeometry SelectionDelegate::geometry(const QRect &card) const
     return g;
 }
 
-QSize SelectionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize SelectionDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(std::max(300, option.rect.width()), CardHeight);
+    // The least room the card's parts need; the view widens the cards to
+    // its own width. A hint taken from the item's last width would hold the
+    // cards at a width the view once had, beyond its sides.
+    const int left = m_showPictures ? Margin + PictureSide + Margin * 2 : Margin;
+    const int quantityRow = 60 + 64 + 3 * 3 + 3 * ButtonSide + 8;
+    const int textRow = 60 + 8 + RightBlock;
+    return QSize(left + std::max(quantityRow, textRow) + Margin + 4, CardHeight);
 }
 
 void SelectionDelegate::paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,

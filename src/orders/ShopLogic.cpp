@@ -208,7 +208,8 @@ QString ShopLogic::standardSelectionSql()
     // userselection keeps its own name: the cart narrows by
     // "userselection.quantity <> 0". One row per product, with its category
     // links and its active flag, so the category tree is counted from the
-    // rows instead of a second pass over the links.
+    // rows instead of a second pass over the links. Only active rows: the
+    // rest could be picked but never added, and the counts leave them out too.
     return QStringLiteral(
         "SELECT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
         "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit, "
@@ -217,7 +218,7 @@ QString ShopLogic::standardSelectionSql()
         "JOIN userselection ON userselection.sku = p.product_sku "
         "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
         "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
-        "WHERE p.product_publish = BINARY 'Y' AND p.country_id = :region "
+        "WHERE p.product_publish = BINARY 'Y' AND p.active = 1 AND p.country_id = :region "
         "GROUP BY p.product_id "
         "ORDER BY p.product_sku");
 }

@@ -122,8 +122,8 @@ public:
 
     const ShopContext &context() const { return m_context; }
 
-    /// The selection grid's statement: the region's published rows of the
-    /// SKUs in userselection that belong to a category. Pictures are never
+    /// The selection grid's statement: the region's published, active rows
+    /// of the SKUs in userselection that belong to a category. Pictures are never
     /// part of it; they are read when a card shows.
     static QString standardSelectionSql();
 

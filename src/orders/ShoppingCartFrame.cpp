@@ -119,7 +119,9 @@ void TfrmShoppingCart::build()
 
     // Middle: search, cards, picked total.
     auto *middle = new QVBoxLayout;
+    // Two rows, so that the search box keeps its room on narrow screens.
     auto *top = new QHBoxLayout;
+    auto *searchRow = new QHBoxLayout;
     btnClearQuantity = button(QStringLiteral("Clear Quantity's"), Panel, QStringLiteral("btnClearQuantity"));
     RzLabel1 = label(QStringLiteral("Search Products :"), Panel, QStringLiteral("RzLabel1"));
     SearchEdit = new QLineEdit(Panel);
@@ -134,11 +136,12 @@ void TfrmShoppingCart::build()
     connect(clear, &QAction::triggered, this, &TfrmShoppingCart::SearchEditClear);
     btnSwitchOutOfStockView = button(hideWithoutStockText(), Panel, QStringLiteral("btnSwitchOutOfStockView"));
     top->addWidget(btnClearQuantity);
-    top->addSpacing(12);
-    top->addWidget(RzLabel1);
-    top->addWidget(SearchEdit, 1);
+    top->addStretch(1);
     top->addWidget(btnSwitchOutOfStockView);
     middle->addLayout(top);
+    searchRow->addWidget(RzLabel1);
+    searchRow->addWidget(SearchEdit, 1);
+    middle->addLayout(searchRow);
 
     SelectionView = new SelectionCardView(Panel);
     SelectionView->setObjectName(QStringLiteral("SelectionView"));
@@ -286,7 +289,6 @@ void TfrmShoppingCart::applyCompactLayout()
     CartColumn->setMinimumWidth(300);
     CartColumn->setMaximumWidth(300);
     m_delegate->setNameWidth(164);
-    btnSwitchOutOfStockView->setMaximumWidth(150);
 }
 
 void TfrmShoppingCart::Initialize()
@@ -638,6 +640,7 @@ void TfrmShoppingCart::SelectionViewQuantityButtonClick(int row, int button)
             refreshCart();
         } else {
             m_logic->setPicked(sku, out.quantity);
+            m_cart->picksEdited();
         }
         m_model->setPicked(row, out.quantity);
         showPickedTotal();
@@ -668,6 +671,7 @@ void TfrmShoppingCart::validateQuantity(int row, const QString &text, bool messa
         showMessages(out.messages);
     guarded([&] {
         m_logic->setPicked(index.data(SelectionModel::SkuRole).toString(), out.quantity);
+        m_cart->picksEdited();
         showPickedTotal();
     });
 }

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -68,8 +70,11 @@ private slots:
     void editorWritesOnlyWhenSaved();
     void searchWithOneMatchEnablesNext();
     void deleteAsksFirst();
+    void warehouseChoiceGoesOnToCheckout_data();
     void warehouseChoiceGoesOnToCheckout();
     void copyToAChosenUser();
+    void columnsWholeOnNarrowScreens_data();
+    void columnsWholeOnNarrowScreens();
 };
 
 void TestAddressesFrame::nextNeedsAnEmailWithAt()
@@ -261,8 +266,17 @@ void TestAddressesFrame::deleteAsksFirst()
     QCOMPARE(f.md->dbAddress->rowCount(), 1);
 }
 
+void TestAddressesFrame::warehouseChoiceGoesOnToCheckout_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::newRow("whole list") << QString();
+    // The search narrows the region's book to a row that is not the warehouse's.
+    QTest::newRow("search active") << QStringLiteral("Store");
+}
+
 void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
 {
+    QFETCH(QString, search);
     testing::AddressFixture f;
     QVERIFY(f.setUp());
     const int me = f.addUser(QStringLiteral("manager"), QStringLiteral("Manager"));
@@ -300,6 +314,11 @@ void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
     QCOMPARE(chosen.count(), 0);
     QCOMPARE(f.md->dbAddress->param(QStringLiteral("region")).toInt(), 1);
 
+    if (!search.isEmpty()) {
+        QTest::keyClicks(frame.SearchEdit, search);
+        frame.TimerSlowSearchTimer();
+        QCOMPARE(f.md->dbAddress->rowCount(), 1);
+    }
     QString shown;
     testing::whenModalShows([&](QWidget *dialog) {
         shown = dialog->findChild<QTableWidget *>(QStringLiteral("AddressGrid"))->item(1, 0)->text();
@@ -311,6 +330,9 @@ void TestAddressesFrame::warehouseChoiceGoesOnToCheckout()
     QCOMPARE(chosen.first().first().toString(), depot);
     QCOMPARE(f.md->dbAddress->param(QStringLiteral("region")).toInt(), -4);
     QCOMPARE(frame.listedRegion(), -4);
+    QCOMPARE(f.md->dbAddress->rowCount(), 1);
+    QVERIFY(frame.SearchEdit->text().isEmpty());
+    QVERIFY(!frame.TimerSlowSearch->isActive());
 }
 
 void TestAddressesFrame::copyToAChosenUser()
@@ -346,6 +368,38 @@ void TestAddressesFrame::copyToAChosenUser()
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_user_info WHERE user_id = ? AND country_id = 1"),
                           {target}).toInt(),
              2);
+}
+
+void TestAddressesFrame::columnsWholeOnNarrowScreens_data()
+{
+    // The tab's room in the main window on a screen of 1280x1024 and of 1024x700.
+    QTest::addColumn<QSize>("room");
+    QTest::newRow("1280x1024") << QSize(1276, 725);
+    QTest::newRow("1024x700") << QSize(1020, 620);
+}
+
+void TestAddressesFrame::columnsWholeOnNarrowScreens()
+{
+    QFETCH(QSize, room);
+    testing::AddressFixture f;
+    QVERIFY(f.setUp());
+    const int me = f.addUser(QStringLiteral("shopper"), QStringLiteral("Shopper"));
+    f.addAddress(QStringLiteral("Store Gent"), me, 1);
+    f.logIn(QStringLiteral("shopper"));
+    TfrmAddresses frame(*f.md);
+    frame.setRegion(1);
+    frame.resize(room);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.Initialize();
+    QCoreApplication::processEvents();
+    QVERIFY(!frame.Grid->horizontalScrollBar()->isVisible());
+    const QHeaderView *header = frame.Grid->horizontalHeader();
+    QCOMPARE(header->count(), 3);
+    QVERIFY(header->sectionViewportPosition(2) + header->sectionSize(2) <= frame.Grid->viewport()->width());
+    // Each column keeps a share of the room that shows its caption.
+    for (int c = 0; c < 3; ++c)
+        QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
 }
 
 QTEST_MAIN(TestAddressesFrame)

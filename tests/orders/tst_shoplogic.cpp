@@ -152,6 +152,9 @@ void TestShopLogic::searchFindsTheRegionsRowsOnly()
     f.addProduct({"OV6", "Folder A4\\B", 1, other});
     f.addProduct({"OV7", "Pen green, not in a category", 1, 0});
     f.addProduct({"OV8", "Pen unpublished", 1, pens, 10, 1, 1.0, "N"});
+    // Inactive here, active elsewhere: picked it could never be added.
+    f.addProduct({"OV5", "Pen inactive", 1, pens, 10, 1, 1.0, "Y", 0});
+    f.addProduct({"OV5", "Pen inactive", 2, theirs});
     // The same SKUs and names in the other region never show.
     f.addProduct({"OV2", "Pen blue", 2, theirs});
     f.addProduct({"OV9", "Pen blue of region 2", 2, theirs});
@@ -167,7 +170,7 @@ void TestShopLogic::searchFindsTheRegionsRowsOnly()
     for (int row = 0; row < selection->rowCount(); ++row)
         found << selection->value(row, selection->fieldIndex(QStringLiteral("product_sku"))).toString();
     QCOMPARE(found, skus);
-    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 10);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 12);
 }
 
 void TestShopLogic::categoryCountsEqualPlainCountsOnTheDemoTenant()

@@ -9,6 +9,12 @@
 #include "ShopFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +87,44 @@ struct ShopTab {
     }
 };
 
+/// Every shown control lies inside `frame`, none overlaps another and none
+/// is narrower than its text needs; failures name the controls.
+QStringList layoutFaults(QWidget *frame, const QList<QWidget *> &controls)
+{
+    QStringList faults;
+    QList<QPair<QWidget *, QRect>> placed;
+    for (QWidget *w : controls) {
+        if (!w->isVisible())
+            continue;
+        const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+        if (!frame->rect().contains(r))
+            faults << w->objectName() + QStringLiteral(" outside");
+        if (w->width() < w->minimumSizeHint().width())
+            faults << w->objectName() + QStringLiteral(" cut");
+        for (const auto &[other, rect] : std::as_const(placed))
+            if (r.intersects(rect))
+                faults << w->objectName() + QStringLiteral(" over ") + other->objectName();
+        placed.append({w, r});
+    }
+    return faults;
+}
+
+/// A table whose columns all show whole, without a horizontal scroll bar.
+QStringList columnFaults(QTableView *view)
+{
+    QStringList faults;
+    if (view->horizontalScrollBar()->isVisible())
+        faults << view->objectName() + QStringLiteral(" scrolls");
+    const QHeaderView *header = view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (header->sectionViewportPosition(c) + header->sectionSize(c) > view->viewport()->width())
+            faults << view->objectName() + QStringLiteral(" column %1 cut").arg(c);
+    }
+    return faults;
+}
+
 } // namespace
 
 /// The shop tab driven as a shopper uses it, on a real tenant.
@@ -107,6 +151,9 @@ private slots:
     void stockViewSwitchRebuildsTreeAndFilter();
     void reconnectRereadsAndSaysPicksAreGone();
     void cartColumnTakesThePicksAndResetsTheSelection();
+    void quicklistChoiceKeepsItsQuantitiesAndOnlyThem();
+    void everyControlWholeAtScreenSizes_data();
+    void everyControlWholeAtScreenSizes();
 };
 
 void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
@@ -545,6 +592,139 @@ void TestShoppingCartFrame::cartColumnTakesThePicksAndResetsTheSelection()
     QVERIFY(!frame.guardPicks());
     QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
     QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("1"));
+}
+
+void TestShoppingCartFrame::quicklistChoiceKeepsItsQuantitiesAndOnlyThem()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    t.f.tdb.insert(QStringLiteral("jos_qel_pictures"),
+                   {{QStringLiteral("sku"), QStringLiteral("OV3")}, {QStringLiteral("picture"), testing::pngPicture(Qt::blue)}});
+    auto addList = [&t](const QString &name, const QString &sku, int quantity) {
+        const int id = int(t.f.tdb.insert(QStringLiteral("jos_qel_quicklists"),
+                                          {{QStringLiteral("user_id"), t.userId}, {QStringLiteral("description"), name},
+                                           {QStringLiteral("permanent"), QStringLiteral("Y")}}));
+        t.f.tdb.insert(QStringLiteral("jos_qel_quicklists_items"),
+                       {{QStringLiteral("id"), id}, {QStringLiteral("line"), 1}, {QStringLiteral("sku"), sku},
+                        {QStringLiteral("description"), sku}, {QStringLiteral("quantity"), quantity}});
+        return id;
+    };
+    const int pens = addList(QStringLiteral("a pens"), QStringLiteral("OV1"), 6);
+    addList(QStringLiteral("b mugs"), QStringLiteral("OV3"), 2);
+    TfrmShoppingCart &frame = t.open();
+    frame.resize(1280, 800);
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QComboBox *select = frame.cartPanel()->QuickListSelect;
+
+    // Chosen with the mouse: the focus comes back from the drop-down, which
+    // is no entering, and the list's quantities stay.
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTRY_VERIFY(select->view()->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a release sooner is taken for the opening click's
+    const QRect item = select->view()->visualRect(select->model()->index(select->findData(pens), 0));
+    QTest::mouseClick(select->view()->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!select->view()->isVisible());
+    QCOMPARE(frame.cartPanel()->chosenQuicklist(), pens);
+    QTRY_VERIFY(select->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(t.f.questions(), QStringList());
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 6);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("6"));
+
+    // Switched with the keyboard: the first list's picks leave with its cards.
+    QTest::keyClick(select, Qt::Key_Down);
+    QCOMPARE(t.skus(), QStringList{"OV3"});
+    QCOMPARE(t.f.picked(QStringLiteral("OV1")), 0);
+    QCOMPARE(frame.lblSelectedQuantity->text(), QStringLiteral("2"));
+    QCOMPARE(t.f.questions(), QStringList());
+
+    // A quantity the shopper changed is a pick made: entering asks, and No
+    // keeps the selector from opening at all.
+    frame.SelectionViewQuantityValidate(t.rowOf(QStringLiteral("OV3")), QStringLiteral("3"));
+    frame.SelectionView->setFocus();
+    t.f.answer = 1;
+    QTest::mouseClick(select, Qt::LeftButton);
+    QCOMPARE(t.f.questions(), QStringList{TfrmShoppingCart::guardText()});
+    QVERIFY(!select->view()->isVisible());
+    QVERIFY(!select->hasFocus());
+    QCOMPARE(t.f.picked(QStringLiteral("OV3")), 3);
+
+    // Only what the cards showed goes into the cart.
+    frame.btnAddtoCart->click();
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV3")), 3);
+    QCOMPARE(t.cartQuantity(QStringLiteral("OV1")), 0);
+}
+
+void TestShoppingCartFrame::everyControlWholeAtScreenSizes_data()
+{
+    // The tab's room in the main window on a screen of 1280x1024 and of 1024x700.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("opties");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("compact");
+    const QList<std::pair<const char *, QString>> roles{{"Shopper", QStringLiteral("0100000000")},
+                                                       {"Limited Shopper", QStringLiteral("0100000000")},
+                                                       {"Shopper NoStock", QStringLiteral("0100000000")},
+                                                       {"Manager", QStringLiteral("0100000001")}};
+    for (const auto &[role, opties] : roles) {
+        QTest::addRow("%s, 1280x1024", role) << QString::fromLatin1(role) << opties << QSize(1276, 725) << false;
+        QTest::addRow("%s, 1024x700", role) << QString::fromLatin1(role) << opties << QSize(1020, 620) << true;
+    }
+}
+
+void TestShoppingCartFrame::everyControlWholeAtScreenSizes()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, opties);
+    QFETCH(QSize, room);
+    QFETCH(bool, compact);
+    ShopTab t;
+    QVERIFY(t.setUp(opties, QString(), QStringLiteral("J"), role));
+    for (int i = 0; i < 12; ++i)
+        t.f.addProduct({QStringLiteral("OV1%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("A pen with a long name that wraps over more than one line of the card"), 1,
+                        t.pens, 123456, 1, 12345.5, "Y", 1, true});
+    QVERIFY(t.f.md->MyConnection->run(QStringLiteral("INSERT IGNORE INTO userselection SELECT product_sku, 0 "
+                                                     "FROM jos_vm_product"), {}, data::StatementKind::Write));
+    QVERIFY(t.f.md->MyConnection->run(
+        QStringLiteral("INSERT INTO jos_qel_shoppingcart (user_id, sku, description, quantity, item_price, line_price) "
+                       "VALUES (:u, 'OV1', 'Pen blue', 4500, 12345.5, 55554750)"),
+        {{QStringLiteral("u"), t.userId}}, data::StatementKind::Write));
+    auto frame = std::make_unique<TfrmShoppingCart>(*t.f.md);
+    frame->setRegion(1);
+    frame->setCompact(compact);
+    frame->resize(room);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    frame->Initialize();
+    QTRY_VERIFY(!frame->CategoryView->isHidden());
+    QCoreApplication::processEvents();
+
+    orders::CartPanel *cart = frame->cartPanel();
+    QStringList faults = layoutFaults(
+        frame.get(), {frame->CategoryView, frame->btnClearQuantity, frame->btnSwitchOutOfStockView, frame->RzLabel1,
+                      frame->SearchEdit, frame->SelectionView, frame->lblSelectedCaption, frame->lblSelectedQuantity,
+                      frame->btnAddtoCart, frame->btnQuickLists, cart->CartView, cart->btnClearCart, cart->lblTotal,
+                      cart->btnDeleteItem, cart->btnCheckOut, cart->btnMovetoQuicklist, cart->cxLabel1,
+                      cart->QuickListSelect, frame->btnSluiten});
+    faults << columnFaults(cart->CartView);
+
+    // The cards: no scrolling sideways, and each card's right block inside.
+    orders::SelectionCardView *cards = frame->SelectionView;
+    if (cards->horizontalScrollBar()->isVisible())
+        faults << QStringLiteral("cards scroll");
+    const QRect card = cards->visualRect(frame->selectionModel()->index(0));
+    if (card.right() >= cards->viewport()->width())
+        faults << QStringLiteral("card wider than its view");
+    if (card.width() < cards->viewport()->width() - 8)
+        faults << QStringLiteral("card narrower than its view");
+    const orders::CardGeometry g = frame->selectionDelegate()->geometry(card.adjusted(2, 2, -2, -2));
+    for (const QRect &part : {g.stockCaption, g.reservationCaption, g.priceCaption, g.name, g.add})
+        if (!part.isNull() && (part.left() < card.left() || part.right() > card.right()))
+            faults << QStringLiteral("card part cut");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestShoppingCartFrame)
