@@ -186,6 +186,12 @@ void TfrmAddresses::build()
     TimerSlowSearch->setSingleShot(true);
     TimerSlowSearch->setInterval(500);
 
+    layOut();
+    connectControls();
+}
+
+void TfrmAddresses::layOut()
+{
     // Left: search, list, list buttons.
     auto *search = new QHBoxLayout;
     search->addWidget(RzLabel1);
@@ -244,7 +250,10 @@ void TfrmAddresses::build()
     layout->addLayout(left, 3);
     layout->addSpacing(16);
     layout->addLayout(right, 2);
+}
 
+void TfrmAddresses::connectControls()
+{
     connect(SearchEdit, &QLineEdit::textChanged, this, &TfrmAddresses::SearchEditChange);
     connect(TimerSlowSearch, &QTimer::timeout, this, &TfrmAddresses::TimerSlowSearchTimer);
     connect(Grid, &QTableView::clicked, this, [this](const QModelIndex &index) {

@@ -121,6 +121,8 @@ protected:
 
 private:
     void build();
+    void layOut();
+    void connectControls();
     void showCurrentAddress();
     void syncGridToDataset();
     void themeCheckOutButtons(bool themed);

@@ -262,7 +262,7 @@ void TestShopLogic::categoryCountsFromTheRowsEqualTheStatement()
                      {{QStringLiteral("category_id"), category}, {QStringLiteral("product_id"), both}});
     f.addProduct({"OV2", "Pen without stock", 1, pens, 0});
     f.addProduct({"OV3", "Pad", 1, paper});
-    // Inactive here, active in region 2: a card, but not counted.
+    // Inactive here, active in region 2: neither a card nor counted.
     f.addProduct({"OV4", "Pen inactive here", 1, pens, 10, 1, 1.0, "Y", 0});
     f.addProduct({"OV4", "Pen inactive here", 2, theirs});
     f.addProduct({"OV5", "Pen unpublished", 1, empty, 10, 1, 1.0, "N"});
@@ -290,8 +290,8 @@ void TestShopLogic::categoryCountsFromTheRowsEqualTheStatement()
         expected.insert(paper, 3);
     QCOMPARE(counted, expected);
     QCOMPARE(*held, expected);
-    // One card per product, however many links it has.
-    QCOMPARE(selection->rowCount(), limited ? (inStock ? 2 : 3) : (inStock ? 3 : 4));
+    // One card per active product, however many links it has.
+    QCOMPARE(selection->rowCount(), limited ? (inStock ? 1 : 2) : (inStock ? 2 : 3));
 }
 
 void TestShopLogic::categoryLimitedTreeHoldsRootAndCategory()
