@@ -334,22 +334,50 @@ ShipOutcome OrderWriting::DoShip(const OrderRequest &request)
     return outcome;
 }
 
+/// One attempt's values, handed from step to step; the unit and the outcome
+/// belong to attempt().
+struct OrderWriting::Writing {
+    Writing(data::Connection &c, const OrderRequest &r, ShipOutcome &o, data::Transaction &u, ReferenceLock &l)
+        : connection(c), request(r), outcome(o), unit(u), referenceLock(l)
+    {
+    }
+
+    data::StatementResult run(const QString &sql, const QVariantMap &values)
+    {
+        return connection.run(sql, values, data::StatementKind::Write);
+    }
+
+    /// Ends the attempt as failed; a deadlock or lock time-out has undone
+    /// the unit already and is worth another try.
+    Step failWith(const QSqlError &error)
+    {
+        outcome.result = ShipResult::Failed;
+        outcome.message = failedText(error.type() == QSqlError::NoError ? connection.lastError() : error);
+        return isLockConflict(error) ? Step::Retry : Step::Done;
+    }
+    Step fail(const data::StatementResult &r) { return failWith(r.error); }
+
+    QString lineStatus() const { return request.reservation ? QStringLiteral("R") : QStringLiteral("P"); }
+
+    data::Connection &connection;
+    const OrderRequest &request;
+    ShipOutcome &outcome;
+    data::Transaction &unit;
+    ReferenceLock &referenceLock;
+
+    Address address;
+    int warehouseRegion = 0;  ///< W: the outside warehouse's region, 0 for an ordinary address
+    QList<CartLine> cart;
+    QStringList skus;         ///< the cart's SKUs, each once
+    QString loginEmail;
+    QVariantMap sender;       ///< the user's own 'BT' address
+    int orderId = 0;
+    qint64 now = 0;
+    data::Money orderValue;
+};
+
 OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOutcome &outcome)
 {
-    const int G = request.region;
-    const QVariant user = request.userId;
-    bool conflict = false;
-    auto failWith = [&](const QSqlError &error) {
-        conflict = isLockConflict(error);
-        outcome.result = ShipResult::Failed;
-        outcome.message = failedText(error.type() == QSqlError::NoError ? m_connection.lastError() : error);
-        return conflict ? Attempt::Retry : Attempt::Done;
-    };
-    auto fail = [&](const data::StatementResult &r) { return failWith(r.error); };
-    auto run = [&](const QString &sql, const QVariantMap &values) {
-        return m_connection.run(sql, values, data::StatementKind::Write);
-    };
-
     ReferenceLock referenceLock(m_connection);  // released after the unit has ended
     data::Transaction unit(m_connection);
     if (!unit.isActive()) {
@@ -357,193 +385,274 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
         outcome.message = failedText(m_connection.lastError());
         return Attempt::Done;
     }
+    Writing w(m_connection, request, outcome, unit, referenceLock);
 
-    // The reference, compared exactly (letter case counts), both sides
-    // trimmed of every kind of white space.
-    const QString reference = request.checkReference ? request.customerRef : QString();
-    if (request.checkReference && !reference.trimmed().isEmpty()) {
-        switch (referenceLock.acquire(G)) {
-        case 1:
+    using StepFunction = Step (OrderWriting::*)(Writing &);
+    static constexpr StepFunction steps[] = {
+        &OrderWriting::checkReferenceIsUnique,
+        &OrderWriting::lockDeliveryAddress,
+        &OrderWriting::lockCart,
+        &OrderWriting::checkCartIsAsShown,
+        &OrderWriting::checkCartIsWritable,
+        &OrderWriting::lockProductRows,
+        &OrderWriting::testStockOnLockedRows,
+        &OrderWriting::readSender,
+        &OrderWriting::moveStock,
+        &OrderWriting::insertHeader,
+        &OrderWriting::readOrderNumber,
+        &OrderWriting::fillHeader,
+        &OrderWriting::insertLines,
+        &OrderWriting::writeTotals,
+        &OrderWriting::insertHistory,
+        &OrderWriting::insertOrderAddresses,
+        &OrderWriting::removeOneTimeAddress,
+        &OrderWriting::setFinalStatus,
+        &OrderWriting::emptyCart,
+    };
+    for (const StepFunction step : steps) {
+        switch ((this->*step)(w)) {
+        case Step::Next:
             break;
-        case 0:
-            conflict = true;
-            outcome.result = ShipResult::Failed;
+        case Step::Done:
+            return Attempt::Done;
+        case Step::Retry:
             return Attempt::Retry;
-        default:
-            return failWith(m_connection.lastError());
-        }
-        auto r = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = :region "
-                                    "AND REGEXP_REPLACE(customerref, :space, '') = BINARY :ref LIMIT 1"),
-                     {{QStringLiteral("region"), G},
-                      {QStringLiteral("space"), QStringLiteral("^%1+|%1+$").arg(QLatin1String(RefSpace))},
-                      {QStringLiteral("ref"), reference.trimmed()}});
-        if (!r.ok)
-            return fail(r);
-        if (r.query.next()) {
-            outcome.result = ShipResult::DuplicateReference;
-            outcome.message = duplicateReferenceText();
-            return Attempt::Done;
         }
     }
 
-    // The delivery address as it is now; locked, since a one-time address is deleted below.
-    Address address;
-    {
-        QStringList columns = stColumns;
-        columns << QStringLiteral("country_id") << QStringLiteral("extra_field_5");
-        auto r = run(QStringLiteral("SELECT %1 FROM jos_vm_user_info WHERE user_info_id = :id FOR UPDATE")
-                         .arg(columns.join(QStringLiteral(", "))),
-                     {{QStringLiteral("id"), request.userInfoId}});
-        if (!r.ok)
-            return fail(r);
-        if (!r.query.next()) {
-            outcome.result = ShipResult::AddressGone;
-            outcome.message = QStringLiteral("The delivery address no longer exists. Please choose the address "
-                                             "again on the addresses screen; nothing has been written.");
-            return Attempt::Done;
-        }
-        address.userInfoId = request.userInfoId;
-        for (const QString &c : stColumns)
-            address.fields.insert(c, r.query.value(c));
-        address.countryId = r.query.value(QStringLiteral("country_id")).toInt();
-        address.oneTime = r.query.value(QStringLiteral("extra_field_5")).toString() == QLatin1String("Y");
+    outcome.orderId = w.orderId;
+    outcome.toWarehouse = w.address.countryId < 0;
+    outcome.warehouseCompany = w.address.fields.value(QStringLiteral("company")).toString();
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        outcome.result = ShipResult::Written;
+        return Attempt::Done;
+    case data::CommitOutcome::NotStored:
+        return w.failWith(m_connection.lastError()) == Step::Retry ? Attempt::Retry : Attempt::Done;
+    case data::CommitOutcome::Unknown:
+        break;
     }
-    const int W = address.countryId < 0 ? -address.countryId : 0;
+    resolveCommit(outcome);
+    return Attempt::Done;
+}
 
-    QList<CartLine> cart;
-    {
-        auto r = run(QStringLiteral("SELECT sku, description, quantity, line_price FROM jos_qel_shoppingcart "
-                                    "WHERE user_id = :user ORDER BY sku FOR UPDATE"),
-                     {{QStringLiteral("user"), user}});
-        if (!r.ok)
-            return fail(r);
-        while (r.query.next())
-            cart.append({r.query.value(0).toString(), r.query.value(1).toString(), r.query.value(2).toInt(),
-                         r.query.value(3)});
+/// The reference, compared exactly (letter case counts), both sides trimmed
+/// of every kind of white space.
+OrderWriting::Step OrderWriting::checkReferenceIsUnique(Writing &w)
+{
+    const OrderRequest &request = w.request;
+    const QString reference = request.checkReference ? request.customerRef : QString();
+    if (!request.checkReference || reference.trimmed().isEmpty())
+        return Step::Next;
+    switch (w.referenceLock.acquire(request.region)) {
+    case 1:
+        break;
+    case 0:
+        w.outcome.result = ShipResult::Failed;
+        return Step::Retry;
+    default:
+        return w.failWith(m_connection.lastError());
     }
-    if (request.shownCart && !sameCart(cart, *request.shownCart)) {
-        unit.rollback();
-        outcome.result = ShipResult::CartChanged;
-        outcome.message = cartChangedText();
-        return Attempt::Done;
+    auto r = w.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE country_id = :region "
+                                  "AND REGEXP_REPLACE(customerref, :space, '') = BINARY :ref LIMIT 1"),
+                   {{QStringLiteral("region"), request.region},
+                    {QStringLiteral("space"), QStringLiteral("^%1+|%1+$").arg(QLatin1String(RefSpace))},
+                    {QStringLiteral("ref"), reference.trimmed()}});
+    if (!r.ok)
+        return w.fail(r);
+    if (r.query.next()) {
+        w.outcome.result = ShipResult::DuplicateReference;
+        w.outcome.message = duplicateReferenceText();
+        return Step::Done;
     }
-    if (cart.isEmpty()) {
-        outcome.result = ShipResult::CartEmpty;
-        return Attempt::Done;
+    return Step::Next;
+}
+
+/// The delivery address as it is now; locked, since a one-time address is
+/// deleted at the end.
+OrderWriting::Step OrderWriting::lockDeliveryAddress(Writing &w)
+{
+    QStringList columns = stColumns;
+    columns << QStringLiteral("country_id") << QStringLiteral("extra_field_5");
+    auto r = w.run(QStringLiteral("SELECT %1 FROM jos_vm_user_info WHERE user_info_id = :id FOR UPDATE")
+                       .arg(columns.join(QStringLiteral(", "))),
+                   {{QStringLiteral("id"), w.request.userInfoId}});
+    if (!r.ok)
+        return w.fail(r);
+    if (!r.query.next()) {
+        w.outcome.result = ShipResult::AddressGone;
+        w.outcome.message = QStringLiteral("The delivery address no longer exists. Please choose the address "
+                                           "again on the addresses screen; nothing has been written.");
+        return Step::Done;
+    }
+    Address &address = w.address;
+    address.userInfoId = w.request.userInfoId;
+    for (const QString &c : stColumns)
+        address.fields.insert(c, r.query.value(c));
+    address.countryId = r.query.value(QStringLiteral("country_id")).toInt();
+    address.oneTime = r.query.value(QStringLiteral("extra_field_5")).toString() == QLatin1String("Y");
+    w.warehouseRegion = address.countryId < 0 ? -address.countryId : 0;
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::lockCart(Writing &w)
+{
+    auto r = w.run(QStringLiteral("SELECT sku, description, quantity, line_price FROM jos_qel_shoppingcart "
+                                  "WHERE user_id = :user ORDER BY sku FOR UPDATE"),
+                   {{QStringLiteral("user"), w.request.userId}});
+    if (!r.ok)
+        return w.fail(r);
+    while (r.query.next())
+        w.cart.append({r.query.value(0).toString(), r.query.value(1).toString(), r.query.value(2).toInt(),
+                       r.query.value(3)});
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::checkCartIsAsShown(Writing &w)
+{
+    if (w.request.shownCart && !sameCart(w.cart, *w.request.shownCart)) {
+        w.unit.rollback();
+        w.outcome.result = ShipResult::CartChanged;
+        w.outcome.message = cartChangedText();
+        return Step::Done;
+    }
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::checkCartIsWritable(Writing &w)
+{
+    if (w.cart.isEmpty()) {
+        w.outcome.result = ShipResult::CartEmpty;
+        return Step::Done;
     }
     // The table allows any quantity, and the web shop shares it: a line
     // below 1 would be written as stock coming back.
-    for (const CartLine &line : std::as_const(cart)) {
+    for (const CartLine &line : std::as_const(w.cart)) {
         if (line.quantity < 1) {
-            unit.rollback();
-            outcome.result = ShipResult::BadQuantity;
-            outcome.message = quantityBelowOneText(line.sku, line.quantity);
-            return Attempt::Done;
+            w.unit.rollback();
+            w.outcome.result = ShipResult::BadQuantity;
+            w.outcome.message = quantityBelowOneText(line.sku, line.quantity);
+            return Step::Done;
         }
     }
-    QStringList skus;
-    for (const CartLine &line : std::as_const(cart))
-        if (!skus.contains(line.sku, Qt::CaseInsensitive))
-            skus.append(line.sku);
+    return Step::Next;
+}
 
-    // Stock re-check on locked rows, always locked in one order so that two
-    // writers wait for each other instead of deadlocking.
-    {
-        const QVariantList keys(skus.cbegin(), skus.cend());
-        const QStringList columns{QStringLiteral("product_sku"), QStringLiteral("product_id"),
-                                  QStringLiteral("product_in_stock"), QStringLiteral("product_publish"),
-                                  QStringLiteral("active")};
-        const data::LockedRows rows = data::lockRows(
-            m_connection, {QStringLiteral("jos_vm_product"), columns, QStringLiteral("product_sku"), keys,
-                           {{QStringLiteral("country_id"), G}}});
-        if (!rows)
-            return failWith(rows.error);
-        if (W > 0) {
-            const data::LockedRows target = data::lockRows(
-                m_connection, {QStringLiteral("jos_vm_product"), {QStringLiteral("product_id")},
-                               QStringLiteral("product_sku"), keys, {{QStringLiteral("country_id"), W}}});
-            if (!target)
-                return failWith(target.error);
-        }
-        if (request.role != NoStockRole) {
-            // Each line with the product row it takes from, matched by the
-            // server so that SKUs that are one under the column's collation
-            // ("OV10005", "ov10005") meet on one row; the first published,
-            // active row of a SKU in the region counts. The rows are locked
-            // already, so this read waits for no one and sees them as they are.
-            auto r = run(QStringLiteral("SELECT c.sku, p.product_id, p.product_in_stock FROM jos_qel_shoppingcart c "
-                                        "LEFT JOIN jos_vm_product p ON p.product_sku = c.sku AND p.country_id = :g "
-                                        "AND p.product_publish = 'Y' AND p.active = 1 "
-                                        "WHERE c.user_id = :user FOR UPDATE"),
-                         {{QStringLiteral("g"), G}, {QStringLiteral("user"), user}});
-            if (!r.ok)
-                return fail(r);
-            QHash<QString, std::pair<int, int>> productOf;  // cart SKU -> (product_id, stock)
-            while (r.query.next()) {
-                if (r.query.value(1).isNull())
-                    continue;
-                const QString sku = r.query.value(0).toString();
-                const int id = r.query.value(1).toInt();
-                const auto known = productOf.constFind(sku);
-                if (known == productOf.cend() || id < known->first)
-                    productOf.insert(sku, {id, r.query.value(2).toInt()});
-            }
-            // The stock must cover all lines of one product together.
-            struct Demand {
-                QString sku;
-                QString description;
-                qint64 requested = 0;
-                qint64 available = 0;
-            };
-            std::map<QString, Demand> demands;  // by product, in cart order of first sight
-            QStringList order;
-            for (const CartLine &line : std::as_const(cart)) {
-                const auto product = productOf.constFind(line.sku);
-                const QString key = product == productOf.cend() ? QStringLiteral("sku:") + skuKey(line.sku)
-                                                                : QStringLiteral("id:") + QString::number(product->first);
-                auto [it, fresh] = demands.try_emplace(key);
-                if (fresh) {
-                    it->second = {line.sku, data::leftCharacters(line.description, 64), 0,
-                                  product == productOf.cend() ? 0 : product->second};
-                    order.append(key);
-                }
-                it->second.requested += line.quantity;
-            }
-            for (const QString &key : std::as_const(order)) {
-                const Demand &d = demands.at(key);
-                if (d.requested > d.available)
-                    outcome.shortLines.append({d.sku, d.requested, d.available, d.description});
-            }
-        }
-        if (!outcome.shortLines.isEmpty()) {
-            // Nothing stays locked while the user reads the dialog.
-            unit.rollback();
-            outcome.result = ShipResult::ShortStock;
-            return Attempt::Done;
-        }
+/// The product rows of the cart in region G, and in the outside warehouse's
+/// region, always locked in one order so that two writers wait for each
+/// other instead of deadlocking.
+OrderWriting::Step OrderWriting::lockProductRows(Writing &w)
+{
+    for (const CartLine &line : std::as_const(w.cart))
+        if (!w.skus.contains(line.sku, Qt::CaseInsensitive))
+            w.skus.append(line.sku);
+
+    const QVariantList keys(w.skus.cbegin(), w.skus.cend());
+    const QStringList columns{QStringLiteral("product_sku"), QStringLiteral("product_id"),
+                              QStringLiteral("product_in_stock"), QStringLiteral("product_publish"),
+                              QStringLiteral("active")};
+    const data::LockedRows rows = data::lockRows(
+        m_connection, {QStringLiteral("jos_vm_product"), columns, QStringLiteral("product_sku"), keys,
+                       {{QStringLiteral("country_id"), w.request.region}}});
+    if (!rows)
+        return w.failWith(rows.error);
+    if (w.warehouseRegion > 0) {
+        const data::LockedRows target = data::lockRows(
+            m_connection, {QStringLiteral("jos_vm_product"), {QStringLiteral("product_id")},
+                           QStringLiteral("product_sku"), keys, {{QStringLiteral("country_id"), w.warehouseRegion}}});
+        if (!target)
+            return w.failWith(target.error);
     }
+    return Step::Next;
+}
 
-    // The sender: the user's login e-mail and own 'BT' address (the first found).
-    QString loginEmail;
-    QVariantMap sender;
-    {
-        QStringList columns{QStringLiteral("u.email")};
-        for (const QString &c : btColumns)
-            columns.append(QStringLiteral("bt.") + c);
-        auto r = run(QStringLiteral("SELECT %1 FROM jos_users u LEFT JOIN jos_vm_user_info bt "
-                                    "ON bt.user_id = u.id AND bt.address_type = 'BT' WHERE u.id = :user LIMIT 1")
-                         .arg(columns.join(QStringLiteral(", "))),
-                     {{QStringLiteral("user"), user}});
+/// The stock re-check on the rows locked before; short lines end the attempt
+/// with nothing written, for the user to answer.
+OrderWriting::Step OrderWriting::testStockOnLockedRows(Writing &w)
+{
+    if (w.request.role != NoStockRole) {
+        // Each line with the product row it takes from, matched by the
+        // server so that SKUs that are one under the column's collation
+        // ("OV10005", "ov10005") meet on one row; the first published,
+        // active row of a SKU in the region counts. The rows are locked
+        // already, so this read waits for no one and sees them as they are.
+        auto r = w.run(QStringLiteral("SELECT c.sku, p.product_id, p.product_in_stock FROM jos_qel_shoppingcart c "
+                                      "LEFT JOIN jos_vm_product p ON p.product_sku = c.sku AND p.country_id = :g "
+                                      "AND p.product_publish = 'Y' AND p.active = 1 "
+                                      "WHERE c.user_id = :user FOR UPDATE"),
+                       {{QStringLiteral("g"), w.request.region}, {QStringLiteral("user"), w.request.userId}});
         if (!r.ok)
-            return fail(r);
-        if (r.query.next()) {
-            loginEmail = r.query.value(0).toString();
-            for (int i = 0; i < btColumns.size(); ++i)
-                sender.insert(btColumns.at(i), r.query.value(i + 1));
+            return w.fail(r);
+        QHash<QString, std::pair<int, int>> productOf;  // cart SKU -> (product_id, stock)
+        while (r.query.next()) {
+            if (r.query.value(1).isNull())
+                continue;
+            const QString sku = r.query.value(0).toString();
+            const int id = r.query.value(1).toInt();
+            const auto known = productOf.constFind(sku);
+            if (known == productOf.cend() || id < known->first)
+                productOf.insert(sku, {id, r.query.value(2).toInt()});
+        }
+        // The stock must cover all lines of one product together.
+        struct Demand {
+            QString sku;
+            QString description;
+            qint64 requested = 0;
+            qint64 available = 0;
+        };
+        std::map<QString, Demand> demands;  // by product, in cart order of first sight
+        QStringList order;
+        for (const CartLine &line : std::as_const(w.cart)) {
+            const auto product = productOf.constFind(line.sku);
+            const QString key = product == productOf.cend() ? QStringLiteral("sku:") + skuKey(line.sku)
+                                                            : QStringLiteral("id:") + QString::number(product->first);
+            auto [it, fresh] = demands.try_emplace(key);
+            if (fresh) {
+                it->second = {line.sku, data::leftCharacters(line.description, 64), 0,
+                              product == productOf.cend() ? 0 : product->second};
+                order.append(key);
+            }
+            it->second.requested += line.quantity;
+        }
+        for (const QString &key : std::as_const(order)) {
+            const Demand &d = demands.at(key);
+            if (d.requested > d.available)
+                w.outcome.shortLines.append({d.sku, d.requested, d.available, d.description});
         }
     }
+    if (!w.outcome.shortLines.isEmpty()) {
+        // Nothing stays locked while the user reads the dialog.
+        w.unit.rollback();
+        w.outcome.result = ShipResult::ShortStock;
+        return Step::Done;
+    }
+    return Step::Next;
+}
 
-    // Stock moves: out of region G, into the outside warehouse's region W.
+/// The sender: the user's login e-mail and own 'BT' address (the first found).
+OrderWriting::Step OrderWriting::readSender(Writing &w)
+{
+    QStringList columns{QStringLiteral("u.email")};
+    for (const QString &c : btColumns)
+        columns.append(QStringLiteral("bt.") + c);
+    auto r = w.run(QStringLiteral("SELECT %1 FROM jos_users u LEFT JOIN jos_vm_user_info bt "
+                                  "ON bt.user_id = u.id AND bt.address_type = 'BT' WHERE u.id = :user LIMIT 1")
+                       .arg(columns.join(QStringLiteral(", "))),
+                   {{QStringLiteral("user"), w.request.userId}});
+    if (!r.ok)
+        return w.fail(r);
+    if (r.query.next()) {
+        w.loginEmail = r.query.value(0).toString();
+        for (int i = 0; i < btColumns.size(); ++i)
+            w.sender.insert(btColumns.at(i), r.query.value(i + 1));
+    }
+    return Step::Next;
+}
+
+/// Stock moves, line by line: out of region G, into the outside warehouse's
+/// region W.
+OrderWriting::Step OrderWriting::moveStock(Writing &w)
+{
     auto move = [&](const CartLine &line, int region, bool out) {
         const QString stockSign = out ? QStringLiteral("-") : QStringLiteral("+");
         const QString reservedSign = out ? QStringLiteral("+") : QStringLiteral("-");
@@ -551,246 +660,267 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
                       {QStringLiteral("sku"), line.sku},
                       {QStringLiteral("region"), region}};
         QString set = QStringLiteral("product_in_stock = product_in_stock ") + stockSign + QStringLiteral(" :q");
-        if (request.reservation) {
+        if (w.request.reservation) {
             set += QStringLiteral(", product_in_reservation = product_in_reservation ") + reservedSign
                    + QStringLiteral(" :r");
             v.insert(QStringLiteral("r"), line.quantity);
         }
-        return run(QStringLiteral("UPDATE jos_vm_product SET ") + set
-                       + QStringLiteral(" WHERE product_sku = :sku AND country_id = :region"),
-                   v);
-    };
-    for (const CartLine &line : std::as_const(cart)) {
-        auto r = move(line, G, true);
-        if (!r.ok)
-            return fail(r);
-        if (W > 0) {
-            auto t = move(line, W, false);
-            if (!t.ok)
-                return fail(t);
-        }
-    }
-
-    // The header: inserted with the user, read back, then filled.
-    int orderId = 0;
-    {
-        auto r = run(QStringLiteral("INSERT INTO jos_vm_orders (user_id) VALUES (:user)"),
-                     {{QStringLiteral("user"), user}});
-        if (!r.ok)
-            return fail(r);
-        orderId = r.query.lastInsertId().toInt();
-        auto back = run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id"),
-                        {{QStringLiteral("id"), orderId}});
-        if (!back.ok)
-            return fail(back);
-        int rows = 0;
-        while (back.query.next())
-            ++rows;
-        if (orderId <= 0 || rows != 1) {
-            unit.rollback();
-            outcome.result = ShipResult::HeaderUnreadable;
-            return Attempt::Done;
-        }
-    }
-    {
-        auto r = run(QStringLiteral("SELECT UUID()"), {});
-        if (!r.ok)
-            return fail(r);
-        if (!r.query.next()) {
-            outcome.result = ShipResult::Failed;
-            outcome.message = failedText(m_connection.lastError());
-            return Attempt::Done;
-        }
-        outcome.orderNumber = data::compactUuid(r.query.value(0).toString());
-    }
-    const qint64 now = data::localUnixTime();
-    {
-        QVariantMap v{
-            {QStringLiteral("id"), orderId},
-            {QStringLiteral("number"), outcome.orderNumber},
-            {QStringLiteral("region"), G},
-            {QStringLiteral("now"), now},
-            {QStringLiteral("note"), data::leftCharacters(request.customerNote, NoteWidth)},
-            {QStringLiteral("shipdate"), request.shipDate},
-            {QStringLiteral("address"), address.userInfoId},
-            {QStringLiteral("instr"), data::leftCharacters(joinDeliveryLines(request.deliveryLines), NoteWidth)},
-            {QStringLiteral("msg"), data::leftCharacters(request.personalMsg, NoteWidth)},
-            {QStringLiteral("sender"), data::leftCharacters(request.senderComment, NoteWidth)},
-            {QStringLiteral("ref"), data::leftCharacters(reference, RefWidth)},
-        };
-        QString orderType;
-        if (!request.orderType.isEmpty()) {
-            orderType = QStringLiteral(", ordertype = :ordertype");
-            v.insert(QStringLiteral("ordertype"), data::leftCharacters(request.orderType, OrderTypeWidth));
-        }
-        auto r = run(QStringLiteral(
-                         "UPDATE jos_vm_orders SET order_number = :number, country_id = :region, cdate = :now, "
-                         "mdate = :now, customer_note = :note, order_status = 'N', shipdate = :shipdate, "
-                         "order_currency = 'EUR', order_tax = 0, order_shipping = 0, order_shipping_tax = 0, "
-                         "coupon_discount = 0, order_discount = 0, order_tax_details = 'a:0:{}', "
-                         "user_info_id = :address, ip_address = 'unknown', deliveryinstr = :instr, "
-                         "personalmsg = :msg, sendercomment = :sender, customerref = :ref, emailversturen = 1, "
-                         "vendor_id = 1, ship_method_id = ''%1 WHERE order_id = :id")
-                         .arg(orderType),
+        return w.run(QStringLiteral("UPDATE jos_vm_product SET ") + set
+                         + QStringLiteral(" WHERE product_sku = :sku AND country_id = :region"),
                      v);
+    };
+    for (const CartLine &line : std::as_const(w.cart)) {
+        auto r = move(line, w.request.region, true);
         if (!r.ok)
-            return fail(r);
-        if (r.query.numRowsAffected() != 1) {
-            outcome.result = ShipResult::Failed;
-            outcome.message = failedText(QSqlError(QStringLiteral("the new order header was not found")));
-            return Attempt::Done;
+            return w.fail(r);
+        if (w.warehouseRegion > 0) {
+            auto t = move(line, w.warehouseRegion, false);
+            if (!t.ok)
+                return w.fail(t);
         }
     }
+    return Step::Next;
+}
 
-    // The lines, with the source row's stock and price as they are after the move.
-    const QString lineStatus = request.reservation ? QStringLiteral("R") : QStringLiteral("P");
-    data::Money orderValue;
-    {
-        struct Source {
-            int productId;
-            int saldo;
-            data::Money price;
-        };
-        QHash<QString, Source> sources;
-        QVariantMap values{{QStringLiteral("g"), G}};
-        const QString list = inList(QStringLiteral("s"), skus, values);
-        auto r = run(QStringLiteral("SELECT p.product_sku, p.product_id, p.product_in_stock + p.product_in_reservation, "
-                                    "pp.product_price FROM jos_vm_product p LEFT JOIN jos_vm_product_price pp "
-                                    "ON pp.product_id = p.product_id WHERE p.country_id = :g AND p.product_sku IN (%1) "
-                                    "AND p.product_publish = 'Y' AND p.active = 1 ORDER BY p.product_id")
-                         .arg(list),
-                     values);
-        if (!r.ok)
-            return fail(r);
-        while (r.query.next()) {
-            const QString key = skuKey(r.query.value(0).toString());
-            // A product row without its price row sells at 0, as the price repair would set it.
-            if (!sources.contains(key))
-                sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(),
-                                     data::Money::fromVariant(r.query.value(3))});
-        }
+/// The header with the user only, read back by its id.
+OrderWriting::Step OrderWriting::insertHeader(Writing &w)
+{
+    auto r = w.run(QStringLiteral("INSERT INTO jos_vm_orders (user_id) VALUES (:user)"),
+                   {{QStringLiteral("user"), w.request.userId}});
+    if (!r.ok)
+        return w.fail(r);
+    w.orderId = r.query.lastInsertId().toInt();
+    auto back = w.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id"),
+                      {{QStringLiteral("id"), w.orderId}});
+    if (!back.ok)
+        return w.fail(back);
+    int rows = 0;
+    while (back.query.next())
+        ++rows;
+    if (w.orderId <= 0 || rows != 1) {
+        w.unit.rollback();
+        w.outcome.result = ShipResult::HeaderUnreadable;
+        return Step::Done;
+    }
+    return Step::Next;
+}
 
-        QList<QVariantList> rows;
-        for (const CartLine &line : std::as_const(cart)) {
-            QVariantList row{orderId, address.userInfoId, 1, line.sku, data::leftCharacters(line.description, ItemNameWidth),
-                             line.quantity, QStringLiteral("EUR"), lineStatus, now, now};
-            const auto source = sources.constFind(skuKey(line.sku));
-            if (source == sources.cend()) {
-                // No longer sold in the region: written without product, price and balance.
-                row << nullInt() << nullInt() << nullDouble() << nullDouble();
-            } else {
-                const data::Money lineValue = source->price.times(line.quantity);
-                row << source->saldo << source->productId << source->price.toDouble() << lineValue.toDouble();
-                orderValue += lineValue;
-            }
-            rows.append(row);
-        }
-        const data::InsertedRows inserted = data::insertRows(
-            m_connection, QStringLiteral("jos_vm_order_item"),
-            {QStringLiteral("order_id"), QStringLiteral("user_info_id"), QStringLiteral("vendor_id"),
-             QStringLiteral("order_item_sku"), QStringLiteral("order_item_name"), QStringLiteral("product_quantity"),
-             QStringLiteral("order_item_currency"), QStringLiteral("order_status"), QStringLiteral("cdate"),
-             QStringLiteral("mdate"), QStringLiteral("saldo"), QStringLiteral("product_id"),
-             QStringLiteral("product_item_price"), QStringLiteral("product_final_price")},
-            rows);
-        if (!inserted)
-            return failWith(inserted.error);
+OrderWriting::Step OrderWriting::readOrderNumber(Writing &w)
+{
+    auto r = w.run(QStringLiteral("SELECT UUID()"), {});
+    if (!r.ok)
+        return w.fail(r);
+    if (!r.query.next()) {
+        w.outcome.result = ShipResult::Failed;
+        w.outcome.message = failedText(m_connection.lastError());
+        return Step::Done;
+    }
+    w.outcome.orderNumber = data::compactUuid(r.query.value(0).toString());
+    return Step::Next;
+}
+
+/// Every header field in one statement, with the status 'N' of an order
+/// still being written.
+OrderWriting::Step OrderWriting::fillHeader(Writing &w)
+{
+    const OrderRequest &request = w.request;
+    w.now = data::localUnixTime();
+    const QString reference = request.checkReference ? request.customerRef : QString();
+    QVariantMap v{
+        {QStringLiteral("id"), w.orderId},
+        {QStringLiteral("number"), w.outcome.orderNumber},
+        {QStringLiteral("region"), request.region},
+        {QStringLiteral("now"), w.now},
+        {QStringLiteral("note"), data::leftCharacters(request.customerNote, NoteWidth)},
+        {QStringLiteral("shipdate"), request.shipDate},
+        {QStringLiteral("address"), w.address.userInfoId},
+        {QStringLiteral("instr"), data::leftCharacters(joinDeliveryLines(request.deliveryLines), NoteWidth)},
+        {QStringLiteral("msg"), data::leftCharacters(request.personalMsg, NoteWidth)},
+        {QStringLiteral("sender"), data::leftCharacters(request.senderComment, NoteWidth)},
+        {QStringLiteral("ref"), data::leftCharacters(reference, RefWidth)},
+    };
+    QString orderType;
+    if (!request.orderType.isEmpty()) {
+        orderType = QStringLiteral(", ordertype = :ordertype");
+        v.insert(QStringLiteral("ordertype"), data::leftCharacters(request.orderType, OrderTypeWidth));
+    }
+    auto r = w.run(QStringLiteral(
+                       "UPDATE jos_vm_orders SET order_number = :number, country_id = :region, cdate = :now, "
+                       "mdate = :now, customer_note = :note, order_status = 'N', shipdate = :shipdate, "
+                       "order_currency = 'EUR', order_tax = 0, order_shipping = 0, order_shipping_tax = 0, "
+                       "coupon_discount = 0, order_discount = 0, order_tax_details = 'a:0:{}', "
+                       "user_info_id = :address, ip_address = 'unknown', deliveryinstr = :instr, "
+                       "personalmsg = :msg, sendercomment = :sender, customerref = :ref, emailversturen = 1, "
+                       "vendor_id = 1, ship_method_id = ''%1 WHERE order_id = :id")
+                       .arg(orderType),
+                   v);
+    if (!r.ok)
+        return w.fail(r);
+    if (r.query.numRowsAffected() != 1) {
+        w.outcome.result = ShipResult::Failed;
+        w.outcome.message = failedText(QSqlError(QStringLiteral("the new order header was not found")));
+        return Step::Done;
+    }
+    return Step::Next;
+}
+
+/// The lines, with the source row's stock and price as they are after the
+/// move; their values add up to the order value.
+OrderWriting::Step OrderWriting::insertLines(Writing &w)
+{
+    struct Source {
+        int productId;
+        int saldo;
+        data::Money price;
+    };
+    QHash<QString, Source> sources;
+    QVariantMap values{{QStringLiteral("g"), w.request.region}};
+    const QString list = inList(QStringLiteral("s"), w.skus, values);
+    auto r = w.run(QStringLiteral("SELECT p.product_sku, p.product_id, p.product_in_stock + p.product_in_reservation, "
+                                  "pp.product_price FROM jos_vm_product p LEFT JOIN jos_vm_product_price pp "
+                                  "ON pp.product_id = p.product_id WHERE p.country_id = :g AND p.product_sku IN (%1) "
+                                  "AND p.product_publish = 'Y' AND p.active = 1 ORDER BY p.product_id")
+                       .arg(list),
+                   values);
+    if (!r.ok)
+        return w.fail(r);
+    while (r.query.next()) {
+        const QString key = skuKey(r.query.value(0).toString());
+        // A product row without its price row sells at 0, as the price repair would set it.
+        if (!sources.contains(key))
+            sources.insert(key, {r.query.value(1).toInt(), r.query.value(2).toInt(),
+                                 data::Money::fromVariant(r.query.value(3))});
     }
 
-    {
-        auto r = run(QStringLiteral("UPDATE jos_vm_orders SET order_total = :value, order_subtotal = :value "
-                                    "WHERE order_id = :id"),
-                     {{QStringLiteral("value"), orderValue.toDouble()}, {QStringLiteral("id"), orderId}});
-        if (!r.ok)
-            return fail(r);
+    const QString lineStatus = w.lineStatus();
+    QList<QVariantList> rows;
+    for (const CartLine &line : std::as_const(w.cart)) {
+        QVariantList row{w.orderId, w.address.userInfoId, 1, line.sku,
+                         data::leftCharacters(line.description, ItemNameWidth), line.quantity,
+                         QStringLiteral("EUR"), lineStatus, w.now, w.now};
+        const auto source = sources.constFind(skuKey(line.sku));
+        if (source == sources.cend()) {
+            // No longer sold in the region: written without product, price and balance.
+            row << nullInt() << nullInt() << nullDouble() << nullDouble();
+        } else {
+            const data::Money lineValue = source->price.times(line.quantity);
+            row << source->saldo << source->productId << source->price.toDouble() << lineValue.toDouble();
+            w.orderValue += lineValue;
+        }
+        rows.append(row);
     }
-    {
-        auto r = run(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
-                                    "customer_notified, comments) VALUES (:id, :code, :added, 0, :comments)"),
-                     {{QStringLiteral("id"), orderId},
-                      {QStringLiteral("code"), lineStatus},
-                      {QStringLiteral("added"), QDateTime::currentDateTime()},
-                      {QStringLiteral("comments"), request.reservation ? QStringLiteral("Reserved in Shopping App")
+    const data::InsertedRows inserted = data::insertRows(
+        m_connection, QStringLiteral("jos_vm_order_item"),
+        {QStringLiteral("order_id"), QStringLiteral("user_info_id"), QStringLiteral("vendor_id"),
+         QStringLiteral("order_item_sku"), QStringLiteral("order_item_name"), QStringLiteral("product_quantity"),
+         QStringLiteral("order_item_currency"), QStringLiteral("order_status"), QStringLiteral("cdate"),
+         QStringLiteral("mdate"), QStringLiteral("saldo"), QStringLiteral("product_id"),
+         QStringLiteral("product_item_price"), QStringLiteral("product_final_price")},
+        rows);
+    if (!inserted)
+        return w.failWith(inserted.error);
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::writeTotals(Writing &w)
+{
+    auto r = w.run(QStringLiteral("UPDATE jos_vm_orders SET order_total = :value, order_subtotal = :value "
+                                  "WHERE order_id = :id"),
+                   {{QStringLiteral("value"), w.orderValue.toDouble()}, {QStringLiteral("id"), w.orderId}});
+    if (!r.ok)
+        return w.fail(r);
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::insertHistory(Writing &w)
+{
+    auto r = w.run(QStringLiteral("INSERT INTO jos_vm_order_history (order_id, order_status_code, date_added, "
+                                  "customer_notified, comments) VALUES (:id, :code, :added, 0, :comments)"),
+                   {{QStringLiteral("id"), w.orderId},
+                    {QStringLiteral("code"), w.lineStatus()},
+                    {QStringLiteral("added"), QDateTime::currentDateTime()},
+                    {QStringLiteral("comments"), w.request.reservation ? QStringLiteral("Reserved in Shopping App")
                                                                        : QStringLiteral("Shopping App")}});
-        if (!r.ok)
-            return fail(r);
-    }
-    {
-        // 'ST' from the delivery address, then 'BT' from the sender; the
-        // columns one row does not write stay NULL, as their default.
-        const QStringList columns = {
-            QStringLiteral("address_type_name"), QStringLiteral("company"),   QStringLiteral("title"),
-            QStringLiteral("last_name"),         QStringLiteral("first_name"), QStringLiteral("middle_name"),
-            QStringLiteral("address_1"),         QStringLiteral("address_2"), QStringLiteral("city"),
-            QStringLiteral("zip"),               QStringLiteral("country"),   QStringLiteral("user_email"),
-            QStringLiteral("extra_field_1"),     QStringLiteral("phone_1"),   QStringLiteral("fax"),
-            QStringLiteral("phone_2"),           QStringLiteral("extra_field_2"), QStringLiteral("extra_field_3"),
-            QStringLiteral("extra_field_4"),     QStringLiteral("extra_field_5"),
-        };
-        const QVariantMap st = shipToFields(address.fields);
-        QVariantMap bt;
-        for (const QString &c : btColumns)
-            bt.insert(c, sender.value(c, nullText()));
-        bt.insert(QStringLiteral("user_email"), loginEmail);
-        for (const char *blank : {"extra_field_1", "phone_2", "extra_field_2", "extra_field_3", "extra_field_4",
-                                  "extra_field_5"})
-            bt.insert(QLatin1String(blank), QStringLiteral(" "));
+    if (!r.ok)
+        return w.fail(r);
+    return Step::Next;
+}
 
-        QStringList insertColumns{QStringLiteral("order_id"), QStringLiteral("user_id"), QStringLiteral("address_type")};
-        insertColumns << columns;
-        QVariantList stRow{orderId, request.userId, QStringLiteral("ST")};
-        QVariantList btRow{orderId, request.userId, QStringLiteral("BT")};
-        for (const QString &c : columns) {
-            const QVariant stValue = st.value(c);
-            stRow << (stValue.isNull() ? nullText() : stValue);
-            const QVariant btValue = bt.value(c);
-            btRow << (btValue.isNull() ? nullText() : btValue);
-        }
-        const data::InsertedRows inserted = data::insertRows(m_connection, QStringLiteral("jos_vm_order_user_info"),
-                                                             insertColumns, {stRow, btRow});
-        if (!inserted)
-            return failWith(inserted.error);
-    }
-    if (address.oneTime) {
-        auto r = run(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = :id"),
-                     {{QStringLiteral("id"), address.userInfoId}});
-        if (!r.ok)
-            return fail(r);
-    }
-    {
-        const data::StatusChange change = data::updateOnStatus(
-            m_connection, {QStringLiteral("jos_vm_orders"), {{QStringLiteral("order_id"), orderId}},
-                           QStringLiteral("order_status"), QStringLiteral("N"),
-                           {{QStringLiteral("order_status"), lineStatus}}});
-        if (change == data::StatusChange::Failed)
-            return failWith(m_connection.lastError());
-        if (change != data::StatusChange::Changed) {
-            outcome.result = ShipResult::Failed;
-            outcome.message = failedText(QSqlError(QStringLiteral("the new order changed while it was written")));
-            return Attempt::Done;
-        }
-    }
-    {
-        auto r = run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user"),
-                     {{QStringLiteral("user"), user}});
-        if (!r.ok)
-            return fail(r);
-    }
+/// 'ST' from the delivery address, then 'BT' from the sender; the columns
+/// one row does not write stay NULL, as their default.
+OrderWriting::Step OrderWriting::insertOrderAddresses(Writing &w)
+{
+    const QStringList columns = {
+        QStringLiteral("address_type_name"), QStringLiteral("company"),   QStringLiteral("title"),
+        QStringLiteral("last_name"),         QStringLiteral("first_name"), QStringLiteral("middle_name"),
+        QStringLiteral("address_1"),         QStringLiteral("address_2"), QStringLiteral("city"),
+        QStringLiteral("zip"),               QStringLiteral("country"),   QStringLiteral("user_email"),
+        QStringLiteral("extra_field_1"),     QStringLiteral("phone_1"),   QStringLiteral("fax"),
+        QStringLiteral("phone_2"),           QStringLiteral("extra_field_2"), QStringLiteral("extra_field_3"),
+        QStringLiteral("extra_field_4"),     QStringLiteral("extra_field_5"),
+    };
+    const QVariantMap st = shipToFields(w.address.fields);
+    QVariantMap bt;
+    for (const QString &c : btColumns)
+        bt.insert(c, w.sender.value(c, nullText()));
+    bt.insert(QStringLiteral("user_email"), w.loginEmail);
+    for (const char *blank : {"extra_field_1", "phone_2", "extra_field_2", "extra_field_3", "extra_field_4",
+                              "extra_field_5"})
+        bt.insert(QLatin1String(blank), QStringLiteral(" "));
 
-    outcome.orderId = orderId;
-    outcome.toWarehouse = address.countryId < 0;
-    outcome.warehouseCompany = address.fields.value(QStringLiteral("company")).toString();
-    switch (unit.commit()) {
-    case data::CommitOutcome::Stored:
-        outcome.result = ShipResult::Written;
-        return Attempt::Done;
-    case data::CommitOutcome::NotStored:
-        return failWith(m_connection.lastError());
-    case data::CommitOutcome::Unknown:
-        break;
+    QStringList insertColumns{QStringLiteral("order_id"), QStringLiteral("user_id"), QStringLiteral("address_type")};
+    insertColumns << columns;
+    QVariantList stRow{w.orderId, w.request.userId, QStringLiteral("ST")};
+    QVariantList btRow{w.orderId, w.request.userId, QStringLiteral("BT")};
+    for (const QString &c : columns) {
+        const QVariant stValue = st.value(c);
+        stRow << (stValue.isNull() ? nullText() : stValue);
+        const QVariant btValue = bt.value(c);
+        btRow << (btValue.isNull() ? nullText() : btValue);
     }
-    resolveCommit(outcome);
-    return Attempt::Done;
+    const data::InsertedRows inserted = data::insertRows(m_connection, QStringLiteral("jos_vm_order_user_info"),
+                                                         insertColumns, {stRow, btRow});
+    if (!inserted)
+        return w.failWith(inserted.error);
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::removeOneTimeAddress(Writing &w)
+{
+    if (!w.address.oneTime)
+        return Step::Next;
+    auto r = w.run(QStringLiteral("DELETE FROM jos_vm_user_info WHERE user_info_id = :id"),
+                   {{QStringLiteral("id"), w.address.userInfoId}});
+    if (!r.ok)
+        return w.fail(r);
+    return Step::Next;
+}
+
+/// 'P' or 'R' on a header still in 'N': any other status means someone
+/// changed the order while it was written.
+OrderWriting::Step OrderWriting::setFinalStatus(Writing &w)
+{
+    const data::StatusChange change = data::updateOnStatus(
+        m_connection, {QStringLiteral("jos_vm_orders"), {{QStringLiteral("order_id"), w.orderId}},
+                       QStringLiteral("order_status"), QStringLiteral("N"),
+                       {{QStringLiteral("order_status"), w.lineStatus()}}});
+    if (change == data::StatusChange::Failed)
+        return w.failWith(m_connection.lastError());
+    if (change != data::StatusChange::Changed) {
+        w.outcome.result = ShipResult::Failed;
+        w.outcome.message = failedText(QSqlError(QStringLiteral("the new order changed while it was written")));
+        return Step::Done;
+    }
+    return Step::Next;
+}
+
+OrderWriting::Step OrderWriting::emptyCart(Writing &w)
+{
+    auto r = w.run(QStringLiteral("DELETE FROM jos_qel_shoppingcart WHERE user_id = :user"),
+                   {{QStringLiteral("user"), w.request.userId}});
+    if (!r.ok)
+        return w.fail(r);
+    return Step::Next;
 }
 
 void OrderWriting::resolveCommit(ShipOutcome &outcome)

@@ -92,7 +92,31 @@ public:
 
 private:
     enum class Attempt { Done, Retry };
+    /// How a step of one attempt ended: go on with the next, or stop.
+    enum class Step { Next, Done, Retry };
+    struct Writing;
+
+    /// One unit of work: the steps below in their order, then the commit.
     Attempt attempt(const OrderRequest &request, ShipOutcome &outcome);
+    Step checkReferenceIsUnique(Writing &w);
+    Step lockDeliveryAddress(Writing &w);
+    Step lockCart(Writing &w);
+    Step checkCartIsAsShown(Writing &w);
+    Step checkCartIsWritable(Writing &w);
+    Step lockProductRows(Writing &w);
+    Step testStockOnLockedRows(Writing &w);
+    Step readSender(Writing &w);
+    Step moveStock(Writing &w);
+    Step insertHeader(Writing &w);
+    Step readOrderNumber(Writing &w);
+    Step fillHeader(Writing &w);
+    Step insertLines(Writing &w);
+    Step writeTotals(Writing &w);
+    Step insertHistory(Writing &w);
+    Step insertOrderAddresses(Writing &w);
+    Step removeOneTimeAddress(Writing &w);
+    Step setFinalStatus(Writing &w);
+    Step emptyCart(Writing &w);
     void resolveCommit(ShipOutcome &outcome);
 
     data::Connection &m_connection;
