@@ -8,9 +8,9 @@
 #include "orders/AddressesFrame.h"
 #include "orders/CheckOutFrame.h"
 #include "orders/OrdersFrame.h"
-#include "orders/QuickListsFrame.h"
+#include "shop/QuickListsFrame.h"
 #include "orders/ShipReservationFrame.h"
-#include "orders/ShoppingCartFrame.h"
+#include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "ui/common/QelFrame.h"
 

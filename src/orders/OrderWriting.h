@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 
 #include <QDateTime>
 #include <QList>

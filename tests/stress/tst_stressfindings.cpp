@@ -5,10 +5,10 @@
 #include "orders/OrderWriting.h"
 
 #include "data/Connection.h"
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 #include "orders/OrderActions.h"
 #include "orders/ShipReservationLogic.h"
-#include "orders/ShopLogic.h"
+#include "shop/ShopLogic.h"
 #include "orders/OrderFixture.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"

@@ -10,13 +10,13 @@
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 #include "orders/OrderListModels.h"
 #include "orders/OrderWriting.h"
 #include "orders/OrdersFrame.h"
-#include "orders/SelectionDelegate.h"
-#include "orders/SelectionModel.h"
-#include "orders/ShoppingCartFrame.h"
+#include "shop/SelectionDelegate.h"
+#include "shop/SelectionModel.h"
+#include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 
 #include <QAbstractButton>

@@ -3,9 +3,9 @@
 #include "app/ConnectionStep.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 #include "orders/OrderWriting.h"
-#include "orders/ShopLogic.h"
+#include "shop/ShopLogic.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/StartUp.h"
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 
 #include <QTableView>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "orders/QuickListsFrame.h"
+#include "shop/QuickListsFrame.h"
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/MainData.h"
-#include "orders/QuickListDialogs.h"
-#include "orders/QuickListLogic.h"
+#include "shop/QuickListDialogs.h"
+#include "shop/QuickListLogic.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"

@@ -1,6 +1,6 @@
-#include "orders/SelectionDelegate.h"
+#include "shop/SelectionDelegate.h"
 
-#include "orders/SelectionModel.h"
+#include "shop/SelectionModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

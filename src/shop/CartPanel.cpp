@@ -1,9 +1,9 @@
-#include "orders/CartPanel.h"
+#include "shop/CartPanel.h"
 
 #include "app/MainForm.h"
 #include "data/MainData.h"
-#include "orders/CartLinesModel.h"
-#include "orders/InsufficientStockDialog.h"
+#include "shop/CartLinesModel.h"
+#include "shop/InsufficientStockDialog.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/ThemeRule.h"

@@ -1,8 +1,8 @@
-#include "orders/InsufficientStockDialog.h"
+#include "shop/InsufficientStockDialog.h"
 
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"

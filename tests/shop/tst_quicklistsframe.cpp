@@ -1,9 +1,9 @@
-#include "orders/QuickListsFrame.h"
+#include "shop/QuickListsFrame.h"
 
-#include "orders/CartPanel.h"
-#include "orders/QuickListDialogs.h"
-#include "orders/QuickListLogic.h"
-#include "orders/ShoppingCartFrame.h"
+#include "shop/CartPanel.h"
+#include "shop/QuickListDialogs.h"
+#include "shop/QuickListLogic.h"
+#include "shop/ShoppingCartFrame.h"
 #include "ui/common/CurrentTheme.h"
 
 #include "CartFixture.h"

@@ -1,4 +1,4 @@
-#include "orders/ProductSheet.h"
+#include "shop/ProductSheet.h"
 
 #include "app/MainForm.h"
 #include "data/Connection.h"

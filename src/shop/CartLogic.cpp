@@ -1,4 +1,4 @@
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 
 #include "app/StartUp.h"
 #include "data/Connection.h"

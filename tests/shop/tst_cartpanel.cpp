@@ -1,6 +1,6 @@
-#include "orders/CartPanel.h"
+#include "shop/CartPanel.h"
 
-#include "orders/CartLinesModel.h"
+#include "shop/CartLinesModel.h"
 #include "ui/common/CurrentTheme.h"
 
 #include "CartFixture.h"

@@ -1,10 +1,10 @@
-#include "orders/ShoppingCartFrame.h"
+#include "shop/ShoppingCartFrame.h"
 
 #include "app/ConnectionStep.h"
 #include "data/PictureCache.h"
-#include "orders/CartPanel.h"
-#include "orders/SelectionDelegate.h"
-#include "orders/SelectionModel.h"
+#include "shop/CartPanel.h"
+#include "shop/SelectionDelegate.h"
+#include "shop/SelectionModel.h"
 
 #include "ShopFixture.h"
 

@@ -1,9 +1,9 @@
-#include "orders/QuickListDialogs.h"
+#include "shop/QuickListDialogs.h"
 
 #include "data/DataError.h"
 #include "data/MainData.h"
-#include "orders/QuickListLogic.h"
-#include "orders/QuickListsFrame.h"
+#include "shop/QuickListLogic.h"
+#include "shop/QuickListsFrame.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"

@@ -1,4 +1,4 @@
-#include "orders/CartLogic.h"
+#include "shop/CartLogic.h"
 
 #include "admin/UserAccount.h"
 #include "app/StartUp.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/ShopLogic.h"
+#include "shop/ShopLogic.h"
 #include "ui/common/QelFrame.h"
 
 #include <QString>

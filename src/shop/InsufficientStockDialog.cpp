@@ -1,4 +1,4 @@
-#include "orders/InsufficientStockDialog.h"
+#include "shop/InsufficientStockDialog.h"
 
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"

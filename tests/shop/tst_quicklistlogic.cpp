@@ -1,4 +1,4 @@
-#include "orders/QuickListLogic.h"
+#include "shop/QuickListLogic.h"
 
 #include "CartFixture.h"
 

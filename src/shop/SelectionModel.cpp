@@ -1,4 +1,4 @@
-#include "orders/SelectionModel.h"
+#include "shop/SelectionModel.h"
 
 #include "data/DataError.h"
 #include "data/Dataset.h"

@@ -1,4 +1,4 @@
-#include "orders/ShopLogic.h"
+#include "shop/ShopLogic.h"
 
 #include "data/Connection.h"
 #include "data/DataError.h"

@@ -1,4 +1,4 @@
-#include "orders/CartLinesModel.h"
+#include "shop/CartLinesModel.h"
 
 #include "data/Dataset.h"
 

@@ -1,8 +1,8 @@
-#include "orders/SelectionModel.h"
+#include "shop/SelectionModel.h"
 
 #include "data/Dataset.h"
 #include "data/PictureCache.h"
-#include "orders/ShopLogic.h"
+#include "shop/ShopLogic.h"
 
 #include "ShopFixture.h"
 
