@@ -1,6 +1,8 @@
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "support/DatabaseUser.h"
+#include "support/StallingRelay.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
@@ -93,6 +95,66 @@ private slots:
         QCOMPARE(ours + 1, (after.questions - before.questions) + (after.prepare - before.prepare));
         QCOMPARE(ours, 3 + 8 + 1 + 2);  // prepares, executes, plain text, begin and commit
         QCOMPARE(c.preparedCount(), 2);
+    }
+
+    void countedRoundTripsAreTheRequestsOnTheWire_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("firstRun");
+
+        // On the compressed link the client library cannot send a prepare
+        // together with its first execution: a text's first run is two requests.
+        QTest::newRow("plain read") << QStringLiteral("SELECT country_name FROM jos_country") << QVariantMap()
+                                    << int(StatementKind::Read) << 1;
+        QTest::newRow("read") << QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = :id")
+                              << QVariantMap{{QStringLiteral("id"), 1}} << int(StatementKind::Read) << 2;
+        QTest::newRow("a value used twice")
+            << QStringLiteral("SELECT :a + :b + :a") << QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}
+            << int(StatementKind::Read) << 2;
+        QTest::newRow("write") << QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)")
+                               << QVariantMap{{QStringLiteral("n"), QStringLiteral("Peru")}}
+                               << int(StatementKind::Write) << 2;
+        QTest::newRow("procedure") << QStringLiteral("CALL TransferToBoutique(:sku)")
+                                   << QVariantMap{{QStringLiteral("sku"), QStringLiteral("A-1")}}
+                                   << int(StatementKind::Write) << 2;
+    }
+
+    void countedRoundTripsAreTheRequestsOnTheWire()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, values);
+        QFETCH(int, kind);
+        QFETCH(int, firstRun);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 1}, {"country_name", QStringLiteral("Chile")}});
+        testing::DatabaseUser user(tdb);
+        QCOMPARE(user.error(), QString());
+        testing::StallingRelay relay(testing::TestDatabase::port());
+        QVERIFY(relay.port() > 0);
+        Connection c;
+        data::ConnectionParams params;
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = relay.port();
+        params.user = user.name();
+        params.password = user.password();
+        params.database = tdb.name();
+        c.setParams(params);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+
+        // The benchmark holds the program's own count against its limits:
+        // it must be what went over the link, and a text once prepared
+        // runs again in a single request.
+        for (int run = 1; run <= 2; ++run) {
+            const qint64 requests = relay.requests();
+            const qint64 counted = c.statementCount();
+            const auto r = c.run(sql, values, StatementKind(kind));
+            QVERIFY2(r.ok, qPrintable(r.error.text()));
+            QCOMPARE(c.statementCount() - counted, relay.requests() - requests);
+            QCOMPARE(relay.requests() - requests, run == 1 ? firstRun : 1);
+        }
     }
 
     void nestedReadsOfTheSameTextKeepTheirRows()

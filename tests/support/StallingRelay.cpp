@@ -45,6 +45,11 @@ int connectToServer(int port)
 
 } // namespace
 
+StallingRelay::StallingRelay(int serverPort)
+    : StallingRelay(serverPort, QByteArray(), Action::BeforeForwarding)
+{
+}
+
 StallingRelay::StallingRelay(int serverPort, QByteArray marker, Action action,
                              std::function<void()> beforeForwarding)
     : m_serverPort(serverPort)
@@ -114,6 +119,7 @@ void StallingRelay::pump(int client)
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char buffer[65536];
     bool done = false;
+    bool serverSpoke = true;  // the greeting
     while (!done && !m_stopping) {
         pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0)
@@ -125,8 +131,12 @@ void StallingRelay::pump(int client)
             if (n <= 0)
                 break;
             const QByteArray chunk(buffer, n);
+            if (serverSpoke)
+                ++m_requests;
+            serverSpoke = false;
             bool expected = false;
-            if (chunk.contains(m_marker) && m_triggered.compare_exchange_strong(expected, true)) {
+            if (!m_marker.isEmpty() && chunk.contains(m_marker)
+                && m_triggered.compare_exchange_strong(expected, true)) {
                 if (m_action == Action::BeforeForwarding) {
                     if (m_beforeForwarding)
                         m_beforeForwarding();
@@ -144,6 +154,7 @@ void StallingRelay::pump(int client)
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
+            serverSpoke = true;
             if (n <= 0 || !sendAll(client, buffer, size_t(n)))
                 done = true;
         }

@@ -17,12 +17,18 @@ namespace testing {
 ///    server's session), then passes the packet on;
 ///  - DropReply: passes the packet on, waits for the server's reply and
 ///    closes both ends without handing the reply to the client.
-/// Later connections (reconnects) are passed on untouched.
+/// Later connections (reconnects) are passed on untouched. Without a marker
+/// it only passes everything on.
+///
+/// It counts the client's requests: every time the client speaks after the
+/// server did, which is a round trip however many commands the client packs
+/// into its turn.
 class StallingRelay
 {
 public:
     enum class Action { BeforeForwarding, DropReply };
 
+    explicit StallingRelay(int serverPort);
     StallingRelay(int serverPort, QByteArray marker, Action action,
                   std::function<void()> beforeForwarding = {});
     ~StallingRelay();
@@ -33,6 +39,8 @@ public:
     int port() const { return m_port; }
     /// True once the marker was met and the action taken.
     bool triggered() const { return m_triggered; }
+    /// Requests the clients made so far (their turns after the server's).
+    qint64 requests() const { return m_requests; }
 
 private:
     void acceptLoop();
@@ -48,6 +56,7 @@ private:
     int m_wakeWrite = -1;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_triggered{false};
+    std::atomic<qint64> m_requests{0};
     std::thread m_acceptor;
     std::vector<std::thread> m_pumps;
 };
