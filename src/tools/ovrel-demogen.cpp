@@ -1621,8 +1621,13 @@ private:
                     const Sku &s = m_skus.at(m_rows.at(line.row - 1).sku);
                     if (!itemKinds().at(s.kind).serials && serialsWritten)
                         continue;
-                    for (int k = 1; k <= std::min(line.quantity, 6); ++k)
-                        serials.row({t(s.code), n(k), t(QStringLiteral("SN") + rng.digits(10)), t(o.reference)});
+                    for (int k = 1; k <= std::min(line.quantity, 6); ++k) {
+                        QString serial = QStringLiteral("SN") + rng.digits(10);
+                        // The very first piece fills the column, so the delivery note shows its longest barcode.
+                        if (!serialsWritten && k == 1)
+                            serial += QStringLiteral("-LOT0001");
+                        serials.row({t(s.code), n(k), t(serial), t(o.reference)});
+                    }
                     serialsWritten = true;
                 }
             }
