@@ -6,7 +6,10 @@
 
 #include <QtTest>
 
+#include <QSemaphore>
+
 #include <memory>
+#include <thread>
 
 using catalogue::ListScope;
 using catalogue::ProductList;
@@ -361,6 +364,33 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price")), 0);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref")), 0);
         QVERIFY(!f.md->MyConnection->inTransaction());
+    }
+
+    void createAndPublishRace()
+    {
+        Fixture f;
+        QVERIFY(f.setUp());
+        const int source = f.addProduct(QStringLiteral("ZZ-1"), QStringLiteral("Crate"), 1);
+        // The other workstation has made the region row but not yet committed.
+        QSemaphore inserted;
+        std::thread other([&f, &inserted] {
+            testing::withOwnConnection(*f.tdb, QStringLiteral("race"), [&inserted](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("START TRANSACTION"));
+                q.exec(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = 'ZZ-1' FOR UPDATE"));
+                q.exec(QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, product_publish) "
+                                      "VALUES ('ZZ-1', 2, 'Y')"));
+                inserted.release();
+                QThread::msleep(600);
+                q.exec(QStringLiteral("COMMIT"));
+            });
+        });
+        inserted.acquire();
+        ProductsLogic logic(*f.md);
+        const auto result = logic.createAndPublish(QStringLiteral("ZZ-1"), source, 2);
+        other.join();
+        QCOMPARE(result.message, catalogue::createdMeanwhileText());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_sku = 'ZZ-1' AND country_id = 2")), 1);
     }
 
     void transferToBoutique()
