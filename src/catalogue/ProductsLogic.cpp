@@ -47,7 +47,7 @@ QStringList scopeParts(const ListScope &scope, ProductList list, QVariantMap &va
         values.insert(QStringLiteral("customerRegion"), scope.customerRegion);
     }
     if (scope.limited)
-        parts << column(list, QStringLiteral("product_publish")) + QStringLiteral(" = 'Y'");
+        parts << column(list, QStringLiteral("product_publish")) + QStringLiteral(" = BINARY 'Y'");
     if (scope.limited || !scope.showInactive)
         parts << column(list, QStringLiteral("active")) + QStringLiteral(" = 1");
     return parts;

@@ -207,13 +207,13 @@ QString ShopLogic::standardSelectionSql()
 {
     // userselection keeps its own name: the cart narrows by
     // "userselection.quantity <> 0". One row per product, with its category
-    // links and its active flag, so the category tree is counted from the
-    // rows instead of a second pass over the links. Only active rows: the
-    // rest could be picked but never added, and the counts leave them out too.
+    // links, so the category tree is counted from the rows instead of a
+    // second pass over the links. Only active rows: the rest could be picked
+    // but never added, and the counts leave them out too.
     return QStringLiteral(
         "SELECT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
         "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit, "
-        "p.active, GROUP_CONCAT(x.category_id) AS category_ids "
+        "GROUP_CONCAT(x.category_id) AS category_ids "
         "FROM jos_vm_product p "
         "JOIN userselection ON userselection.sku = p.product_sku "
         "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
@@ -226,14 +226,11 @@ QString ShopLogic::standardSelectionSql()
 std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock)
 {
     const int links = selection.fieldIndex(QStringLiteral("category_ids"));
-    const int active = selection.fieldIndex(QStringLiteral("active"));
     const int stock = selection.fieldIndex(QStringLiteral("product_in_stock"));
-    if (links < 0 || active < 0 || stock < 0)
+    if (links < 0 || stock < 0)
         return std::nullopt;
     QHash<int, qint64> counts;
     for (int row = 0; row < selection.rowCount(); ++row) {
-        if (selection.value(row, active).toInt() != 1)
-            continue;
         if (onlyInStock && selection.value(row, stock).toLongLong() <= 0)
             continue;
         // "12,40,40": one count per link, as the statement counts them.

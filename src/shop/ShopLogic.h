@@ -107,7 +107,7 @@ QList<CategoryNode> buildCategoryTree(const QList<CategoryRow> &categories, cons
 enum class AddOutcome { Added, Failed, Unknown };
 
 /// Products per category counted from the rows the selection dataset holds
-/// (each row carries its category links and whether it is active), as the
+/// (each row carries its category links; the selection holds active rows only), as the
 /// count statement gives them while the rows are the region's whole
 /// selection under its first filter. No value when the rows lack the links.
 std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock);

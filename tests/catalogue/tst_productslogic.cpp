@@ -110,7 +110,7 @@ private slots:
 
         const QString admin = QStringLiteral("Shop Administrator");
         const QString shopper = QStringLiteral("Shopper");
-        const QStringList allActive = {"AB-100", "CD-200", "EF-300", "O'NEIL"};
+        const QStringList allActive = {"AB-100", "CD-200", "EF-300", "IJ-500", "O'NEIL"};
         QTest::newRow("staff, two blanks between words") << admin << 0 << "0" << false << "red  apple"
                                                          << QStringList{"AB-100"};
         QTest::newRow("staff, blanks only") << admin << 0 << "0" << false << "   " << allActive;
@@ -154,6 +154,8 @@ private slots:
         f.addProduct(QStringLiteral("O'NEIL"), QStringLiteral("Pat's box"), 1);
         f.addProduct(QStringLiteral("EF-300"), QStringLiteral("Red pear"), 1, QStringLiteral("N"));
         f.addProduct(QStringLiteral("GH-400"), QStringLiteral("Old red apple"), 1, QStringLiteral("Y"), false);
+        // Flags compare by their letter: a lower-case 'y' is not published.
+        f.addProduct(QStringLiteral("IJ-500"), QStringLiteral("Plum"), 1, QStringLiteral("y"));
 
         ListScope scope = ListScope::forUser(role, home, more, QString());
         const ProductList list = category ? ProductList::Category : ProductList::All;

@@ -194,12 +194,12 @@ QString withSkus(QString sql, QStringList &skus, RawClient &raw)
     return sql;
 }
 
-/// The shop's selection as it reads without the category links and active
-/// flag the program reads with it (to count the tree from its rows): the
+/// The shop's selection as it reads without the category links the program
+/// reads with it (to count the tree from its rows): the
 /// plain statement a screen of cards needs.
 QString plainSelection(QString sql)
 {
-    const QString links = QStringLiteral(", p.active, GROUP_CONCAT(x.category_id) AS category_ids");
+    const QString links = QStringLiteral(", GROUP_CONCAT(x.category_id) AS category_ids");
     if (!sql.contains(links))
         return sql;
     sql.remove(links);
