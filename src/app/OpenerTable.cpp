@@ -13,6 +13,7 @@
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
 #include "reports/ExternalProductsFrame.h"
+#include "reports/SpecialTablesFrame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -136,6 +137,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
     put(t, QStringLiteral("Externalproductsreport1"),
         [](QWidget *page) { return new reports::TfrmExternalProductsreport(page); });
+    put(t, QStringLiteral("SKUconversionlist1"), [](QWidget *page) { return new reports::TfrmSKUConversion(page); });
 }
 
 QList<ScreenOpener> builtIn()
