@@ -712,6 +712,7 @@ public:
         writeRequests();
         writeStockLogs();
         writeOutsideSuppliers();
+        writeSpecialTables();
         writeQuicklists();
         m_out << "COMMIT;\n";
     }
@@ -1761,13 +1762,54 @@ private:
                     {QStringLiteral("product_sku"), QStringLiteral("external_sku"), QStringLiteral("product_name"),
                      QStringLiteral("email"), QStringLiteral("emailcc"), QStringLiteral("export"),
                      QStringLiteral("sftp"), QStringLiteral("frequentie"), QStringLiteral("vrijveld1")});
+        // Two suppliers: a print partner by e-mail, a printing house by sFTP.
+        int outside = 0;
         for (const Sku &s : m_skus) {
             if (!itemKinds().at(s.kind).outside)
                 continue;
-            ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
-                     t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
-                     t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            if (outside++ % 2 == 0)
+                ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
+                         t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
+                         t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            else
+                ins.row({t(s.code), t(QStringLiteral("DH-") + s.code.mid(2)), t(s.name), t(QString()), t(QString()),
+                         t(QStringLiteral("C")), t(QStringLiteral("drukhuis-sftp")), t(QStringLiteral("8")),
+                         t(QStringLiteral("batch"))});
         }
+    }
+
+    void writeSpecialTables()
+    {
+        section("Tables of the outside warehouse process: SKU conversions, order types, composites");
+        Inserts conversions(m_out, QStringLiteral("jos_qel_skuconversie"),
+                            {QStringLiteral("OrigSKU"), QStringLiteral("NewSKU"), QStringLiteral("Shipper")});
+        for (int i = 0; i < std::min<int>(6, int(m_skus.size())); ++i)
+            conversions.row({t(m_skus.at(i).code), t(QStringLiteral("WX-") + m_skus.at(i).code.mid(2)),
+                             t(i % 2 ? QStringLiteral("DPD") : QStringLiteral("BPOST"))});
+        conversions.row({t(QStringLiteral("DISCONTINUED")), t(QString()), t(QString())});
+        conversions.flush();
+
+        // Order types of the first two regions; the button colours are Windows values.
+        Inserts types(m_out, QStringLiteral("jos_qel_ewswardex"),
+                      {QStringLiteral("product_sku"), QStringLiteral("wardex_sku"), QStringLiteral("shopurl"),
+                       QStringLiteral("reply"), QStringLiteral("emailknopkleur")});
+        const QStringList orderTypes = {QStringLiteral("BE-OVREL"), QStringLiteral("BE-TQ"), QStringLiteral("BE-MIX"),
+                                        QStringLiteral("SCH-OVREL"), QStringLiteral("SCH-TQ"), QStringLiteral("SCH-MIX")};
+        for (int i = 0; i < orderTypes.size(); ++i)
+            types.row({t(orderTypes.at(i)), t(QStringLiteral("OT") + n(i + 1)),
+                       t(QStringLiteral("https://shop.kesto.example/") + orderTypes.at(i).toLower()),
+                       t(QStringLiteral("service@kesto.example")), i % 3 == 0 ? n(255) : (i % 3 == 1 ? n(8388608) : nul())});
+        types.flush();
+
+        // Composites: a welcome pack and a fair kit, each from a few articles.
+        if (m_skus.size() < 8)
+            return;
+        Inserts bom(m_out, QStringLiteral("jos_qel_bom"),
+                    {QStringLiteral("BOMSKU"), QStringLiteral("SKU"), QStringLiteral("COUNT")});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(1).code), n(2)});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(2).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(4).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(5).code), n(3)});
     }
 
     void writeQuicklists()
