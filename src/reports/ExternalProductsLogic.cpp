@@ -64,8 +64,9 @@ QList<SentLine> readSentLines(data::Connection &connection, const SupplierAccoun
                        " AND h.email = :email AND h.sftp = :sftp"),
         {{QStringLiteral("begin"), dayStart(from)},
          {QStringLiteral("end"), dayStart(until.addDays(1))},
-         {QStringLiteral("email"), account.email},
-         {QStringLiteral("sftp"), account.sftp}});
+         // An empty half is an empty text, never NULL.
+         {QStringLiteral("email"), account.email.isNull() ? QStringLiteral("") : account.email},
+         {QStringLiteral("sftp"), account.sftp.isNull() ? QStringLiteral("") : account.sftp}});
     if (!r)
         throw data::DataError(QStringLiteral("dbVerstuurd"), r.error.text(), r.error);
     while (r.query.next()) {

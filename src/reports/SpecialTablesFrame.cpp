@@ -1,8 +1,9 @@
 #include "reports/SpecialTablesFrame.h"
 
-Dataset.h"/Dataset.h"
-Dataset.h"/DatasetModel.h"
-Dataset.h"/MainData.h"
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "reports/SpecialTablesLogic.h"
 #include "ui/common/LimitedEditors.h"

@@ -108,7 +108,7 @@ void storeLogo(data::Connection &connection, const QString &sku, const QByteArra
 
 QByteArray readLogo(data::Connection &connection, const QString &sku)
 {
-    const data::StatementResult r = connection.run(
+    data::StatementResult r = connection.run(
         QStringLiteral("SELECT confirmationimage FROM jos_qel_ewswardex WHERE product_sku = :sku"),
         {{QStringLiteral("sku"), sku}});
     if (!r)

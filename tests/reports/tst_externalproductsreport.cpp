@@ -70,7 +70,7 @@ struct ReportFixture {
         });
         supplier(QStringLiteral("A-1"), QStringLiteral("EXT-A1"), QStringLiteral("ab@x.be"), QStringLiteral("c"));
         supplier(QStringLiteral("B-1"), QStringLiteral("EXT-B1"), QStringLiteral("ab@x.b"), QStringLiteral("ec"));
-        supplier(QStringLiteral("F-1"), QStringLiteral("EXT-F1"), QString(), QStringLiteral("ftp-user"));
+        supplier(QStringLiteral("F-1"), QStringLiteral("EXT-F1"), QStringLiteral(""), QStringLiteral("ftp-user"));
         supplier(QStringLiteral("N-1"), QStringLiteral("EXT-N1"), QStringLiteral("n@x.be"), QVariant());
         return true;
     }
@@ -223,7 +223,7 @@ void TestExternalProductsReport::periodAndStatusSelectTheLines()
     const int last = m->rowCount() - 1;
     const QString sku = m->index(last, SentLinesModel::ProductSku).data().toString();
     QVERIFY(!sku.isEmpty());
-    QCOMPARE(m->index(last, SentLinesModel::ThirdPartySku).data().toString(), QStringLiteral("EXT-") + sku);
+    QCOMPARE(m->index(last, SentLinesModel::ThirdPartySku).data().toString(), QStringLiteral("EXT-") + QString(sku).remove(QLatin1Char('-')));
     QCOMPARE(m->index(last, SentLinesModel::ProductName).data().toString(), sku + QStringLiteral(" line"));
     QCOMPARE(m->index(last, SentLinesModel::Quantity).data().toInt(), 2);
     QVERIFY(m->index(last, SentLinesModel::OrderDate).data().toDateTime().isValid());
