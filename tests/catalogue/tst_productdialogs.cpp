@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using catalogue::RegionEntry;
@@ -168,6 +169,55 @@ private slots:
         QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_name FROM jos_vm_product")).toString(),
                  QStringLiteral("Green pear"));
         QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_price FROM jos_vm_product_price")).toDouble(), 4.25);
+    }
+
+    void pictureRowWhenTheEditorOpens_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("store");
+        QTest::addColumn<QByteArray>("existing");  // null: no picture row
+        QTest::addColumn<QString>("stored");       // "none", "empty", "placeholder" or "kept"
+
+        QTest::newRow("new product, plain edition") << true << false << false << QByteArray() << "empty";
+        QTest::newRow("new product, other placeholder") << true << true << false << QByteArray() << "placeholder";
+        QTest::newRow("new product with its picture") << true << false << true << QByteArray("OWN") << "kept";
+        QTest::newRow("edit, placeholder stored") << false << false << true << QByteArray() << "placeholder";
+        QTest::newRow("edit, other placeholder only shown") << false << true << false << QByteArray() << "none";
+        QTest::newRow("edit, plain edition") << false << false << false << QByteArray() << "none";
+    }
+
+    void pictureRowWhenTheEditorOpens()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(bool, alt);
+        QFETCH(bool, store);
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, stored);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addProduct(QStringLiteral("SKU-1"), 1);
+        if (!existing.isNull())
+            f.tdb->exec(QStringLiteral("INSERT INTO jos_qel_pictures (sku, picture) VALUES ('SKU-1', ?)"), {existing});
+        catalogue::ProductEditSession session = editSession(*f.connection);
+        session.altNoProductPicture = alt;
+        session.storeNoProductPicture = store;
+        catalogue::TdlgProductEdit dialog(session, QStringLiteral("SKU-1"), isNew);
+        QVERIFY(dialog.prepare());
+
+        QSqlQuery q(f.tdb->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = 'SKU-1'")));
+        QString got = QStringLiteral("none");
+        if (q.next()) {
+            const QByteArray picture = q.value(0).toByteArray();
+            if (picture.isEmpty())
+                got = QStringLiteral("empty");
+            else if (picture == existing)
+                got = QStringLiteral("kept");
+            else if (QImage::fromData(picture).size() == session.noProductAlt.size())
+                got = QStringLiteral("placeholder");
+        }
+        QCOMPARE(got, stored);
     }
 
     void editorLoadsAPictureAtOnce()
