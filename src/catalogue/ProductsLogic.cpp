@@ -85,6 +85,18 @@ ListScope ListScope::forUser(const QString &role, int homeRegion, const QString 
     return scope;
 }
 
+ProductsRights ProductsRights::forRole(const QString &role)
+{
+    ProductsRights rights;
+    rights.limited = isLimitedRole(role);
+    rights.activation = !rights.limited;
+    rights.edit = !rights.limited && role != QLatin1String("Warehouse Admin");
+    rights.rename = role == QLatin1String("Shop Administrator") || role == QLatin1String("Kesto Management");
+    rights.newProduct = rights.rename || role == QLatin1String("Manager") || role == QLatin1String("Kesto Employee");
+    rights.hidePriceAndStock = role == QLatin1String("Shopper NoStock");
+    return rights;
+}
+
 bool isLimitedRole(const QString &role)
 {
     const QString trimmed = role.trimmed();
@@ -152,8 +164,11 @@ data::Dataset *ProductsLogic::listDataset(ProductList list) const
 void ProductsLogic::applyFilter(ProductList list, const ListFilter &filter)
 {
     data::Dataset *dataset = listDataset(list);
+    // An open list re-reads on the new filter: one statement, not two.
+    const bool open = dataset->isOpen();
     dataset->setFilter(filter.condition, filter.values);
-    dataset->requery();
+    if (!open)
+        dataset->open();
 }
 
 QList<StatusRegion> ProductsLogic::statusRegions(const RegionListFilter &regions, int customerRegion)

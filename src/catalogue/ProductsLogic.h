@@ -42,6 +42,18 @@ struct ListScope {
                              const QString &viewCountry);
 };
 
+/// What a role gets on the products tab.
+struct ProductsRights {
+    bool limited = false;            ///< the read-only catalogue of published, active SKUs
+    bool activation = false;         ///< activate, deactivate and show inactive SKUs
+    bool edit = false;               ///< "Edit", "Change Reservations", publishing, the "InActive" column
+    bool rename = false;             ///< "Rename SKU"
+    bool newProduct = false;         ///< "New Product"
+    bool hidePriceAndStock = false;  ///< no "Price" row and no "AV Stock" column
+
+    static ProductsRights forRole(const QString &role);
+};
+
 /// Roles that get the read-only catalogue.
 bool isLimitedRole(const QString &role);
 
