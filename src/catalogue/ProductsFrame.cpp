@@ -455,6 +455,7 @@ void TfrmProducts::readFocused(bool withPicture)
 
     const QList<StatusRow> rows = m_logic->statusRows(sku, m_regions);
     m_statusModel->setRows(rows);
+    fillPublishedTable(rows);
 
     data::Dataset *full = m_md.dbFullProduct;
     full->setParam(QStringLiteral("sku"), sku);
@@ -478,6 +479,27 @@ void TfrmProducts::readFocused(bool withPicture)
         showPicture(sku);
     m_followedSku = sku;
     updateButtons();
+}
+
+void TfrmProducts::fillPublishedTable(const QList<StatusRow> &rows)
+{
+    data::Dataset *table = m_md.PublishedTable;
+    table->close();
+    table->open();
+    for (const StatusRow &r : rows) {
+        table->append();
+        table->setValue(QStringLiteral("CountryID"), r.countryId);
+        table->setValue(QStringLiteral("Check"), r.published);
+        table->setValue(QStringLiteral("CountryName"), r.countryName);
+        table->setValue(QStringLiteral("Stock"), r.stock);
+        table->setValue(QStringLiteral("Created"), r.exists && r.created.isValid() ? QVariant(r.created.startOfDay())
+                                                                                   : QVariant());
+        table->setValue(QStringLiteral("NoLongerUsed"), r.noLongerUsed);
+        table->setValue(QStringLiteral("ProductID"), r.exists ? QVariant(r.productId) : QVariant());
+        table->setValue(QStringLiteral("Reserved"), r.reserved);
+        table->setValue(QStringLiteral("TotalStock"), r.totalStock);
+        table->post();
+    }
 }
 
 void TfrmProducts::showDetails()

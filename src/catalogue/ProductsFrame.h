@@ -145,6 +145,8 @@ private:
     /// Reads the status rows and the SKU's rows; the picture too when asked.
     void readFocused(bool withPicture);
     void showPicture(const QString &sku);
+    /// The data module's status table, for whoever reads it after this tab.
+    void fillPublishedTable(const QList<StatusRow> &rows);
     void showDetails();
     /// The list's filter for the search text as it stands, applied now.
     void applySearch();
