@@ -289,8 +289,11 @@ void TfrmProducts::Initialize()
         }
         m_detailsModel->setFieldCaptions(freeCaptions, adminCaptions);
 
-        // The user's regions stay on the data module's region list.
-        m_md.dbCountry->setFilter(m_scope.regions.condition());
+        // The user's regions stay on the data module's region list (read
+        // again only when that changes them).
+        const QString regionCondition = m_scope.regions.condition();
+        if (m_md.dbCountry->filter() != regionCondition || !m_md.dbCountry->isOpen())
+            m_md.dbCountry->setFilter(regionCondition);
 
         showList(m_md.dbMiniProduct);
         m_logic->applyFilter(ProductList::All, openingFilter(m_scope));
@@ -337,7 +340,17 @@ void TfrmProducts::fillCategories()
 void TfrmProducts::buildStatusRegions()
 {
     const int customer = m_session.customerAdministration && m_session.region > 0 ? m_session.region : 0;
-    m_regions = m_logic->statusRegions(m_scope.regions, customer);
+    data::Dataset *countries = m_md.dbCountry;
+    if (customer == 0 && countries->isOpen()) {
+        // The region list as just filtered, in name order.
+        m_regions.clear();
+        const int id = countries->fieldIndex(QStringLiteral("country_id"));
+        const int name = countries->fieldIndex(QStringLiteral("country_name"));
+        for (int row = 0; row < countries->rowCount(); ++row)
+            m_regions.append({countries->value(row, id).toInt(), countries->value(row, name).toString()});
+    } else {
+        m_regions = m_logic->statusRegions(m_scope.regions, customer);
+    }
     QList<StatusRow> rows;
     for (const StatusRegion &region : std::as_const(m_regions)) {
         StatusRow row;
