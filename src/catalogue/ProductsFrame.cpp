@@ -91,7 +91,10 @@ void TfrmProducts::build()
     ProductView->setModel(m_listModel);
     ProductView->setColumnWidth(ProductListModel::SkuColumn, 145);
     ProductView->setColumnWidth(ProductListModel::NameColumn, 410);
-    ProductView->setColumnWidth(ProductListModel::InactiveColumn, 45);
+    ProductView->setColumnWidth(ProductListModel::InactiveColumn, 60);
+    // The name takes what the width leaves, so narrow screens need no scrolling.
+    ProductView->horizontalHeader()->setSectionResizeMode(ProductListModel::NameColumn, QHeaderView::Stretch);
+    ProductView->horizontalHeader()->setMinimumSectionSize(40);
     ProductView->setColumnHidden(ProductListModel::InactiveColumn, true);
 
     lblSearch = label(QStringLiteral("Search"), host, QStringLiteral("lblSearch"));
@@ -120,6 +123,7 @@ void TfrmProducts::build()
     GridView->setColumnWidth(PublishedStatusModel::RegionColumn, 150);
     GridView->setColumnWidth(PublishedStatusModel::StockColumn, 70);
     GridView->setColumnWidth(PublishedStatusModel::CreatedColumn, 95);
+    GridView->horizontalHeader()->setSectionResizeMode(PublishedStatusModel::RegionColumn, QHeaderView::Stretch);
     GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, true);
     GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, true);
     btnBoutique = button(QStringLiteral("Transfer to Boutique"), host, QStringLiteral("btnBoutique"));
@@ -227,10 +231,10 @@ void TfrmProducts::layOut()
     for (QPushButton *b : {btnEdit, btnNew, btnChangeSKU, btnReservations, btnNoLongerUsed, btnDeActivate})
         buttons->addWidget(b);
     buttons->addStretch();
+    buttons->addSpacing(130);  // the base frame's Back button sits at the bottom right
 
     auto *layout = new QVBoxLayout(Panel);
-    // The base frame's Back button sits at the bottom right, beside the buttons.
-    layout->setContentsMargins(8, 8, 130, 8);
+    layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(columns, 1);
     layout->addLayout(buttons);
 }
