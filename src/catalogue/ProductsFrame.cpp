@@ -470,27 +470,33 @@ void TfrmProducts::readFocused(bool withPicture)
     // has its rows too.
     const bool active = row >= 0 ? m_listModel->activeAt(row) : true;
 
-    const QList<StatusRow> rows = m_logic->statusRows(sku, m_regions);
+    QList<QHash<QString, QVariant>> skuRows;
+    const QList<StatusRow> rows = m_logic->statusRows(sku, m_regions, &skuRows);
     m_statusModel->setRows(rows);
     fillPublishedTable(rows);
 
-    data::Dataset *full = m_md.dbFullProduct;
-    full->setParam(QStringLiteral("sku"), sku);
-    full->setParam(QStringLiteral("active"), active);
-    full->requery();
+    // The dialogs' datasets are put on the SKU when one opens.
+    m_md.dbFullProduct->setParam(QStringLiteral("sku"), sku);
+    m_md.dbFullProduct->setParam(QStringLiteral("active"), active);
     m_md.dbPictures->setParam(QStringLiteral("sku"), sku);
+    m_fullProductSku.clear();
 
-    // The details show the SKU's row of the last region (by id) that has one.
+    // The details show the SKU's row of the last region (by id) shown that
+    // has one; a SKU of other regions only shows its first row.
     int lastRegion = 0;
-    int productId = 0;
+    m_detailProductId = 0;
     for (const StatusRow &r : rows) {
         if (r.exists && r.countryId > lastRegion && r.productId > 0) {
             lastRegion = r.countryId;
-            productId = r.productId;
+            m_detailProductId = r.productId;
         }
     }
-    if (productId > 0)
-        full->locate(QStringLiteral("product_id"), productId);
+    m_detailValues.clear();
+    for (const auto &values : std::as_const(skuRows)) {
+        if (m_detailValues.isEmpty() || values.value(QStringLiteral("product_id")).toInt() == m_detailProductId)
+            m_detailValues = values;
+    }
+    m_detailProductId = m_detailValues.value(QStringLiteral("product_id")).toInt();
     showDetails();
     if (withPicture)
         showPicture(sku);
@@ -521,15 +527,8 @@ void TfrmProducts::fillPublishedTable(const QList<StatusRow> &rows)
 
 void TfrmProducts::showDetails()
 {
-    data::Dataset *full = m_md.dbFullProduct;
-    QHash<QString, QVariant> values;
-    if (full->isOpen() && full->recNo() >= 0) {
-        const QStringList names = full->fieldNames();
-        for (const QString &name : names)
-            values.insert(name, full->value(name));
-    }
-    m_detailsModel->setValues(values);
-    ShortDescription->setPlainText(values.value(QStringLiteral("product_s_desc")).toString());
+    m_detailsModel->setValues(m_detailValues);
+    ShortDescription->setPlainText(m_detailValues.value(QStringLiteral("product_s_desc")).toString());
 }
 
 void TfrmProducts::showPicture(const QString &sku)
@@ -578,9 +577,7 @@ void TfrmProducts::GridViewCellClick(const QModelIndex &index)
             result = m_logic->setPublished(row.productId, !row.published);
         } else {
             // The source row: the one the details show, else any row of the SKU shown.
-            int source = m_md.dbFullProduct->isOpen() && m_md.dbFullProduct->recNo() >= 0
-                             ? m_md.dbFullProduct->value(QStringLiteral("product_id")).toInt()
-                             : 0;
+            int source = m_detailProductId;
             for (int i = 0; source <= 0 && i < m_statusModel->rowCount(); ++i) {
                 if (m_statusModel->row(i).exists)
                     source = m_statusModel->row(i).productId;
@@ -714,7 +711,14 @@ void TfrmProducts::positionForDialogs()
         readFocused(true);
     if (shownList() != m_md.dbMiniProduct && m_md.dbMiniProduct->isOpen())
         m_md.dbMiniProduct->locate(skuField, sku);
-    m_md.dbPictures->setParamAndRequery(QStringLiteral("sku"), sku);
+    data::Dataset *full = m_md.dbFullProduct;
+    if (m_fullProductSku != sku || !full->isOpen()) {
+        full->requery();  // its parameters were set when the SKU was followed
+        m_fullProductSku = sku;
+    }
+    if (m_detailProductId > 0)
+        full->locate(QStringLiteral("product_id"), m_detailProductId);
+    m_md.dbPictures->requery();
 }
 
 void TfrmProducts::btnEditClick()
@@ -766,9 +770,7 @@ void TfrmProducts::btnChangeSKUClick()
             return;
         }
         positionForDialogs();
-        const QString shortDescription = m_md.dbFullProduct->recNo() >= 0
-                                              ? m_md.dbFullProduct->value(QStringLiteral("product_s_desc")).toString()
-                                              : QString();
+        const QString shortDescription = m_detailValues.value(QStringLiteral("product_s_desc")).toString();
         const QString renamed = renameSku(sku, shortDescription);
         if (renamed.isEmpty())
             return;
@@ -848,10 +850,7 @@ void TfrmProducts::btnDeActivateClick()
 void TfrmProducts::btnBoutiqueClick()
 {
     guarded([this] {
-        data::Dataset *full = m_md.dbFullProduct;
-        QString sku = full->isOpen() && full->recNo() >= 0 ? full->value(skuField).toString() : QString();
-        if (sku.isEmpty())
-            sku = focusedSku();
+        const QString sku = m_detailValues.value(skuField, focusedSku()).toString();
         if (sku.isEmpty()) {
             tell(noProductSelectedText());
             return;

@@ -3,7 +3,9 @@
 #include "catalogue/ProductsLogic.h"
 #include "ui/common/QelFrame.h"
 
+#include <QHash>
 #include <QPixmap>
+#include <QVariant>
 #include <QString>
 
 #include <functional>
@@ -166,6 +168,11 @@ private:
     ListScope m_scope;
     QList<StatusRegion> m_regions;
     QString m_followedSku;
+    /// The SKU dbFullProduct was last read for; empty when it is to be read.
+    QString m_fullProductSku;
+    /// The row the details show (every column and its price) and its id.
+    QHash<QString, QVariant> m_detailValues;
+    int m_detailProductId = 0;
     bool m_initialized = false;
     bool m_syncing = false;
     ProductListModel *m_listModel = nullptr;

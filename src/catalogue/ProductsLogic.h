@@ -4,6 +4,7 @@
 #include "catalogue/RegionListFilter.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -104,8 +105,11 @@ public:
     /// customer's region alone.
     QList<StatusRegion> statusRegions(const RegionListFilter &regions, int customerRegion = 0);
 
-    /// The SKU's row in each region, read in one statement whatever its `active`.
-    QList<StatusRow> statusRows(const QString &sku, const QList<StatusRegion> &regions);
+    /// The SKU's row in each region, read in one statement whatever its
+    /// `active`; with `skuRows`, every row of the SKU too (all its columns
+    /// and its price), for the details.
+    QList<StatusRow> statusRows(const QString &sku, const QList<StatusRegion> &regions,
+                                QList<QHash<QString, QVariant>> *skuRows = nullptr);
 
     /// Applies a filter to the list it is for and re-reads it.
     void applyFilter(ProductList list, const ListFilter &filter);

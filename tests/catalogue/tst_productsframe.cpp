@@ -118,7 +118,7 @@ struct Fixture {
                                    {QStringLiteral("product_s_desc"), QStringLiteral("A red apple")}});
         linkFruit(ab, 1);
         addProduct(QStringLiteral("AB-100"), QStringLiteral("Red apple"), 3, QStringLiteral("N"), true,
-                   {{QStringLiteral("product_in_stock"), 1}});
+                   {{QStringLiteral("product_in_stock"), 1}, {QStringLiteral("Vrijveld2"), QStringLiteral("crimson")}});
         addProduct(QStringLiteral("CD-200"), QStringLiteral("Green apple"), 2);
         addProduct(QStringLiteral("EF-300"), QStringLiteral("Old apple"), 1, QStringLiteral("Y"), false);
         addProduct(QStringLiteral("GH-400"), QStringLiteral("Plum"), 1);
@@ -349,7 +349,7 @@ void TestProductsFrame::statusFollowsTheFocusedSku()
     QVERIFY(frame.Thumbnail->property("placeholderShown").toBool());
 
     // The details: the row of the last region by id (Canada); captions from the parameters.
-    QCOMPARE(f.md->dbFullProduct->value(QStringLiteral("country_id")).toInt(), 3);
+    QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("Vrijveld2")), QStringLiteral("crimson"));
     QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_price")), QStringLiteral("\u20AC 1,234.500"));
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("Vrijveld2")), QStringLiteral("Colour "));
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("Vrijveld3")), QString());
@@ -361,13 +361,17 @@ void TestProductsFrame::statusFollowsTheFocusedSku()
     // is followed once it rests.
     f.tdb->insert(QStringLiteral("jos_qel_pictures"), {{QStringLiteral("sku"), QStringLiteral("EF-300")},
                                                        {QStringLiteral("picture"), QByteArray("not a picture")}});
+    const qint64 before = f.md->MyConnection->statementCount();
+    const qint64 preparedBefore = f.md->MyConnection->preparedCount();
     frame.ProductView->setCurrentIndex(frame.listModel()->index(2, 0));
     QCOMPARE(frame.btnDeActivate->text(), QStringLiteral("Activate Product"));
     QVERIFY(frame.FollowTimer->isActive());
     QTRY_VERIFY(!frame.FollowTimer->isActive());
+    // One statement for the SKU's rows, one for its picture.
+    QCOMPARE(f.md->MyConnection->statementCount() - before - (f.md->MyConnection->preparedCount() - preparedBefore),
+             2);
     QCOMPARE(statusTexts(frame), (QStringList{"Austria:-/0/", "Belgium:Y/0/", "Canada:-/0/", "Denmark:-/0/"}));
     QVERIFY(frame.statusModel()->row(1).noLongerUsed);
-    QCOMPARE(f.md->dbFullProduct->rowCount(), 1);
     QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_sku")), QStringLiteral("EF-300"));
     QVERIFY(!frame.Thumbnail->property("placeholderShown").toBool());
 }
