@@ -123,6 +123,8 @@ void TfrmProducts::build()
     GridView->setColumnWidth(PublishedStatusModel::RegionColumn, 150);
     GridView->setColumnWidth(PublishedStatusModel::StockColumn, 70);
     GridView->setColumnWidth(PublishedStatusModel::CreatedColumn, 95);
+    GridView->setColumnWidth(PublishedStatusModel::ReservedColumn, 75);
+    GridView->setColumnWidth(PublishedStatusModel::TotalStockColumn, 80);
     GridView->horizontalHeader()->setSectionResizeMode(PublishedStatusModel::RegionColumn, QHeaderView::Stretch);
     GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, true);
     GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, true);
