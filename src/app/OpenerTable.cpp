@@ -1,6 +1,7 @@
 #include "app/OpenerTable.h"
 
 #include "admin/UsersFrame.h"
+#include "catalogue/ProductsFrame.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
 #include "data/DataError.h"
@@ -138,6 +139,25 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Externalproductsreport1"),
         [](QWidget *page) { return new reports::TfrmExternalProductsreport(page); });
     put(t, QStringLiteral("SKUconversionlist1"), [](QWidget *page) { return new reports::TfrmSKUConversion(page); });
+    // Products: the main window's region, edition switches and placeholder picture.
+    put(t, QStringLiteral("Products1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmProducts(page);
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            catalogue::ProductsSession s;
+            auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+            if (!form)
+                return s;
+            const EditionSettings &edition = form->edition();
+            s.region = form->Region();
+            s.customerAdministration = edition.CustomerAdministration;
+            s.perCustomerCatalogue = edition.PerCustomerCatalogue;
+            s.showReservedStock = edition.ShowReservedStock;
+            s.placeholder = edition.AltNoProductPicture && !edition.StoreNoProductPicture ? form->NoProductAlt()
+                                                                                           : form->NoProduct();
+            return s;
+        });
+        return frame;
+    });
 }
 
 QList<ScreenOpener> builtIn()
