@@ -45,19 +45,24 @@ public:
     }
 
     /// Adds the change to the stored stock, so that orders taken meanwhile
-    /// stay counted. Fails the unit when the region row is gone.
+    /// stay counted; a decrease that orders have made too large for the
+    /// stock left fails the unit, as does a region row that is gone.
     bool addToStock(int countryId, int change, const QString &region)
     {
         auto r = m_connection.run(
             QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + :change "
-                           "WHERE product_sku = :sku AND country_id = :region"),
+                           "WHERE product_sku = :sku AND country_id = :region "
+                           "AND (:increase OR product_in_stock + :change2 >= 0)"),
             {{QStringLiteral("change"), change}, {QStringLiteral("sku"), m_sku},
-             {QStringLiteral("region"), countryId}},
+             {QStringLiteral("region"), countryId}, {QStringLiteral("increase"), change >= 0},
+             {QStringLiteral("change2"), change}},
             data::StatementKind::Write);
         if (!r.ok)
             return false;
         if (r.query.numRowsAffected() < 1) {
-            m_refusal = QStringLiteral("The product %1 is no longer in %2; nothing was changed.").arg(m_sku, region);
+            m_refusal = QStringLiteral("The stock of %1 in %2 was changed meanwhile, or the product is no longer "
+                                       "there; nothing was changed. Please open the stock again.")
+                            .arg(m_sku, region);
             m_connection.failTransaction(QSqlError(m_refusal));
             return false;
         }

@@ -116,7 +116,8 @@ private slots:
     void readSplitsRowsByWhereTheStockLies();
     void apply_data();
     void apply();
-    void stockChangedMeanwhileStaysCounted();
+    void stockChangedMeanwhile_data();
+    void stockChangedMeanwhile();
     void regionRowGoneMeanwhileChangesNothing();
     void failedLogRowLeavesEveryStock();
 };
@@ -258,20 +259,38 @@ void TestStockReservationLogic::apply()
     QVERIFY(!f.connection->inTransaction());
 }
 
-void TestStockReservationLogic::stockChangedMeanwhileStaysCounted()
+void TestStockReservationLogic::stockChangedMeanwhile_data()
 {
+    QTest::addColumn<int>("taken");  // by an order on another workstation, from Belgium
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QList<int>>("stocksAfter");
+
+    QTest::newRow("3 taken: the move adds to what is left") << 3 << true << QList<int>{2, 25, 20};
+    QTest::newRow("8 taken: too few left for the move") << 8 << false << QList<int>{2, 20, 20};
+}
+
+void TestStockReservationLogic::stockChangedMeanwhile()
+{
+    QFETCH(int, taken);
+    QFETCH(bool, stored);
+    QFETCH(QList<int>, stocksAfter);
+
     SET_UP(f);
     StockReservationLogic logic(*f.connection);
     const StockRows rows = edited(logic.read(QStringLiteral("APPLE")), 5, 25, 20);
-    // An order on another workstation takes 3 from Belgium after the dialog opened.
-    testing::withOwnConnection(f.tdb, QStringLiteral("order"), [](QSqlDatabase &db) {
-        QSqlQuery(db).exec(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - 3 "
-                                          "WHERE product_sku = 'APPLE' AND country_id = 1"));
+    testing::withOwnConnection(f.tdb, QStringLiteral("order"), [taken](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - ? "
+                                 "WHERE product_sku = 'APPLE' AND country_id = 1"));
+        q.addBindValue(taken);
+        q.exec();
     });
-    QVERIFY(logic.apply(QStringLiteral("APPLE"), rows, Clerk, false).ok);
-    QCOMPARE(f.stocks(), (QList<int>{2, 25, 20}));
+    const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
+    QCOMPARE(result.ok, stored);
+    QCOMPARE(f.stocks(), stocksAfter);
     // The log keeps the values the dialog showed.
-    QCOMPARE(f.log(), (QStringList{QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")}));
+    const QStringList moved = {QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")};
+    QCOMPARE(f.log(), stored ? moved : QStringList());
 }
 
 void TestStockReservationLogic::regionRowGoneMeanwhileChangesNothing()
@@ -284,7 +303,7 @@ void TestStockReservationLogic::regionRowGoneMeanwhileChangesNothing()
     const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
     QVERIFY(!result.ok);
     QVERIFY2(result.message.contains(QLatin1String("Austria")), qPrintable(result.message));
-    QCOMPARE(f.stock(Belgium), 10);
+    QCOMPARE(f.stocks(), (QList<int>{10, 0, 20}));
     QVERIFY(f.log().isEmpty());
 }
 
