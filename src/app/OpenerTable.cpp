@@ -3,6 +3,7 @@
 #include "admin/UsersFrame.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
+#include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
@@ -55,6 +56,19 @@ const EditionSettings *editionOf(QWidget *page)
 {
     const auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
     return form ? &form->edition() : nullptr;
+}
+
+/// The edition of the program's main window, also for a page that is not
+/// on its tab yet.
+const EditionSettings *programEdition(QWidget *page)
+{
+    if (const EditionSettings *edition = editionOf(page))
+        return edition;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (const auto *form = qobject_cast<TMainForm *>(top))
+            return &form->edition();
+    }
+    return nullptr;
 }
 
 /// What the order list reads of the main window, read when it needs it.
@@ -133,6 +147,13 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
+    // Customers and region parameters.
+    put(t, QStringLiteral("CustomerDetails1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCustomer(page);
+        if (const EditionSettings *edition = programEdition(page))
+            frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
 }
 
 QList<ScreenOpener> builtIn()
