@@ -3,6 +3,7 @@
 #include "admin/UsersFrame.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
+#include "catalogue/CategoriesFrame.h"
 #include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
@@ -152,6 +153,26 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         auto *frame = new catalogue::TfrmCustomer(page);
         if (const EditionSettings *edition = programEdition(page))
             frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    // Categories per region: the selector as it stands when the tab opens.
+    put(t, QStringLiteral("Categories1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCategories(page);
+        catalogue::CategoriesSession session;
+        if (const EditionSettings *edition = programEdition(page)) {
+            session.perCustomerCatalogue = edition->PerCustomerCatalogue;
+            session.customerAdministration = edition->CustomerAdministration;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const auto *form = qobject_cast<TMainForm *>(top);
+            if (!form || !form->RegionSelected())
+                continue;
+            for (int i = 0; i < form->RegionSelected()->count(); ++i)
+                session.selectorEntries << form->RegionSelected()->itemText(i);
+            session.selectorText = form->RegionSelected()->currentText();
+            break;
+        }
+        frame->setSession(session);
         return frame;
     });
 }
