@@ -163,6 +163,7 @@ void TfrmCustomer::Initialize()
         CountryGrid->setItemDelegateForColumn(
             nameColumn, new RegionNameDelegate(m_md.dbCountry->columnWidth(QStringLiteral("country_name")), CountryGrid));
 
+        m_parameters->reloadPictures();
         if (m_customerAdministration) {
             btnAddCustomer->setEnabled(true);
             // The focused customer's parameters.

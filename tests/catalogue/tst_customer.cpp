@@ -336,10 +336,14 @@ void TestCustomer::pictureRowsLoadAndClear()
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("no picture");
     }
+    QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_qel_parameters SET Logo = ? WHERE ID = 3"), {pngBytes()}), QString());
     TfrmCustomer frame(*f.md);
     frame.show();
     frame.Initialize();
+    // The opening row shows its pictures at once.
+    QVERIFY(parameterCell(frame, QStringLiteral("Logo")).data(Qt::DecorationRole).isValid());
     QVERIFY(frame.focusRegion(7));
+    QVERIFY(!parameterCell(frame, QStringLiteral("Logo")).data(Qt::DecorationRole).isValid());
 
     // Only a picture row offers the picture buttons.
     frame.CustomerDetails->setCurrentIndex(parameterCell(frame, QStringLiteral("klantNaam")));
