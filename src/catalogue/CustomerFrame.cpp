@@ -52,7 +52,13 @@ TfrmCustomer::TfrmCustomer(data::TMainData &md, QWidget *parent)
     build();
 }
 
-TfrmCustomer::~TfrmCustomer() = default;
+TfrmCustomer::~TfrmCustomer()
+{
+    // Closing the tab keeps what was typed; the grids go without telling us.
+    QObject::disconnect(m_focusWatch);
+    postParameters();
+    postRegion();
+}
 
 void TfrmCustomer::build()
 {
@@ -141,9 +147,12 @@ void TfrmCustomer::build()
             [this] { updatePictureButtons(); });
     connect(m_parameters, &QAbstractItemModel::dataChanged, this, [this] { updatePictureButtons(); });
     // Leaving the parameters grid stores what was typed in it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (old && isInside(old, CustomerDetails) && !(now && isInside(now, CustomerDetails)))
             postParameters();
+        // A region edited in place is stored when its grid is left as well.
+        if (old && isInside(old, CountryGrid) && !(now && isInside(now, CountryGrid)))
+            postRegion();
     });
     updatePictureButtons();
 }
@@ -214,6 +223,15 @@ void TfrmCustomer::postParameters()
         data::Dataset *parameters = m_md.dbParameters;
         if (parameters->state() == data::Dataset::State::Edit || parameters->state() == data::Dataset::State::Insert)
             parameters->post();
+    });
+}
+
+void TfrmCustomer::postRegion()
+{
+    guarded([this] {
+        data::Dataset *regions = m_md.dbCountry;
+        if (regions->state() == data::Dataset::State::Edit)
+            regions->post();
     });
 }
 

@@ -62,6 +62,8 @@ public slots:
     void btnClearPictureClick();
     /// Posts the parameters row when it is being edited.
     void postParameters();
+    /// Posts the focused region when it is being edited.
+    void postRegion();
 
 private:
     void build();
@@ -75,6 +77,7 @@ private:
     bool m_customerAdministration = false;
     ParametersModel *m_parameters = nullptr;
     RegionGridModel *m_regions = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace catalogue

@@ -116,6 +116,7 @@ private slots:
     void textsAndNumbersKeepToTheirColumns();
     void pictureRowsLoadAndClear();
     void regionGridHidesAndOrders();
+    void closingTheTabKeepsWhatWasTyped();
 };
 
 void TestCustomer::addCustomerWritesItsThreeRows()
@@ -390,6 +391,30 @@ void TestCustomer::regionGridHidesAndOrders()
     QVERIFY(regions->setData(regions->index(0, regions->columnOf(QStringLiteral("country_nummer"))), 99));
     frame.focusRegion(7);
     QCOMPARE(f.count(QStringLiteral("SELECT country_nummer FROM jos_country WHERE country_id = 5")), 99);
+}
+
+void TestCustomer::closingTheTabKeepsWhatWasTyped()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    auto frame = std::make_unique<TfrmCustomer>(*f.md);
+    frame->show();
+    frame->Initialize();
+    catalogue::RegionGridModel *regions = frame->regionModel();
+    const QModelIndex name = regions->index(frame->CountryGrid->currentIndex().row(),
+                                            regions->columnOf(QStringLiteral("country_name")));
+    frame->CountryGrid->edit(name);
+    auto *line = frame->CountryGrid->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QCOMPARE(ui::characterLimit(line), 25);
+    QVERIFY(regions->setData(name, QStringLiteral("Belgique")));
+    QVERIFY(frame->parametersModel()->setData(parameterCell(*frame, QStringLiteral("popupvraag")),
+                                              QStringLiteral("For an open day?")));
+    frame.reset();
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = 3")).toString(),
+             QStringLiteral("Belgique"));
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT popupvraag FROM jos_qel_parameters WHERE ID = 3")).toString(),
+             QStringLiteral("For an open day?"));
 }
 
 QTEST_MAIN(TestCustomer)
