@@ -4,6 +4,8 @@
 #include "catalogue/ProductsFrame.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
+#include "catalogue/CategoriesFrame.h"
+#include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
@@ -58,6 +60,19 @@ const EditionSettings *editionOf(QWidget *page)
 {
     const auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
     return form ? &form->edition() : nullptr;
+}
+
+/// The edition of the program's main window, also for a page that is not
+/// on its tab yet.
+const EditionSettings *programEdition(QWidget *page)
+{
+    if (const EditionSettings *edition = editionOf(page))
+        return edition;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (const auto *form = qobject_cast<TMainForm *>(top))
+            return &form->edition();
+    }
+    return nullptr;
 }
 
 /// What the order list reads of the main window, read when it needs it.
@@ -156,6 +171,31 @@ void registerWorkScreens(QList<ScreenOpener> &t)
                                                                                            : form->NoProduct();
             return s;
         });
+    // Customers and region parameters.
+    put(t, QStringLiteral("CustomerDetails1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCustomer(page);
+        if (const EditionSettings *edition = programEdition(page))
+            frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    // Categories per region: the selector as it stands when the tab opens.
+    put(t, QStringLiteral("Categories1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCategories(page);
+        catalogue::CategoriesSession session;
+        if (const EditionSettings *edition = programEdition(page)) {
+            session.perCustomerCatalogue = edition->PerCustomerCatalogue;
+            session.customerAdministration = edition->CustomerAdministration;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const auto *form = qobject_cast<TMainForm *>(top);
+            if (!form || !form->RegionSelected())
+                continue;
+            for (int i = 0; i < form->RegionSelected()->count(); ++i)
+                session.selectorEntries << form->RegionSelected()->itemText(i);
+            session.selectorText = form->RegionSelected()->currentText();
+            break;
+        }
+        frame->setSession(session);
         return frame;
     });
 }

@@ -714,6 +714,7 @@ public:
         writeOutsideSuppliers();
         writeSpecialTables();
         writeQuicklists();
+        writeUncategorisedArrivals();
         m_out << "COMMIT;\n";
     }
 
@@ -1847,6 +1848,34 @@ private:
             const Sku &s = m_skus.at(offered.at(index));
             items.row({n(id), n(line), t(s.code), t(s.name), n(qMax(1, s.packaging) * (index + 1))});
         }
+    }
+
+    /// New arrivals in Belgium that no category holds yet: the shop leaves
+    /// them out until the categories tab assigns them.
+    void writeUncategorisedArrivals()
+    {
+        section("New arrivals in Belgium, not yet in a category");
+        const QString copied = QStringLiteral(
+            "vendor_id, %1, country_id, %2, product_s_desc, product_desc, product_thumb_image, product_full_image, "
+            "product_publish, product_weight, product_weight_uom, product_length, product_width, product_height, "
+            "product_lwh_uom, product_url, product_in_stock, product_in_reservation, product_available_date, "
+            "product_special, product_discount_id, ship_code_id, cdate, mdate, product_unit, product_packaging, "
+            "packaging_unit, attribute, custom_attribute, active, ean, location, hs_code, minimum_stock, Vrijveld1, "
+            "Vrijveld2, Vrijveld3, Vrijveld4, Vrijveld5, AdminVeld1, AdminVeld2");
+        m_out << "INSERT INTO jos_vm_product ("
+              << copied.arg(QStringLiteral("product_sku"), QStringLiteral("product_name")) << ")\n  SELECT "
+              << copied.arg(QStringLiteral("CONCAT('NEW-', product_sku)"), QStringLiteral("CONCAT('New: ', product_name)"))
+              << "\n  FROM jos_vm_product WHERE country_id = 1 AND product_publish = 'Y' AND active = 1 "
+                 "AND product_in_stock > 0 ORDER BY product_sku LIMIT 6;\n";
+        m_out << "INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, product_price_vdate, "
+                 "product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, price_quantity_end)\n"
+                 "  SELECT n.product_id, pp.product_price, pp.product_currency, 0, 0, pp.cdate, pp.mdate, 5, 0, 0\n"
+                 "  FROM jos_vm_product n JOIN jos_vm_product o ON o.country_id = n.country_id "
+                 "AND CONCAT('NEW-', o.product_sku) = n.product_sku\n"
+                 "  JOIN jos_vm_product_price pp ON pp.product_id = o.product_id WHERE n.product_sku LIKE 'NEW-%';\n";
+        m_out << "INSERT INTO jos_qel_pictures (sku, picture)\n"
+                 "  SELECT n.product_sku, p.picture FROM jos_vm_product n\n"
+                 "  JOIN jos_qel_pictures p ON CONCAT('NEW-', p.sku) = n.product_sku WHERE n.product_sku LIKE 'NEW-%';\n";
     }
 
     Options m_opt;
