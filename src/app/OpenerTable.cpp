@@ -12,6 +12,7 @@
 #include "orders/ShipReservationFrame.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "requests/ProductRequestsFrame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -133,6 +134,9 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
+    // Requests for new products.
+    put(t, QStringLiteral("NewProductSKURequestsandstatuses1"),
+        [](QWidget *page) { return new requests::TfrmProductRequests(page); });
 }
 
 QList<ScreenOpener> builtIn()
