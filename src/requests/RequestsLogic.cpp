@@ -301,6 +301,19 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
         values.insert(QStringLiteral("image"), *draft.picture);
     }
 
+    // A statement the server would refuse makes it drop the connection: the
+    // request is held against its limit first, and told in plain words.
+    if (draft.pdf || draft.picture) {
+        auto limit = m_connection.run(QStringLiteral("SELECT @@max_allowed_packet"));
+        if (!limit.ok)
+            return failed(m_connection, limit.error);
+        qint64 size = 4096;
+        for (const QVariant &v : std::as_const(values))
+            size += v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() : v.toString().toUtf8().size();
+        if (limit.query.next() && size > limit.query.value(0).toLongLong())
+            return ActionResult::refused(packetTooLargeText());
+    }
+
     data::Transaction unit(m_connection);
     if (isNew) {
         columns << QStringLiteral("request_status");

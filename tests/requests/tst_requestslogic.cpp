@@ -25,6 +25,7 @@ private slots:
     void listShowsOnlyWhatTheUserMaySee();
     void saveRefusesACopyDecidedMeanwhile();
     void largestPdfAndPictureGoInOneStatement();
+    void serverThatRefusesThePacketIsTold();
 };
 
 void TestRequestsLogic::statusTexts_data()
@@ -258,8 +259,8 @@ void TestRequestsLogic::largestPdfAndPictureGoInOneStatement()
     const qint64 before = f.md->MyConnection->statementCount();
     const ActionResult r = logic.save(d);
     QVERIFY2(r, qPrintable(r.message));
-    // Begin, the insert (prepared and run), commit.
-    QVERIFY(f.md->MyConnection->statementCount() - before <= 4);
+    // The server's limit (prepared and read), begin, the insert (prepared and run), commit.
+    QVERIFY(f.md->MyConnection->statementCount() - before <= 6);
     QCOMPARE(f.column(r.value, QStringLiteral("request_status")).toString(), QStringLiteral("R"));
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT LENGTH(pdffile) FROM jos_qel_productrequests WHERE id = ?"),
                           {r.value}).toLongLong(),
@@ -268,6 +269,41 @@ void TestRequestsLogic::largestPdfAndPictureGoInOneStatement()
                           {r.value}).toString(),
              QString::fromLatin1(QCryptographicHash::hash(pdf, QCryptographicHash::Md5).toHex()));
     QCOMPARE(f.column(r.value, QStringLiteral("image")).toByteArray(), picture);
+}
+
+void TestRequestsLogic::serverThatRefusesThePacketIsTold()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    const int id = f.addRequest(QStringLiteral("R"), f.requester);
+    // A server that takes 1 MB in one statement: its limit is fixed per session
+    // when it starts, so the lower limit is in force only while connecting.
+    QVERIFY(f.tdb.scalar(QStringLiteral("SELECT @@GLOBAL.max_allowed_packet")).toLongLong() >= 64 * 1024 * 1024);
+    QCOMPARE(f.tdb.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 1048576")), QString());
+    const auto connection = testing::openConnection(f.tdb);
+    QCOMPARE(f.tdb.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 67108864")), QString());
+    QVERIFY(connection);
+    RequestsLogic logic(*connection);
+
+    RequestDraft d;
+    d.id = id;
+    d.expectedStatus = QStringLiteral("R");
+    d.values = {{QStringLiteral("product_name"), QStringLiteral("Too big")}};
+    d.regions = QStringLiteral("3");
+    d.pdf = QByteArray(2 * 1024 * 1024, 'p');
+    const ActionResult r = logic.save(d);
+    QVERIFY(!r);
+    QCOMPARE(r.message, packetTooLargeText());
+    QVERIFY(f.column(id, QStringLiteral("pdffile")).isNull());
+    QCOMPARE(f.column(id, QStringLiteral("product_name")).toString(), QStringLiteral("Kraft notebook"));
+
+    // Within the limit it is stored, on the same connection.
+    d.pdf = QByteArray(500 * 1024, 'p');
+    const ActionResult stored = logic.save(d);
+    QVERIFY2(stored, qPrintable(stored.message));
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT LENGTH(pdffile) FROM jos_qel_productrequests WHERE id = ?"), {id})
+                 .toInt(),
+             500 * 1024);
 }
 
 QTEST_MAIN(TestRequestsLogic)
