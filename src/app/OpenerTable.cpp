@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "reports/ExternalProductsFrame.h"
 #include "reports/SpecialTablesFrame.h"
+#include "requests/ProductRequestsFrame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -198,6 +199,9 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         frame->setSession(session);
         return frame;
     });
+    // Requests for new products.
+    put(t, QStringLiteral("NewProductSKURequestsandstatuses1"),
+        [](QWidget *page) { return new requests::TfrmProductRequests(page); });
 }
 
 QList<ScreenOpener> builtIn()

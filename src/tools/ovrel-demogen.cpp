@@ -710,6 +710,7 @@ public:
         writeAddresses();
         writeOrders();
         writeRequests();
+        writeRequestDocuments();
         writeStockLogs();
         writeOutsideSuppliers();
         writeSpecialTables();
@@ -1666,7 +1667,7 @@ private:
         const Sku &approved = m_skus.last();
         const QList<Request> requests = {
             {"R", 4, 4, QStringLiteral("Recycled notebook A5 kraft"), QString(), 0},
-            {"H", 8, 12, QStringLiteral("Bamboo pen set"),
+            {"H", 4, 12, QStringLiteral("Bamboo pen set"),
              QStringLiteral("Please add the supplier's price for 500 pieces or more."), 1},
             {"A", 4, 12, approved.name, QStringLiteral("Approved, created as ") + approved.code, 1},
             {"D", 8, 11, QStringLiteral("LED name badge"),
@@ -1704,6 +1705,103 @@ private:
                      id == 1 ? blob(productPicture(QStringLiteral("NEW"), r.name, colours().at(4).rgb)) : nul(),
                      n(r.mailsend)});
         }
+    }
+
+    /// The remaining request statuses, and PDFs and pictures on requests
+    /// as the request form shows them.
+    void writeRequestDocuments()
+    {
+        section("Requests in the remaining statuses, PDFs and pictures of requests");
+        const Sku &activated = m_skus.at(m_skus.size() / 2);
+        struct Request {
+            int id;
+            const char *status;
+            int user;
+            int handler;
+            QString sku;
+            QString name;
+            QString comment;
+        };
+        const QList<Request> more = {
+            {5, "C", 4, 10, QStringLiteral("T.B.D."), QStringLiteral("Desk calendar 2027"),
+             QStringLiteral("Cancelled: the supplier stopped this article.")},
+            {6, "P", 8, 12, activated.code, activated.name, QStringLiteral("Approved, created as ") + activated.code},
+            {7, "T", 4, 12, QStringLiteral("T.B.D."), QStringLiteral("Old test request"), QString()},
+            {8, "R", 7, 0, QStringLiteral("T.B.D."), QStringLiteral("Magnetic whiteboard 60x90"), QString()},
+        };
+        Inserts ins(m_out, QStringLiteral("jos_qel_productrequests"),
+                    {QStringLiteral("id"), QStringLiteral("product_sku"), QStringLiteral("product_name"),
+                     QStringLiteral("category_id"), QStringLiteral("hs_code"), QStringLiteral("product_weight"),
+                     QStringLiteral("product_price"), QStringLiteral("countryoforigin"), QStringLiteral("supplier"),
+                     QStringLiteral("product_unit"), QStringLiteral("cardbox_size"),
+                     QStringLiteral("cardbox_quantity"), QStringLiteral("cardbox_weight"),
+                     QStringLiteral("pallet_size"), QStringLiteral("pallet_quantity"),
+                     QStringLiteral("pallet_weight"), QStringLiteral("specifications"),
+                     QStringLiteral("request_user"), QStringLiteral("request_date"), QStringLiteral("request_status"),
+                     QStringLiteral("request_handledby"), QStringLiteral("request_comment"),
+                     QStringLiteral("regions"), QStringLiteral("pdffile"), QStringLiteral("image"),
+                     QStringLiteral("mailsend")},
+                    1);
+        for (const Request &r : more) {
+            const bool documents = r.id == 8;
+            ins.row({n(r.id), t(r.sku), t(r.name), n(m_categoryOf.value({1, 1})), t(QStringLiteral("96100000")),
+                     money(450), money(12.5), t(QStringLiteral("BEL")), t(QStringLiteral("Office Goods NV, +32 3 555 01 01")),
+                     t(QStringLiteral("PIECE")), t(QStringLiteral("70x100x5 cm")), t(QStringLiteral("10")),
+                     t(QStringLiteral("5")), t(QStringLiteral("120x80x180 cm")), t(QStringLiteral("400")), money(220),
+                     t(QStringLiteral("Enamelled steel, aluminium frame, with a pen tray.")), n(r.user),
+                     day(m_opt.today.addDays(-r.id)), t(QString::fromLatin1(r.status)),
+                     r.handler > 0 ? n(r.handler) : nul(), t(r.comment),
+                     t(data::RegionIdList::format({region(1).nummer, region(3).nummer})),
+                     documents ? blob(requestPdf(r.name)) : nul(),
+                     documents ? blob(productPicture(QStringLiteral("NEW"), r.name, colours().at(2).rgb)) : nul(),
+                     n(r.status == QLatin1String("R") ? 0 : 1)});
+        }
+        ins.flush();
+        // The request on hold carries its documents too.
+        m_out << "UPDATE `jos_qel_productrequests` SET `pdffile` = "
+              << blob(requestPdf(QStringLiteral("Bamboo pen set"))) << ", `image` = "
+              << blob(productPicture(QStringLiteral("NEW"), QStringLiteral("Bamboo pen set"), colours().at(5).rgb))
+              << " WHERE `id` = 2;\n";
+    }
+
+    /// A one-page product sheet as a supplier sends it, written by hand so
+    /// that the same options give the same bytes (no dates, no random ids).
+    static QByteArray requestPdf(const QString &name)
+    {
+        auto escaped = [](const QString &text) {
+            QByteArray out;
+            for (const char c : text.toLatin1()) {
+                if (c == '(' || c == ')' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            return out;
+        };
+        const QByteArray content = "BT /F1 24 Tf 56 770 Td (" + escaped(name) + ") Tj ET\n"
+                                   "BT /F1 12 Tf 56 730 Td (Product sheet: material, sizes and packing as offered "
+                                   "by the supplier.) Tj ET\n"
+                                   "BT /F1 12 Tf 56 712 Td (Prices per 500 pieces on request.) Tj ET\n";
+        const QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        };
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+        }
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+               + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
     }
 
     void writeStockLogs()
