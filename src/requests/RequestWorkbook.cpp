@@ -4,7 +4,6 @@
 #include "platform/XlsWorkbook.h"
 
 #include <QFileDialog>
-#include <QLocale>
 
 namespace requests {
 
@@ -21,27 +20,10 @@ const QString tbd = QStringLiteral("T.B.D.");
 /// A number cell, or a text cell when the value is no number.
 void putNumber(platform::XlsSheet &sheet, int row, const QVariant &value)
 {
-    if (value.isNull())
-        return;
-    bool ok = false;
-    double number = 0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return;
-        number = QLocale::c().toDouble(text, &ok);
-        if (!ok)
-            number = QLocale().toDouble(text, &ok);
-        if (!ok) {
-            sheet.setText(row, 1, value.toString());
-            return;
-        }
-    } else {
-        number = value.toDouble(&ok);
-        if (!ok)
-            return;
-    }
-    sheet.setNumber(row, 1, number);
+    if (const auto number = numberValue(value))
+        sheet.setNumber(row, 1, *number);
+    else if (!value.isNull())
+        sheet.setText(row, 1, value.toString().trimmed().isEmpty() ? QString() : value.toString());
 }
 
 } // namespace
@@ -62,7 +44,7 @@ QString workbookFileName(const QString &chosen)
     return chosen + QStringLiteral(".xls");
 }
 
-bool writeRequestWorkbook(const RequestSheetValues &values, const QString &fileName, QString *error)
+bool writeRequestWorkbook(const RequestValues &values, const QString &fileName, QString *error)
 {
     platform::XlsWorkbook book;
     platform::XlsSheet &sheet = book.addSheet(QStringLiteral("Product Request"));
@@ -148,7 +130,7 @@ void setRequestWorkbookChooser(RequestWorkbookChooser newChooser)
     chooser() = std::move(newChooser);
 }
 
-RequestExportResult exportRequestWorkbook(QWidget *parent, const RequestSheetValues &values)
+RequestExportResult exportRequestWorkbook(QWidget *parent, const RequestValues &values)
 {
     RequestExportResult result;
     const QString chosen = chooseRequestWorkbookFile(parent, proposedWorkbookName(values.productName));

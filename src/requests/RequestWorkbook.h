@@ -1,39 +1,14 @@
 #pragma once
 
-#include <QByteArray>
+#include "requests/RequestValues.h"
+
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 
 class QWidget;
 
 namespace requests {
-
-/// A request as the dialog shows it, for the workbook: unsaved edits
-/// included. Numbers stay numbers; an empty or null value leaves its cell
-/// empty.
-struct RequestSheetValues {
-    QString sku;
-    QString productName;
-    QString hsCode;
-    QVariant weight;
-    QVariant price;
-    QString minimumQuantity;
-    QString countryOfProduction;
-    QString supplier;
-    QVariant quantityOrdered;
-    QString productionTime;
-    QString deliveryTime;
-    QString cardboxSize;
-    QString cardboxQuantity;
-    QString cardboxWeight;
-    QString palletQuantity;
-    QString palletSize;
-    QVariant palletWeight;
-    QString specifications;
-    QByteArray picture;   ///< empty: the request has no picture
-};
 
 /// The file name offered in the save dialog: the product name with
 /// characters a file name cannot hold replaced, followed by ".xls".
@@ -46,7 +21,7 @@ QString workbookFileName(const QString &chosen);
 /// Writes the sheet "Product Request": labels in column A, values in B,
 /// rows 1 to 19, C1 selected and the picture drawn at C1. False with the
 /// reason in `error`.
-bool writeRequestWorkbook(const RequestSheetValues &values, const QString &fileName, QString *error = nullptr);
+bool writeRequestWorkbook(const RequestValues &values, const QString &fileName, QString *error = nullptr);
 
 /// Asks where to save the workbook (file type "Excel", "*.xls", accept
 /// button "Export"); an empty text when cancelled. A scripted answer (prompt
@@ -64,6 +39,6 @@ struct RequestExportResult {
 };
 
 /// "Export Product": the save dialog, then the workbook under the chosen name.
-RequestExportResult exportRequestWorkbook(QWidget *parent, const RequestSheetValues &values);
+RequestExportResult exportRequestWorkbook(QWidget *parent, const RequestValues &values);
 
 } // namespace requests

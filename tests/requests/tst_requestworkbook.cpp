@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using requests::RequestSheetValues;
+using requests::RequestValues;
 
 namespace {
 
@@ -45,9 +45,9 @@ QByteArray largeJpeg()
     return jpeg;
 }
 
-RequestSheetValues lamp()
+RequestValues lamp()
 {
-    RequestSheetValues v;
+    RequestValues v;
     v.sku = QStringLiteral("Z00042");
     v.productName = QStringLiteral("Lamp");
     v.hsCode = QStringLiteral("9405.20");
@@ -116,7 +116,7 @@ private slots:
         QFETCH(QByteArray, picture);
         QFETCH(QString, pictureKind);
 
-        RequestSheetValues values = lamp();
+        RequestValues values = lamp();
         values.sku = sku;
         values.specifications = specifications;
         values.picture = picture;
@@ -180,7 +180,7 @@ private slots:
     {
         QFETCH(QVariant, weight);
         QFETCH(QJsonObject, cell);
-        RequestSheetValues values = lamp();
+        RequestValues values = lamp();
         values.weight = weight;
         const QString path = m_dir.filePath(QStringLiteral("numbers.xls"));
         QVERIFY(requests::writeRequestWorkbook(values, path));
@@ -230,7 +230,7 @@ private slots:
             proposed = p;
             return m_dir.filePath(QStringLiteral("offer"));
         });
-        RequestSheetValues values = lamp();
+        RequestValues values = lamp();
         values.picture = picture("JPEG");
         const auto result = requests::exportRequestWorkbook(nullptr, values);
         QDir::setCurrent(before);
