@@ -52,7 +52,7 @@ DecisionEnd runCommentDecision(const DecisionContext &context, CommentDecision d
 DecisionEnd runApproval(const DecisionContext &context, const ApprovalSteps &steps, data::TMainData *mainData)
 {
     if (context.regionIds.isEmpty()) {
-        ui::ShowMessageDialog(context.owner, noRegionText());
+        ui::ShowMessageDialog(context.owner, noApprovalRegionText());
         return DecisionEnd::Stay;
     }
     const QString proposal = steps.proposeSku ? steps.proposeSku() : QString();

@@ -105,7 +105,7 @@ public:
     DecisionOutcome run(const QList<int> &regionIds)
     {
         if (regionIds.isEmpty())
-            return refused(noRegionText());
+            return refused(noApprovalRegionText());
         data::Transaction unit(m_connection);
         DecisionOutcome outcome;
         if (!storeDecision(m_connection, m_base, QStringLiteral("A"), m_sku, &outcome))
@@ -290,7 +290,7 @@ CommentDecisionTexts commentDecisionTexts(CommentDecision decision)
             QStringLiteral("OK to CANCEL this request ?"), QStringLiteral("C")};
 }
 
-QString noRegionText()
+QString noApprovalRegionText()
 {
     return QStringLiteral("Please select at least one region for this new product.");
 }

@@ -25,7 +25,7 @@ struct CommentDecisionTexts {
 };
 CommentDecisionTexts commentDecisionTexts(CommentDecision decision);
 
-QString noRegionText();
+QString noApprovalRegionText();
 QString regionNotFoundText();
 QString productsCreatedText();
 QString skuExistsText();
