@@ -12,6 +12,7 @@
 #include "orders/ShipReservationFrame.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/StockListFrame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -133,6 +134,20 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
+    // The stock list reads the main window's region and the edition's pivot switches.
+    put(t, QStringLiteral("StockList1"), [](QWidget *page) {
+        auto *frame = new reports::TfrmStockList(page);
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            reports::StockListSession s;
+            if (auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr)) {
+                s.selectedRegion = form->Region();
+                s.regionStockPivot = form->edition().RegionStockPivot;
+                s.extendedStockPivot = form->edition().ExtendedStockPivot;
+            }
+            return s;
+        });
+        return frame;
+    });
 }
 
 QList<ScreenOpener> builtIn()
