@@ -91,6 +91,11 @@ void ReportOutput::setGrid(QTableView *grid)
     m_grid = grid;
 }
 
+QTableView *ReportOutput::grid() const
+{
+    return m_grid.data();
+}
+
 void ReportOutput::setDisplayText(std::function<QString(const QModelIndex &)> text)
 {
     m_displayText = std::move(text);

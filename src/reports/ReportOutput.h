@@ -39,7 +39,7 @@ public:
     /// The grid whose rows are written; a screen that switches views sets
     /// the one it shows.
     void setGrid(QTableView *grid);
-    QTableView *grid() const { return m_grid; }
+    QTableView *grid() const;
 
     /// How a cell reads as text (printing, e-mailed workbooks); by default
     /// the text the grid's delegate shows for the model's value.

@@ -441,20 +441,23 @@ void TfrmStockList::focusedRowChanged()
         picture.scaled(ProductPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void TfrmStockList::loadVisiblePictures()
+std::pair<int, int> TfrmStockList::visibleRows() const
 {
     if (!m_model || m_model->rowCount() == 0)
-        return;
-    QTableView *grid = shownGrid();
-    const int picture = m_model->columnOf(QStringLiteral("picture"));
-    if (grid->isColumnHidden(picture))
-        return;
-    int first = grid->rowAt(0);
+        return {-1, -1};
+    const QTableView *grid = shownGrid();
+    const int first = std::max(grid->rowAt(0), 0);
     int last = grid->rowAt(grid->viewport()->height() - 1);
-    if (first < 0)
-        first = 0;
     if (last < 0)
         last = std::min(m_model->rowCount() - 1, first + grid->viewport()->height() / 16);
+    return {first, last};
+}
+
+void TfrmStockList::loadVisiblePictures()
+{
+    const auto [first, last] = visibleRows();
+    if (first < 0 || shownGrid()->isColumnHidden(m_model->columnOf(QStringLiteral("picture"))))
+        return;
     m_model->loadPictures(first, last);
 }
 

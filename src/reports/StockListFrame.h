@@ -82,6 +82,8 @@ public:
     int Region() const { return m_region; }
     const QList<RegionEntry> &dbRegions() const { return m_regions; }
     bool RegionTimerBusy() const { return m_regionTimerBusy; }
+    /// The rows the grid shows now (first, last); (-1, -1) when none.
+    std::pair<int, int> visibleRows() const;
 
 public slots:
     void SearchTimerTimer();

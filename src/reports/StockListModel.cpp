@@ -268,6 +268,14 @@ void StockListModel::loadPictures(int first, int last)
     emit dataChanged(index(first, m_pictureColumn), index(last, m_pictureColumn), {Qt::DecorationRole});
 }
 
+bool StockListModel::picturesHeld(int first, int last) const
+{
+    for (int r = std::max(first, 0); r <= last && r < rowCount(); ++r)
+        if (!m_thumbs.contains(sku(r)))
+            return false;
+    return true;
+}
+
 QList<QImage> StockListModel::pictureBatch(int first, int count) const
 {
     QList<QImage> batch;

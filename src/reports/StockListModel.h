@@ -64,6 +64,8 @@ public:
     QString footerText(int column) const;
     /// Pictures of the rows first .. last, those not held yet read at once.
     void loadPictures(int first, int last);
+    /// True when the pictures of rows first .. last have been read.
+    bool picturesHeld(int first, int last) const;
     /// Full pictures of some rows for printing, not kept.
     QList<QImage> pictureBatch(int first, int count) const;
     /// The height the grid shows its pictures at.
