@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
+#include <QIcon>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -122,12 +122,15 @@ void TfrmStockList::build()
     SearchEdit->setClearButtonEnabled(true);
     SearchEdit->setMaxLength(255);
     SearchEdit->setPlaceholderText(QStringLiteral("Search"));
-    ProductPicture = new QLabel(this);
+    SearchEdit->setAccessibleName(QStringLiteral("Search"));
+    // A flat button: the picture opens the product sheet by mouse and by key.
+    ProductPicture = new QPushButton(this);
     ProductPicture->setObjectName(QStringLiteral("ProductPicture"));
+    ProductPicture->setAccessibleName(QStringLiteral("Product sheet"));
+    ProductPicture->setFlat(true);
     ProductPicture->setFixedSize(120, 120);
-    ProductPicture->setAlignment(Qt::AlignCenter);
+    ProductPicture->setIconSize(QSize(116, 116));
     ProductPicture->setCursor(Qt::PointingHandCursor);
-    ProductPicture->installEventFilter(this);
     btnClipboard = button(QStringLiteral("Clipboard"), this, QStringLiteral("btnClipboard"));
     btnClipboard->setToolTip(QStringLiteral("Put the SKU of the selected Row on the clipboard so it can be pasted "
                                             "(in the next program update multiple rows can be selected to the clipboard)"));
@@ -162,6 +165,7 @@ void TfrmStockList::build()
     connect(btnPublished, &QPushButton::clicked, this, &TfrmStockList::btnPublishedClick);
     connect(btnOutOfStock, &QPushButton::clicked, this, &TfrmStockList::btnOutOfStockClick);
     connect(btnClipboard, &QPushButton::clicked, this, &TfrmStockList::btnClipboardClick);
+    connect(ProductPicture, &QPushButton::clicked, this, &TfrmStockList::ProductPictureClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmStockList::btnPrintClick);
     connect(btnSaveExcel, &QPushButton::clicked, this, &TfrmStockList::btnSaveExcelClick);
     connect(btnSavePDF, &QPushButton::clicked, this, &TfrmStockList::btnSavePDFClick);
@@ -434,11 +438,11 @@ void TfrmStockList::focusedRowChanged()
     const QString sku = focusedSku();
     const QImage picture = sku.isEmpty() ? QImage() : QImage::fromData(m_md.pictures().picture(sku));
     if (picture.isNull()) {
-        ProductPicture->clear();
+        ProductPicture->setIcon(QIcon());
         return;
     }
-    ProductPicture->setPixmap(QPixmap::fromImage(
-        picture.scaled(ProductPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    ProductPicture->setIcon(QIcon(QPixmap::fromImage(
+        picture.scaled(ProductPicture->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation))));
 }
 
 std::pair<int, int> TfrmStockList::visibleRows() const
@@ -478,15 +482,6 @@ void TfrmStockList::btnClipboardClick()
     const QString sku = focusedSku();
     if (!sku.isEmpty())
         QGuiApplication::clipboard()->setText(sku);
-}
-
-bool TfrmStockList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ProductPicture && event->type() == QEvent::MouseButtonRelease) {
-        ProductPictureClick();
-        return true;
-    }
-    return ui::TfrmQelFrame::eventFilter(watched, event);
 }
 
 void TfrmStockList::ProductPictureClick()

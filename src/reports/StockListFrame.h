@@ -60,7 +60,7 @@ public:
     QPushButton *btnPublished = nullptr;
     QPushButton *btnOutOfStock = nullptr;
     QLineEdit *SearchEdit = nullptr;
-    QLabel *ProductPicture = nullptr;
+    QPushButton *ProductPicture = nullptr;
     QPushButton *btnClipboard = nullptr;
     QLabel *lblRowHeight = nullptr;
     QSpinBox *RowHeight = nullptr;
@@ -99,9 +99,6 @@ public slots:
     void btnSavePDFClick();
     void btnEmailExcelClick();
     void btnEmailPDFClick();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
