@@ -18,6 +18,7 @@
 #include "reports/ExternalProductsFrame.h"
 #include "reports/SpecialTablesFrame.h"
 #include "requests/ProductRequestsFrame.h"
+#include "reports/StockListFrame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -202,6 +203,20 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     // Requests for new products.
     put(t, QStringLiteral("NewProductSKURequestsandstatuses1"),
         [](QWidget *page) { return new requests::TfrmProductRequests(page); });
+    // The stock list reads the main window's region and the edition's pivot switches.
+    put(t, QStringLiteral("StockList1"), [](QWidget *page) {
+        auto *frame = new reports::TfrmStockList(page);
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            reports::StockListSession s;
+            if (auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr)) {
+                s.selectedRegion = form->Region();
+                s.regionStockPivot = form->edition().RegionStockPivot;
+                s.extendedStockPivot = form->edition().ExtendedStockPivot;
+            }
+            return s;
+        });
+        return frame;
+    });
 }
 
 QList<ScreenOpener> builtIn()

@@ -174,6 +174,7 @@ struct Options {
     quint32 seed = 1;
     QDate today = QDate(2026, 11, 30);
     int pictureKb = 0;  ///< product pictures of about this size; 0: small cards
+    bool pivotRegionIds = false;  ///< regions under the ids and column names of the stock list's pivot
 };
 
 struct Region {
@@ -716,10 +717,76 @@ public:
         writeSpecialTables();
         writeQuicklists();
         writeUncategorisedArrivals();
+        if (m_opt.pivotRegionIds)
+            writeStockPivotRegions();
         m_out << "COMMIT;\n";
     }
 
 private:
+    // ---- the stock list's region pivot -------------------------------------
+
+    /// The id a region takes in a tenant laid out for the region pivot, and
+    /// the name of its pivot column (`wardex_region`): the pivot sums fixed
+    /// region ids and finds each region's column by that name.
+    static std::pair<int, QString> pivotRegion(int index, const Region &r)
+    {
+        static const QList<std::pair<int, QString>> laid = {
+            {7, QStringLiteral("Belgium")},    {17, QStringLiteral("School")},  {3, QStringLiteral("Nederland")},
+            {18, QStringLiteral("Warehousing")}, {13, QStringLiteral("SpareParts")}, {6, QStringLiteral("Sales")},
+            {19, QStringLiteral("NPP")},       {20, QStringLiteral("UK")},      {21, QStringLiteral("Sweden")},
+            {22, QStringLiteral("Events_and_Projects")}};
+        if (index < laid.size())
+            return laid.at(index);
+        return {23 + index - int(laid.size()), r.wardex};
+    }
+
+    /// Moves every region id of the tenant to the pivot's ids, in place, at
+    /// the end of the load: first out of the way, then to its new id.
+    void writeStockPivotRegions()
+    {
+        section("Regions under the ids and column names of the stock list's region pivot");
+        const QList<std::pair<QString, QString>> columns = {
+            {QStringLiteral("jos_country"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_parameters"), QStringLiteral("ID")},
+            {QStringLiteral("jos_vm_product"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_category"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_user_info"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_orders"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_reservations"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_users"), QStringLiteral("country_id")}};
+        constexpr int Aside = 100000;
+        // Outside-warehouse addresses hold the negative id; elsewhere a
+        // negative or zero id is no region (-1 several, 0 all).
+        auto held = [](const QString &table, const QString &column) {
+            return table == QLatin1String("jos_vm_user_info") ? column + QStringLiteral(" <> 0")
+                                                              : column + QStringLiteral(" > 0");
+        };
+        for (const auto &[table, column] : columns)
+            m_out << "UPDATE " << table << " SET " << column << " = " << column << " + SIGN(" << column << ") * "
+                  << Aside << " WHERE " << held(table, column) << ";\n";
+        QHash<int, int> moved;
+        for (int i = 0; i < m_regions.size(); ++i) {
+            const Region &r = m_regions.at(i);
+            const auto [id, wardex] = pivotRegion(i, r);
+            moved.insert(r.id, id);
+            for (const auto &[table, column] : columns)
+                m_out << "UPDATE " << table << " SET " << column << " = SIGN(" << column << ") * " << id << " WHERE "
+                      << column << " IN (" << (Aside + r.id) << ", " << -(Aside + r.id) << ");\n";
+            m_out << "UPDATE jos_country SET wardex_region = " << t(wardex) << " WHERE country_id = " << id << ";\n";
+        }
+        auto mapped = [&moved](const QList<int> &ids) {
+            QList<int> out;
+            for (int id : ids)
+                out << moved.value(id, id);
+            return out;
+        };
+        for (const User &u : m_users)
+            if (!u.more.isEmpty() || !u.view.isEmpty())
+                m_out << "UPDATE jos_users SET more_country = " << t(data::RegionIdList::format(mapped(u.more)))
+                      << ", view_country = " << t(data::RegionIdList::format(mapped(u.view))) << " WHERE id = "
+                      << u.id << ";\n";
+    }
+
     // ---- model -----------------------------------------------------------
 
     const Region &region(int id) const { return m_regions.at(id - 1); }
@@ -2027,6 +2094,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("picture-kb"),
                       QStringLiteral("Product pictures of about KB kilobytes each (a photo's size; 0 keeps small cards)."),
                       QStringLiteral("KB"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("pivot-region-ids"),
+                      QStringLiteral("Regions under the ids and column names of the stock list's region pivot.")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("Write to FILE instead of standard output."), QStringLiteral("FILE")});
     parser.process(app);
@@ -2050,6 +2119,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "invalid option value; see --help\n");
         return 2;
     }
+    options.pivotRegionIds = parser.isSet(QStringLiteral("pivot-region-ids"));
     options.today = QDate::fromString(parser.value(QStringLiteral("date")), Qt::ISODate);
     if (!options.today.isValid()) {
         std::fprintf(stderr, "--date needs a day as yyyy-MM-dd\n");

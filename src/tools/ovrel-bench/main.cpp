@@ -20,6 +20,9 @@
 #include "shop/SelectionModel.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/ReportOutput.h"
+#include "reports/StockListFrame.h"
+#include "reports/StockListModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -236,7 +239,7 @@ struct Settings {
     QString csv;
     QString machine;
     QString dump;  ///< folder for the statements each case sent
-    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products); empty: all
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products, stock); empty: all
     /// Staff who see the whole catalogue, for the products tab.
     QString staffLogin = QStringLiteral("shopadmin");
     QString staffPassword = QStringLiteral("demo-shopadmin1");
@@ -322,6 +325,7 @@ private:
     void caseOrderList(Row &open, Row &filter, Row &memory);
     void caseStart(Row &row, Row &window);
     void caseProducts(Row &open, Row &search);
+    void caseStockList(Row &plain, Row &pivot, Row &xlsx);
 
     void print(const QList<Row> &rows);
     bool writeCsv(const QList<Row> &rows);
@@ -1412,6 +1416,108 @@ bool Bench::writeCsv(const QList<Row> &rows)
     return out.status() == QTextStream::Ok;
 }
 
+// ---- 8: the stock list --------------------------------------------------------
+
+/// Opens the stock list of a user of every region in the plain view and in
+/// the region pivot, each in a fresh session, until its grid is drawn with
+/// the pictures of the rows in view; then writes the plain list as XLSX.
+void Bench::caseStockList(Row &plain, Row &pivot, Row &xlsx)
+{
+    plain.loadBefore = loadText();
+    std::unique_ptr<reports::TfrmStockList> frame;
+    auto openList = [&](bool pivotView) -> bool {
+        frame.reset();
+        // A user of every region, so that both views can be chosen.
+        m_md->qryUsers->setParamAndRequery(QStringLiteral("username"), QStringLiteral("kesto"));
+        frame = std::make_unique<reports::TfrmStockList>(*m_md);
+        frame->setSessionSource([pivotView] { return reports::StockListSession{0, pivotView, false}; });
+        frame->resize(1366, 800);
+        frame->show();
+        frame->Initialize();
+        const bool free = waitFor([&] {
+            const auto [first, last] = frame->visibleRows();
+            return first >= 0 && frame->model()->picturesHeld(first, last);
+        }, 60000);
+        QCoreApplication::processEvents();  // the pictures drawn
+        return free;
+    };
+    auto visibleSkus = [&] {
+        QStringList skus;
+        const auto [first, last] = frame->visibleRows();
+        for (int r = first; r >= 0 && r <= last; ++r)
+            skus << frame->model()->sku(r);
+        return skus;
+    };
+    for (Row *row : {&plain, &pivot}) {
+        const bool pivotView = row == &pivot;
+        // The statements of one opening, as the server received them.
+        if (!freshSession()) {
+            fail(*row, QStringLiteral("no fresh session"));
+            return;
+        }
+        bool ok = false;
+        const QList<LogEntry> log = capture([&] { ok = openList(pivotView); });
+        if (!ok) {
+            fail(*row, QStringLiteral("the stock list was not free"));
+            return;
+        }
+        dump(pivotView ? QStringLiteral("8b-stock-list-pivot") : QStringLiteral("8a-stock-list"), log);
+        QStringList skus = visibleSkus();
+        QStringList sql;
+        for (const QString &statement : statements(log))
+            if (isRead(statement))
+                sql << withSkus(statement, skus, m_raw);
+        frame.reset();
+
+        QList<double> trips, counted;
+        qint64 rows = 0;
+        for (int i = 0; i < pairs(); ++i) {
+            if (!freshSession()) {
+                fail(*row, QStringLiteral("no fresh session"));
+                return;
+            }
+            const qint64 before = m_conn->statementCount();
+            const Counters server = counters();
+            QElapsedTimer t;
+            t.start();
+            if (!openList(pivotView)) {
+                fail(*row, QStringLiteral("the stock list was not free"));
+                return;
+            }
+            const double ms = msSince(t);
+            trips << double(tripsSince(server));
+            counted << double(m_conn->statementCount() - before);
+            rows = frame->model()->rowCount();
+            const double raw = replay(sql, *row);
+            if (raw < 0)
+                return;
+            row->program << ms;
+            row->raw << raw;
+            if (!pivotView && i == 0) {
+                const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("ovrel-bench-stock.xlsx"));
+                for (int x = 0; x < std::max(1, std::min(pairs(), 3)); ++x) {
+                    QElapsedTimer w;
+                    w.start();
+                    const ui::XlsxExportResult written = frame->output()->writeXlsx(file, ui::XlsxValues::Native);
+                    if (!written) {
+                        fail(xlsx, written.error);
+                        break;
+                    }
+                    xlsx.program << msSince(w);
+                }
+                QFile::remove(file);
+                xlsx.note = QStringLiteral("%1 rows with native values").arg(rows);
+            }
+            frame.reset();
+        }
+        row->statements = qint64(medianOf(counted));
+        row->roundTrips = qint64(medianOf(trips));
+        row->note = QStringLiteral("fresh session each run; %1 SKUs listed, pictures of the rows in view").arg(rows);
+    }
+    plain.loadAfter = pivot.loadAfter = xlsx.loadAfter = loadText();
+    pivot.loadBefore = xlsx.loadBefore = plain.loadBefore;
+}
+
 int Bench::run()
 {
     m_loadStart = loadText();
@@ -1443,6 +1549,10 @@ int Bench::run()
     shopMemory.limitAbsolute = 250;
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
+    // The stock list.
+    Row stockPlain = ratioRow(QStringLiteral("8a"), QStringLiteral("open the stock list, plain view"), 1.25);
+    Row stockPivot = ratioRow(QStringLiteral("8b"), QStringLiteral("open the stock list, region pivot"), 1.25);
+    Row stockXlsx = makeRow(QStringLiteral("8c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
 
     auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
     QList<Row *> ran;
@@ -1474,11 +1584,16 @@ int Bench::run()
         caseStart(start, startWindow);
         ran << &start << &startWindow;
     }
+    if (wanted("stock")) {
+        caseStockList(stockPlain, stockPivot, stockXlsx);
+        ran << &stockPlain << &stockPivot << &stockXlsx;
+    }
     closeTabs();
 
     QList<Row> rows;
     for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
-                         &productSearch, &start, &startWindow, &shopMemory, &listMemory})
+                         &productSearch, &start, &startWindow, &shopMemory, &listMemory, &stockPlain, &stockPivot,
+                         &stockXlsx})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1530,7 +1645,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
-        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start."),
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock."),
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);
