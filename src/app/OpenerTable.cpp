@@ -12,6 +12,8 @@
 #include "orders/ShipReservationFrame.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/ProductOrderDetailFrame.h"
+#include "reports/Top10Frame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -133,6 +135,10 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
+    // Product ranking and product-order detail reports.
+    put(t, QStringLiteral("Top10products1"), [](QWidget *page) { return new reports::TfrmTop10(page); });
+    put(t, QStringLiteral("ProductOrderdetail1"),
+        [](QWidget *page) { return new reports::TfrmProductOrderDetail(page); });
 }
 
 QList<ScreenOpener> builtIn()

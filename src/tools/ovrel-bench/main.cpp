@@ -18,6 +18,7 @@
 #include "shop/SelectionModel.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/Top10Frame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -234,7 +235,7 @@ struct Settings {
     QString csv;
     QString machine;
     QString dump;  ///< folder for the statements each case sent
-    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start); empty: all
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, ranking, start); empty: all
     int repeat = 9;
     int lines = 100;
     bool quick = false;
@@ -316,6 +317,7 @@ private:
     void caseOrderWriting(Row &row);
     void caseOrderList(Row &open, Row &filter, Row &memory);
     void caseStart(Row &row, Row &window);
+    void caseRanking(Row &row);
 
     void print(const QList<Row> &rows);
     bool writeCsv(const QList<Row> &rows);
@@ -1140,6 +1142,73 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
     memory.note = QStringLiteral("resident after the order list with %1 orders (shop tab closed)").arg(rows);
 }
 
+// ---- 8: the product ranking ---------------------------------------------------------
+
+void Bench::caseRanking(Row &row)
+{
+    row.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(row, QStringLiteral("no fresh session"));
+        return;
+    }
+    reports::TfrmTop10 *frame = nullptr;
+    auto openRanking = [&]() -> bool {
+        m_form->openScreen(QStringLiteral("Top10products1"));
+        frame = qobject_cast<reports::TfrmTop10 *>(m_form->activeFrame());
+        QCoreApplication::processEvents();
+        return frame != nullptr;
+    };
+    bool ok = false;
+    const QList<LogEntry> log = capture([&] { ok = openRanking(); });
+    if (!ok) {
+        fail(row, QStringLiteral("the ranking tab did not open"));
+        return;
+    }
+    dump(QStringLiteral("8-open-ranking"), log);
+    closeTabs();
+    // The limit: every read the opening sent (regions, the ranking, the
+    // focused row's picture).
+    QStringList reads;
+    for (const QString &sql : statements(log))
+        if (isRead(sql) && !isUnitControl(sql))
+            reads << sql;
+    if (!std::any_of(reads.cbegin(), reads.cend(),
+                     [](const QString &sql) { return sql.contains(QLatin1String("jos_vm_order_item")); })) {
+        fail(row, QStringLiteral("no ranking statement was seen"));
+        return;
+    }
+    int rows = 0;
+    QList<double> statementsSent, trips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(row, QStringLiteral("no fresh session"));
+            return;
+        }
+        const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        openRanking();
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsSent << double(m_conn->statementCount() - before);
+        rows = frame ? frame->model()->rowCount() : 0;
+        const double raw = replay(reads, row);
+        if (raw < 0)
+            return;
+        row.program << ms;
+        row.raw << raw;
+        closeTabs();
+    }
+    row.statements = qint64(medianOf(statementsSent));
+    row.roundTrips = qint64(medianOf(trips));
+    row.note = QStringLiteral("fresh session each run, to the list drawn; last 30 days of shipped lines, %1 SKUs "
+                              "ranked; limit: %2 read statements")
+                   .arg(rows)
+                   .arg(reads.size());
+    row.loadAfter = loadText();
+}
+
 // ---- 6: start to the login form ---------------------------------------------------
 
 /// A drawing of a line edit's blinking text cursor (a few pixels wide),
@@ -1297,6 +1366,7 @@ int Bench::run()
     Row list = ratioRow(QStringLiteral("5a"), QStringLiteral("open the order list"), 1.25);
     Row filter = ratioRow(QStringLiteral("5b"), QStringLiteral("order list filter change"), 1.25);
     Row start = ratioRow(QStringLiteral("6"), QStringLiteral("start to the login form"), 1.25);
+    Row ranking = ratioRow(QStringLiteral("8"), QStringLiteral("open the product ranking"), 1.25);
     Row startWindow = makeRow(QStringLiteral("6w"), QStringLiteral("start, against a bare window"), QStringLiteral("-"));
     Row shopMemory = makeRow(QStringLiteral("7a"), QStringLiteral("memory, shop tab"), QStringLiteral("< 250 MB"));
     shopMemory.unit = QStringLiteral("MB");
@@ -1326,6 +1396,10 @@ int Bench::run()
         caseOrderWriting(writing);
         ran << &writing;
     }
+    if (wanted("ranking")) {
+        caseRanking(ranking);
+        ran << &ranking;
+    }
     if (wanted("start")) {
         caseStart(start, startWindow);
         ran << &start << &startWindow;
@@ -1334,7 +1408,7 @@ int Bench::run()
 
     QList<Row> rows;
     for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &start, &startWindow,
-                         &shopMemory, &listMemory})
+                         &shopMemory, &listMemory, &ranking})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1386,7 +1460,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
-        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, start."),
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, ranking, start."),
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);
