@@ -19,6 +19,8 @@
 #include "reports/SpecialTablesFrame.h"
 #include "requests/ProductRequestsFrame.h"
 #include "reports/StockListFrame.h"
+#include "reports/ProductOrderDetailFrame.h"
+#include "reports/Top10Frame.h"
 #include "ui/common/QelFrame.h"
 
 #include <QAction>
@@ -217,6 +219,10 @@ void registerWorkScreens(QList<ScreenOpener> &t)
         });
         return frame;
     });
+    // Product ranking and product-order detail reports.
+    put(t, QStringLiteral("Top10products1"), [](QWidget *page) { return new reports::TfrmTop10(page); });
+    put(t, QStringLiteral("ProductOrderdetail1"),
+        [](QWidget *page) { return new reports::TfrmProductOrderDetail(page); });
 }
 
 QList<ScreenOpener> builtIn()

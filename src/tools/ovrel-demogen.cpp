@@ -1236,6 +1236,7 @@ private:
             }
             m_orders << o;
         }
+        spreadShippedOrders();
         std::stable_sort(m_orders.begin(), m_orders.end(),
                          [](const Order &a, const Order &b) { return a.placed < b.placed; });
         for (int i = 0; i < m_orders.size(); ++i) {
@@ -1246,6 +1247,16 @@ private:
                 for (const Line &line : o.lines)
                     m_rows[line.row - 1].reserved += line.quantity;
         }
+    }
+
+    /// The product ranking and the product-order detail look back up to a
+    /// year and more: part of the shipped orders go back up to 540 days.
+    void spreadShippedOrders()
+    {
+        Rng rng(m_opt.seed, 12);
+        for (Order &o : m_orders)
+            if (o.status == QLatin1String("S") && rng.chance(40))
+                o.placed = daysAgo(rng, 151, 540);
     }
 
     static QString lineStatusOf(const QString &order)

@@ -23,6 +23,7 @@
 #include "reports/ReportOutput.h"
 #include "reports/StockListFrame.h"
 #include "reports/StockListModel.h"
+#include "reports/Top10Frame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -239,7 +240,7 @@ struct Settings {
     QString csv;
     QString machine;
     QString dump;  ///< folder for the statements each case sent
-    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products, stock); empty: all
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products, stock, ranking); empty: all
     /// Staff who see the whole catalogue, for the products tab.
     QString staffLogin = QStringLiteral("shopadmin");
     QString staffPassword = QStringLiteral("demo-shopadmin1");
@@ -326,6 +327,7 @@ private:
     void caseStart(Row &row, Row &window);
     void caseProducts(Row &open, Row &search);
     void caseStockList(Row &plain, Row &pivot, Row &xlsx);
+    void caseRanking(Row &row);
 
     void print(const QList<Row> &rows);
     bool writeCsv(const QList<Row> &rows);
@@ -1280,6 +1282,71 @@ void Bench::caseProducts(Row &open, Row &search)
                       .arg(searchSql.size());
     open.loadAfter = search.loadAfter = loadText();
     search.loadBefore = open.loadBefore;
+// ---- 10: the product ranking--------------------------------------------------------
+
+void Bench::caseRanking(Row &row)
+{
+    row.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(row, QStringLiteral("no fresh session"));
+        return;
+    }
+    reports::TfrmTop10 *frame = nullptr;
+    auto openRanking = [&]() -> bool {
+        m_form->openScreen(QStringLiteral("Top10products1"));
+        frame = qobject_cast<reports::TfrmTop10 *>(m_form->activeFrame());
+        QCoreApplication::processEvents();
+        return frame != nullptr;
+    };
+    bool ok = false;
+    const QList<LogEntry> log = capture([&] { ok = openRanking(); });
+    if (!ok) {
+        fail(row, QStringLiteral("the ranking tab did not open"));
+        return;
+    }
+    dump(QStringLiteral("10-open-ranking"), log);
+    closeTabs();
+    // The limit: every read the opening sent (regions, the ranking, the
+    // focused row's picture).
+    QStringList reads;
+    for (const QString &sql : statements(log))
+        if (isRead(sql) && !isUnitControl(sql))
+            reads << sql;
+    if (!std::any_of(reads.cbegin(), reads.cend(),
+                     [](const QString &sql) { return sql.contains(QLatin1String("jos_vm_order_item")); })) {
+        fail(row, QStringLiteral("no ranking statement was seen"));
+        return;
+    }
+    int rows = 0;
+    QList<double> statementsSent, trips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(row, QStringLiteral("no fresh session"));
+            return;
+        }
+        const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        openRanking();
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsSent << double(m_conn->statementCount() - before);
+        rows = frame ? frame->model()->rowCount() : 0;
+        const double raw = replay(reads, row);
+        if (raw < 0)
+            return;
+        row.program << ms;
+        row.raw << raw;
+        closeTabs();
+    }
+    row.statements = qint64(medianOf(statementsSent));
+    row.roundTrips = qint64(medianOf(trips));
+    row.note = QStringLiteral("fresh session each run, to the list drawn; last 30 days of shipped lines, %1 SKUs "
+                              "ranked; limit: %2 read statements")
+                   .arg(rows)
+                   .arg(reads.size());
+    row.loadAfter = loadText();
 }
 
 // ---- 6: start to the login form ---------------------------------------------------
@@ -1416,7 +1483,7 @@ bool Bench::writeCsv(const QList<Row> &rows)
     return out.status() == QTextStream::Ok;
 }
 
-// ---- 8: the stock list --------------------------------------------------------
+// ---- 9: the stock list ---------------------------------------------------------
 
 /// Opens the stock list of a user of every region in the plain view and in
 /// the region pivot, each in a fresh session, until its grid is drawn with
@@ -1543,6 +1610,7 @@ int Bench::run()
     Row start = ratioRow(QStringLiteral("6"), QStringLiteral("start to the login form"), 1.25);
     Row products = ratioRow(QStringLiteral("8a"), QStringLiteral("open the products tab"), 1.25);
     Row productSearch = ratioRow(QStringLiteral("8b"), QStringLiteral("products two-word search"), 1.25);
+    Row ranking = ratioRow(QStringLiteral("10"), QStringLiteral("open the product ranking"), 1.25);
     Row startWindow = makeRow(QStringLiteral("6w"), QStringLiteral("start, against a bare window"), QStringLiteral("-"));
     Row shopMemory = makeRow(QStringLiteral("7a"), QStringLiteral("memory, shop tab"), QStringLiteral("< 250 MB"));
     shopMemory.unit = QStringLiteral("MB");
@@ -1550,9 +1618,9 @@ int Bench::run()
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
     // The stock list.
-    Row stockPlain = ratioRow(QStringLiteral("8a"), QStringLiteral("open the stock list, plain view"), 1.25);
-    Row stockPivot = ratioRow(QStringLiteral("8b"), QStringLiteral("open the stock list, region pivot"), 1.25);
-    Row stockXlsx = makeRow(QStringLiteral("8c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
+    Row stockPlain = ratioRow(QStringLiteral("9a"), QStringLiteral("open the stock list, plain view"), 1.25);
+    Row stockPivot = ratioRow(QStringLiteral("9b"), QStringLiteral("open the stock list, region pivot"), 1.25);
+    Row stockXlsx = makeRow(QStringLiteral("9c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
 
     auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
     QList<Row *> ran;
@@ -1579,6 +1647,9 @@ int Bench::run()
     if (wanted("products")) {
         caseProducts(products, productSearch);
         ran << &products << &productSearch;
+    if (wanted("ranking")) {
+        caseRanking(ranking);
+        ran << &ranking;
     }
     if (wanted("start")) {
         caseStart(start, startWindow);
@@ -1593,7 +1664,7 @@ int Bench::run()
     QList<Row> rows;
     for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
                          &productSearch, &start, &startWindow, &shopMemory, &listMemory, &stockPlain, &stockPivot,
-                         &stockXlsx})
+                         &stockXlsx, &ranking})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1645,7 +1716,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
-        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock."),
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock, ranking."),
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);
