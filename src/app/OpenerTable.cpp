@@ -175,6 +175,8 @@ void registerWorkScreens(QList<ScreenOpener> &t)
                                                                                            : form->NoProduct();
             return s;
         });
+        return frame;
+    });
     // Customers and region parameters.
     put(t, QStringLiteral("CustomerDetails1"), [](QWidget *page) {
         auto *frame = new catalogue::TfrmCustomer(page);

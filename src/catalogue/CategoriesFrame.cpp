@@ -93,7 +93,7 @@ void TfrmCategories::build()
     CategoryView->header()->setSectionResizeMode(CategoryTreeModel::NameColumn, QHeaderView::Stretch);
     CategoryView->header()->resizeSection(CategoryTreeModel::OrderColumn, 60);
 
-    m_products = new ProductListModel(this);
+    m_products = new CategoryProductsModel(this);
     data::DatasetModel *productSource = m_md.source(QStringLiteral("QryCategories"));
     guardModel(productSource);
     m_products->setSourceModel(productSource);
@@ -249,7 +249,7 @@ void TfrmCategories::showRegion(int entry)
     }
     const int id = shown >= 0 && shown < m_entries.size() ? m_entries.at(shown).regionId : -1;
     if (id <= 0) {
-        ui::ShowMessageDialog(this, regionNotFoundText());
+        ui::ShowMessageDialog(this, selectedRegionNotFoundText());
         platform::exitProgram(0);
     }
     Region->setValue(id);

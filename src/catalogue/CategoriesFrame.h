@@ -25,7 +25,7 @@ class TMainData;
 namespace catalogue {
 
 class CategoryTreeModel;
-class ProductListModel;
+class CategoryProductsModel;
 
 /// What the categories tab reads of the main window.
 struct CategoriesSession {
@@ -73,7 +73,7 @@ public:
     QTimer *Timer1 = nullptr;
 
     CategoryTreeModel *treeModel() const { return m_tree; }
-    ProductListModel *productModel() const { return m_products; }
+    CategoryProductsModel *productModel() const { return m_products; }
     CategoriesLogic &logic() { return *m_logic; }
     data::TMainData &mainData() { return m_md; }
 
@@ -112,7 +112,7 @@ private:
     CategoriesSession m_session;
     QList<RegionBoxEntry> m_entries;
     CategoryTreeModel *m_tree = nullptr;
-    ProductListModel *m_products = nullptr;
+    CategoryProductsModel *m_products = nullptr;
     int m_keptCurrent = 0;
     QList<int> m_keptSelection;
 };

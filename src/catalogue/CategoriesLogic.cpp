@@ -70,7 +70,7 @@ int shownRegionEntry(const QList<RegionBoxEntry> &entries, int chosen)
     return chosen;
 }
 
-QString regionNotFoundText()
+QString selectedRegionNotFoundText()
 {
     return QStringLiteral("Selected Region/Customer not found, please contact support");
 }

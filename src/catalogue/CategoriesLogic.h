@@ -32,7 +32,7 @@ QList<RegionBoxEntry> regionBoxEntries(const QStringList &selectorEntries, const
 /// The entry a choice shows: a pseudo entry gives way to the first real one.
 int shownRegionEntry(const QList<RegionBoxEntry> &entries, int chosen);
 
-QString regionNotFoundText();
+QString selectedRegionNotFoundText();
 QString assignNotAllowedText();
 QString noCategorySelectedText();
 QString selectCategoryFirstText();

@@ -170,7 +170,7 @@ QList<std::pair<int, QString>> CategoryTreeModel::byName() const
     return list;
 }
 
-QVariant ProductListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant CategoryProductsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     const QVariant field = QIdentityProxyModel::headerData(section, orientation, role);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
@@ -185,12 +185,12 @@ QVariant ProductListModel::headerData(int section, Qt::Orientation orientation, 
     return field;
 }
 
-Qt::ItemFlags ProductListModel::flags(const QModelIndex &index) const
+Qt::ItemFlags CategoryProductsModel::flags(const QModelIndex &index) const
 {
     return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
 }
 
-int ProductListModel::columnOf(const QString &field) const
+int CategoryProductsModel::columnOf(const QString &field) const
 {
     QAbstractItemModel *source = sourceModel();
     if (!source)

@@ -64,7 +64,7 @@ private:
 
 /// The product list as the tab shows it: "SKU" and "Product Name" captions,
 /// nothing editable.
-class ProductListModel : public QIdentityProxyModel
+class CategoryProductsModel : public QIdentityProxyModel
 {
     Q_OBJECT
 

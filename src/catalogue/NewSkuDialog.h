@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/SkuWidth.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -19,9 +21,6 @@ class GradientPanel;
 
 namespace catalogue {
 
-/// Characters a SKU may have: the `sku` of the picture table, the narrowest
-/// column a SKU is written to.
-constexpr int SkuWidth = 50;
 /// Characters a SKU needs at least.
 constexpr int SkuMinimumLength = 3;
 

@@ -1282,7 +1282,9 @@ void Bench::caseProducts(Row &open, Row &search)
                       .arg(searchSql.size());
     open.loadAfter = search.loadAfter = loadText();
     search.loadBefore = open.loadBefore;
-// ---- 10: the product ranking--------------------------------------------------------
+}
+
+// ---- 10: the product ranking --------------------------------------------------------
 
 void Bench::caseRanking(Row &row)
 {
@@ -1647,6 +1649,7 @@ int Bench::run()
     if (wanted("products")) {
         caseProducts(products, productSearch);
         ran << &products << &productSearch;
+    }
     if (wanted("ranking")) {
         caseRanking(ranking);
         ran << &ranking;
