@@ -226,6 +226,8 @@ QTableView *TfrmSKUConversion::grid(const QString &name, data::Dataset *dataset,
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->setWordWrap(false);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
@@ -240,6 +242,11 @@ QTableView *TfrmSKUConversion::grid(const QString &name, data::Dataset *dataset,
         for (int i = 0; i < wanted.size(); ++i)
             if (wanted[i] >= 0)
                 header->moveSection(header->visualIndex(wanted[i]), i);
+        // Small tables: every column as wide as its widest text, within reason.
+        view->resizeColumnsToContents();
+        for (int c : wanted)
+            if (c >= 0 && view->columnWidth(c) > 260)
+                view->setColumnWidth(c, 260);
     };
     connect(captions, &QAbstractItemModel::modelReset, view, arrange);
     connect(captions, &QAbstractItemModel::layoutChanged, view, arrange);
@@ -323,6 +330,8 @@ QWidget *TfrmSKUConversion::buildOrdertypePage()
     ColourEdit = new QComboBox(page);
     ColourEdit->setObjectName(QStringLiteral("ColourEdit"));
     ColourEdit->setMaxVisibleItems(15);
+    ColourEdit->setAccessibleName(QStringLiteral("Kleur Knop in email"));
+    ColourEdit->setMinimumContentsLength(12);
     ColourEdit->addItem(QString());
     for (const NamedColour &c : htmlColours())
         ColourEdit->addItem(QIcon(swatch(c.colour)), c.name, windowsColour(c.colour));
@@ -402,7 +411,7 @@ QWidget *TfrmSKUConversion::buildExternalPage()
     FilterTimer->setObjectName(QStringLiteral("FilterTimer"));
     FilterTimer->setSingleShot(true);
     FilterTimer->setInterval(300);
-    connect(FilterEdit, &QLineEdit::textEdited, FilterTimer, qOverload<>(&QTimer::start));
+    connect(FilterEdit, &QLineEdit::textChanged, FilterTimer, qOverload<>(&QTimer::start));
     connect(FilterTimer, &QTimer::timeout, this, &TfrmSKUConversion::applyFilter);
     connect(btnAddExternal, &QPushButton::clicked, this, &TfrmSKUConversion::btnAddExternalClick);
     connect(btnRemoveExternal, &QPushButton::clicked, this, &TfrmSKUConversion::btnRemoveExternalClick);
@@ -448,7 +457,9 @@ QWidget *TfrmSKUConversion::buildCompositePage()
         return box;
     };
     SamengesteldEdit = skuBox(QStringLiteral("SamengesteldEdit"));
+    SamengesteldEdit->setAccessibleName(QStringLiteral("Samengesteld artikel"));
     OnderDeelEdit = skuBox(QStringLiteral("OnderDeelEdit"));
+    OnderDeelEdit->setAccessibleName(QStringLiteral("Onderdeel"));
     AantalEdit = new QSpinBox(page);
     AantalEdit->setObjectName(QStringLiteral("AantalEdit"));
     AantalEdit->setRange(1, 999999);
@@ -650,8 +661,8 @@ bool TfrmSKUConversion::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmSKUConversion::clearFilter()
 {
-    FilterTimer->stop();
     FilterEdit->clear();
+    FilterTimer->stop();
     if (m_md.dbSKUExternal->isFiltered())
         m_md.dbSKUExternal->clearFilter();
 }
@@ -662,7 +673,8 @@ void TfrmSKUConversion::applyFilter()
     guarded([this] {
         data::Dataset *suppliers = m_md.dbSKUExternal;
         if (FilterEdit->text().isEmpty()) {
-            suppliers->clearFilter();
+            if (suppliers->isFiltered())
+                suppliers->clearFilter();
             return;
         }
         const SupplierFilter filter = supplierFilter(FilterEdit->text());
