@@ -192,6 +192,8 @@ private slots:
     void dialogsThroughTheirHooks();
     void transferToBoutique();
     void unreadableRegionsListNothing();
+    void customerEditions_data();
+    void customerEditions();
 };
 
 void TestProductsFrame::roleTable_data()
@@ -599,6 +601,39 @@ void TestProductsFrame::unreadableRegionsListNothing()
     QCOMPARE(f.texts(QStringLiteral("message")).size(), 1);
     search(frame, QStringLiteral("apple"));
     QCOMPARE(listed(frame), QStringList());
+}
+
+void TestProductsFrame::customerEditions_data()
+{
+    QTest::addColumn<bool>("perCustomerCatalogue");
+    QTest::addColumn<QStringList>("afterSearch");  // "apple"
+    QTest::newRow("customer administration") << false << QStringList{"AB-100", "CD-200"};
+    QTest::newRow("and a catalogue per customer") << true << QStringList{"CD-200"};
+}
+
+void TestProductsFrame::customerEditions()
+{
+    QFETCH(bool, perCustomerCatalogue);
+    QFETCH(QStringList, afterSearch);
+
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.addCatalogue();
+    f.addUser(QStringLiteral("admin"), QStringLiteral("Shop Administrator"), 0);
+    f.logIn(QStringLiteral("admin"));
+    TfrmProducts frame(*f.md);
+    catalogue::ProductsSession session;
+    session.customerAdministration = true;
+    session.perCustomerCatalogue = perCustomerCatalogue;
+    session.region = 2;  // Austria chosen in the main window
+    frame.setSession(session);
+    frame.show();
+    frame.Initialize();
+
+    QCOMPARE(listed(frame), QStringList{"CD-200"});
+    QCOMPARE(statusTexts(frame), QStringList{"Austria:Y/0/"});
+    search(frame, QStringLiteral("apple"));
+    QCOMPARE(listed(frame), afterSearch);
 }
 
 QTEST_MAIN(TestProductsFrame)
