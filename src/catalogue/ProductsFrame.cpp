@@ -669,6 +669,17 @@ bool TfrmProducts::focusSku(const QString &sku)
             CategoryEdit->setCurrentIndex(0);  // back to the full list
             row = m_listModel->rowOf(sku);
         }
+        if (row < 0 && Timer1->isActive()) {
+            // The emptied search box lists it now rather than 300 ms later.
+            Timer1->stop();
+            applySearch();
+            row = m_listModel->rowOf(sku);
+        }
+        if (row < 0 && shownList()) {
+            // A SKU made or renamed since the list was read.
+            shownList()->refresh();
+            row = m_listModel->rowOf(sku);
+        }
         if (row < 0)
             return;
         shownList()->setRecNo(row);

@@ -555,6 +555,13 @@ void TestProductsFrame::dialogsThroughTheirHooks()
     QCOMPARE(calls, (QStringList{"edit AB-100 0 on AB-100", "edit ZZ-900 1 on ZZ-900",
                                  "reservations AB-100 Red apple on AB-100", "rename AB-100 ()"}));
     QCOMPARE(f.texts(QStringLiteral("message")), QStringList());
+
+    // A SKU made elsewhere since the list was read is found; an unknown one is not.
+    f.addProduct(QStringLiteral("ZZ-950"), QStringLiteral("Late crate"), 2);
+    QVERIFY(frame.focusSku(QStringLiteral("ZZ-950")));
+    QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_name")), QStringLiteral("Late crate"));
+    QVERIFY(!frame.focusSku(QStringLiteral("NO-SUCH")));
+    QCOMPARE(frame.focusedSku(), QStringLiteral("ZZ-950"));
 }
 
 void TestProductsFrame::transferToBoutique()
