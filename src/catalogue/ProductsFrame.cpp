@@ -8,13 +8,11 @@
 #include "ui/common/ThemeRule.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -667,6 +665,17 @@ bool TfrmProducts::focusSku(const QString &sku)
         int row = m_listModel->rowOf(sku);
         if (row < 0 && categoryChosen()) {
             CategoryEdit->setCurrentIndex(0);  // back to the full list
+            row = m_listModel->rowOf(sku);
+        }
+        if (row < 0 && Timer1->isActive()) {
+            // The emptied search box lists it now rather than 300 ms later.
+            Timer1->stop();
+            applySearch();
+            row = m_listModel->rowOf(sku);
+        }
+        if (row < 0 && shownList()) {
+            // A SKU made or renamed since the list was read.
+            shownList()->refresh();
             row = m_listModel->rowOf(sku);
         }
         if (row < 0)

@@ -192,6 +192,8 @@ private slots:
     void dialogsThroughTheirHooks();
     void transferToBoutique();
     void unreadableRegionsListNothing();
+    void customerEditions_data();
+    void customerEditions();
 };
 
 void TestProductsFrame::roleTable_data()
@@ -553,6 +555,13 @@ void TestProductsFrame::dialogsThroughTheirHooks()
     QCOMPARE(calls, (QStringList{"edit AB-100 0 on AB-100", "edit ZZ-900 1 on ZZ-900",
                                  "reservations AB-100 Red apple on AB-100", "rename AB-100 ()"}));
     QCOMPARE(f.texts(QStringLiteral("message")), QStringList());
+
+    // A SKU made elsewhere since the list was read is found; an unknown one is not.
+    f.addProduct(QStringLiteral("ZZ-950"), QStringLiteral("Late crate"), 2);
+    QVERIFY(frame.focusSku(QStringLiteral("ZZ-950")));
+    QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_name")), QStringLiteral("Late crate"));
+    QVERIFY(!frame.focusSku(QStringLiteral("NO-SUCH")));
+    QCOMPARE(frame.focusedSku(), QStringLiteral("ZZ-950"));
 }
 
 void TestProductsFrame::transferToBoutique()
@@ -599,6 +608,39 @@ void TestProductsFrame::unreadableRegionsListNothing()
     QCOMPARE(f.texts(QStringLiteral("message")).size(), 1);
     search(frame, QStringLiteral("apple"));
     QCOMPARE(listed(frame), QStringList());
+}
+
+void TestProductsFrame::customerEditions_data()
+{
+    QTest::addColumn<bool>("perCustomerCatalogue");
+    QTest::addColumn<QStringList>("afterSearch");  // "apple"
+    QTest::newRow("customer administration") << false << QStringList{"AB-100", "CD-200"};
+    QTest::newRow("and a catalogue per customer") << true << QStringList{"CD-200"};
+}
+
+void TestProductsFrame::customerEditions()
+{
+    QFETCH(bool, perCustomerCatalogue);
+    QFETCH(QStringList, afterSearch);
+
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.addCatalogue();
+    f.addUser(QStringLiteral("admin"), QStringLiteral("Shop Administrator"), 0);
+    f.logIn(QStringLiteral("admin"));
+    TfrmProducts frame(*f.md);
+    catalogue::ProductsSession session;
+    session.customerAdministration = true;
+    session.perCustomerCatalogue = perCustomerCatalogue;
+    session.region = 2;  // Austria chosen in the main window
+    frame.setSession(session);
+    frame.show();
+    frame.Initialize();
+
+    QCOMPARE(listed(frame), QStringList{"CD-200"});
+    QCOMPARE(statusTexts(frame), QStringList{"Austria:Y/0/"});
+    search(frame, QStringLiteral("apple"));
+    QCOMPARE(listed(frame), afterSearch);
 }
 
 QTEST_MAIN(TestProductsFrame)
