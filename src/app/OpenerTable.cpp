@@ -2,6 +2,7 @@
 
 #include "admin/UsersFrame.h"
 #include "catalogue/ProductsFrame.h"
+#include "catalogue/ProductDialogSessions.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
 #include "catalogue/CategoriesFrame.h"
@@ -108,6 +109,48 @@ orders::OrdersSession ordersSession(TMainForm &form)
     return s;
 }
 
+// --- Product editor and product creation, opened from the products tab ---
+
+/// What the product dialogs read of the edition and the main window.
+catalogue::CatalogueEdition catalogueEdition(const TMainForm &form)
+{
+    const EditionSettings &edition = form.edition();
+    catalogue::CatalogueEdition e;
+    e.coverDownload = edition.CoverDownload;
+    e.coverPictureAddress = edition.CoverPictureAddress;
+    e.altNoProductPicture = edition.AltNoProductPicture;
+    e.storeNoProductPicture = edition.StoreNoProductPicture;
+    e.autoSkuNumbering = edition.AutoSkuNumbering;
+    e.customerAdministration = edition.CustomerAdministration;
+    e.noProduct = form.NoProduct();
+    e.noProductAlt = form.NoProductAlt();
+    return e;
+}
+
+/// "Edit" and "New Product" of the products tab open the product dialogs;
+/// the session is read when they open, as the page reaches its window only
+/// once it is on its tab.
+void connectProductDialogs(catalogue::TfrmProducts *frame, QWidget *page)
+{
+    const QPointer<QWidget> held(page);
+    const QPointer<catalogue::TfrmProducts> products(frame);
+    frame->editProduct = [held, products](const QString &sku, bool newMode) {
+        auto *form = qobject_cast<TMainForm *>(held ? held->window() : nullptr);
+        if (!form || !products)
+            return false;
+        return catalogue::ExecuteProductEdit(
+            products, catalogue::productEditSession(data::MainData(), catalogueEdition(*form)), sku, newMode);
+    };
+    frame->newProduct = [held, products]() -> QString {
+        auto *form = qobject_cast<TMainForm *>(held ? held->window() : nullptr);
+        if (!form || !products)
+            return QString();
+        const QString selector = form->RegionSelected() ? form->RegionSelected()->currentText() : QString();
+        return catalogue::ExecuteNewProduct(
+            products, catalogue::newProductSession(data::MainData(), catalogueEdition(*form), selector, form->Region()));
+    };
+}
+
 /// The screens that exist register their frame here, one line each.
 void registerWorkScreens(QList<ScreenOpener> &t)
 {
@@ -175,6 +218,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
                                                                                            : form->NoProduct();
             return s;
         });
+        connectProductDialogs(frame, page);
         return frame;
     });
     // Customers and region parameters.
