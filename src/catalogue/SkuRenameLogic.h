@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/SkuWidth.h"
+
 #include "catalogue/RegionListFilter.h"
 
 #include <QList>
@@ -11,8 +13,6 @@ class Connection;
 
 namespace catalogue {
 
-/// Characters a SKU may have: the picture row's key holds no more.
-constexpr int SkuWidth = 50;
 
 /// What the rename dialog asks for.
 struct SkuRename {
