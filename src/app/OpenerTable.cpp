@@ -6,6 +6,8 @@
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
 #include "catalogue/CategoriesFrame.h"
+#include "catalogue/ChangeSkuDialog.h"
+#include "catalogue/ReservationEditDialog.h"
 #include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
@@ -219,6 +221,17 @@ void registerWorkScreens(QList<ScreenOpener> &t)
             return s;
         });
         connectProductDialogs(frame, page);
+        // Its "Rename SKU" and "Change Reservations" dialogs.
+        QPointer<catalogue::TfrmProducts> products(frame);
+        frame->renameSku = [products, page = QPointer<QWidget>(page)](const QString &sku,
+                                                                      const QString &shortDescription) {
+            const EditionSettings *edition = programEdition(page);
+            return catalogue::ExecuteChangeSKU(products, sku, shortDescription,
+                                               edition && edition->CustomerAdministration);
+        };
+        frame->changeReservations = [products](const QString &sku, const QString &name) {
+            return catalogue::EditStockReservations(products, sku, name);
+        };
         return frame;
     });
     // Customers and region parameters.

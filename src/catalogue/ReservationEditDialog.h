@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
