@@ -25,6 +25,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace catalogue {
 
 namespace {
@@ -89,6 +91,8 @@ void TfrmCategories::build()
     CategoryView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CategoryView->setSelectionBehavior(QAbstractItemView::SelectRows);
     CategoryView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CategoryView->setUniformRowHeights(true);
+    CategoryView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     CategoryView->header()->setStretchLastSection(false);
     CategoryView->header()->setSectionResizeMode(CategoryTreeModel::NameColumn, QHeaderView::Stretch);
     CategoryView->header()->resizeSection(CategoryTreeModel::OrderColumn, 60);
@@ -212,6 +216,10 @@ void TfrmCategories::Initialize()
 {
     guarded([this] {
         ui::applyTheme(this, ui::currentTheme(), std::nullopt);
+        // Per column, so that theming the tab again keeps them.
+        auto *rows = new CategoryRowDelegate(ui::currentTheme(), CategoryView);
+        CategoryView->setItemDelegateForColumn(CategoryTreeModel::NameColumn, rows);
+        CategoryView->setItemDelegateForColumn(CategoryTreeModel::OrderColumn, rows);
         // Regions are found in a read of our own, never in a shared list
         // another tab may have narrowed.
         data::Dataset *regions = m_md.lkpCountry;

@@ -1,6 +1,11 @@
 #include "catalogue/CategoriesModels.h"
 
 #include "data/Dataset.h"
+#include "ui/common/ThemeRule.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -168,6 +173,28 @@ QList<std::pair<int, QString>> CategoryTreeModel::byName() const
         list.append({n.id, n.name});
     std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
     return list;
+}
+
+CategoryRowDelegate::CategoryRowDelegate(const ui::ThemeValues &theme, QTreeView *tree)
+    : QStyledItemDelegate(tree)
+    , m_theme(theme)
+    , m_tree(tree)
+{
+    std::swap(m_theme.Even, m_theme.Odd);
+}
+
+void CategoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The tree scrolls by pixels and its rows are of one height.
+    const int height = std::max(1, option.rect.height());
+    const int row = (option.rect.top() + m_tree->verticalScrollBar()->value()) / height;
+    const ui::ItemColors colors = ui::gridRowColors(m_theme, row);
+    QStyleOptionViewItem styled = option;
+    if (colors.background.isValid())
+        painter->fillRect(option.rect, colors.background);
+    if (colors.text.isValid())
+        styled.palette.setColor(QPalette::Text, colors.text);
+    QStyledItemDelegate::paint(painter, styled, index);
 }
 
 QVariant CategoryProductsModel::headerData(int section, Qt::Orientation orientation, int role) const

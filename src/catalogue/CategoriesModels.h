@@ -6,6 +6,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStyledItemDelegate>
+
+#include "ui/common/ThemeValues.h"
+
+class QTreeView;
 
 namespace data {
 class Dataset;
@@ -60,6 +65,22 @@ private:
     QList<Node> m_nodes;
     QList<int> m_roots;
     QHash<int, int> m_byId;
+};
+
+/// Paints the category tree's rows by their place on screen, with the
+/// theme's row styles the other way round (the first row in the odd style).
+class CategoryRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    CategoryRowDelegate(const ui::ThemeValues &theme, QTreeView *tree);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    ui::ThemeValues m_theme;
+    QTreeView *m_tree;
 };
 
 /// The product list as the tab shows it: "SKU" and "Product Name" captions,

@@ -299,6 +299,7 @@ void TestCategoriesFrame::focusedProductMarksItsCategories()
     f.link(f.p3, f.toys);
     f.link(f.p3, f.games);  // another region's category is not in the tree
     auto frame = f.open(regionsSelector, QStringLiteral("Belgium"));
+    QCOMPARE(frame->Timer1->interval(), 250);
     clickProduct(*frame, QStringLiteral("P3"));
     QVERIFY(frame->Timer1->isActive());
     QTRY_COMPARE(sorted(frame->selectedCategoryIds()), sorted({f.toys, f.puzzles}));

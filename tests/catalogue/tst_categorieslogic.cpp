@@ -111,6 +111,7 @@ private slots:
     void deleteMovesLinksWithoutDoubles();
     void failedDeleteKeepsCategoryAndLinks();
     void textFilterTakesTheTextAsAValue();
+    void regionBoxKeepsEachEntrysRegion();
 };
 
 void TestCategoriesLogic::assignReplacesEveryLinkOfTheProducts()
@@ -365,6 +366,24 @@ void TestCategoriesLogic::textFilterTakesTheTextAsAValue()
     while (r.query.next())
         skus << r.query.value(0).toString();
     QCOMPARE(skus, QStringList{QStringLiteral("Q1")});
+}
+
+void TestCategoriesLogic::regionBoxKeepsEachEntrysRegion()
+{
+    // Two customers may share a name: each entry keeps its own id.
+    const QList<std::pair<int, QString>> byName{{1, QStringLiteral("Belgium")},
+                                                {5, QStringLiteral("New Customer name")},
+                                                {6, QStringLiteral("New Customer name")}};
+    const QList<catalogue::RegionBoxEntry> entries = catalogue::regionBoxEntries(
+        {QStringLiteral("All Customers"), QStringLiteral("New Customer name"), QStringLiteral("Belgium"),
+         QStringLiteral("New Customer name"), QStringLiteral("Gone")},
+        byName);
+    QList<int> ids;
+    for (const catalogue::RegionBoxEntry &e : entries)
+        ids << e.regionId;
+    QCOMPARE(ids, (QList<int>{0, 5, 1, 6, -1}));
+    QCOMPARE(catalogue::shownRegionEntry(entries, 0), 1);
+    QCOMPARE(catalogue::shownRegionEntry(entries, 3), 3);
 }
 
 QTEST_MAIN(TestCategoriesLogic)
