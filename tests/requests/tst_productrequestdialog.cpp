@@ -1,7 +1,9 @@
 #include "requests/ProductRequestDialog.h"
+#include "data/Dataset.h"
 #include "requests/ProductRequestGrid.h"
 
 #include "RequestsFixture.h"
+#include "support/ModalGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -107,6 +109,7 @@ private slots:
     void pdfGrownAfterPickingIsRefused();
     void approvalMeanwhileRefusesTheSave();
     void pictureIsStoredOnlyBySave();
+    void executeWiresTheDecisionsAndReReadsTheList();
 };
 
 void TestProductRequestDialog::regionManagerSubmitsANewRequest()
@@ -519,6 +522,49 @@ void TestProductRequestDialog::pictureIsStoredOnlyBySave()
     const QImage image = QImage::fromData(saved);
     QCOMPARE(image.size(), QSize(40, 30));
     QVERIFY(qBlue(image.pixel(20, 15)) > 200 && qRed(image.pixel(20, 15)) < 50);
+}
+
+void TestProductRequestDialog::executeWiresTheDecisionsAndReReadsTheList()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    const int id = f.addRequest(QStringLiteral("R"), f.requester);
+    f.logIn(QStringLiteral("manager"));
+    data::Dataset *list = f.md->dbProductRequests;
+    list->open();
+    f.tdb.exec(QStringLiteral("UPDATE jos_qel_productrequests SET product_name = 'Renamed elsewhere' WHERE id = ?"),
+               {id});
+
+    // Only the hold action is given: the other decisions stay disabled.
+    int holds = 0;
+    TdlgProductRequestEdit::setDecisionWiring([&holds](TdlgProductRequestEdit &dialog) {
+        dialog.holdAction = [&holds, &dialog] {
+            ++holds;
+            dialog.closeDone();
+        };
+    });
+    bool holdEnabled = false;
+    bool approveEnabled = true;
+    QString shownName;
+    testing::ModalGuard guard;
+    testing::whenModalShows([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TdlgProductRequestEdit *>(modal);
+        if (!dialog)
+            return;
+        holdEnabled = dialog->btnHold->isEnabled();
+        approveEnabled = dialog->btnAprove->isEnabled();
+        shownName = dialog->gridValues().value(QStringLiteral("product_name")).toString();
+        QTest::mouseClick(dialog->btnHold, Qt::LeftButton);
+    });
+    ExecuteProductRequestEdit(nullptr, id);
+    TdlgProductRequestEdit::setDecisionWiring({});
+
+    QVERIFY(holdEnabled);
+    QVERIFY(!approveEnabled);
+    QCOMPARE(holds, 1);
+    QCOMPARE(shownName, QStringLiteral("Renamed elsewhere"));
+    QVERIFY(list->locate(QStringLiteral("id"), id));
+    QCOMPARE(list->value(QStringLiteral("product_name")).toString(), QStringLiteral("Renamed elsewhere"));
 }
 
 QTEST_MAIN(TestProductRequestDialog)
