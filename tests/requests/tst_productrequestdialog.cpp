@@ -1,6 +1,7 @@
 #include "requests/ProductRequestDialog.h"
 #include "data/Dataset.h"
 #include "requests/ProductRequestGrid.h"
+#include "ui/common/PdfModule.h"
 
 #include "RequestsFixture.h"
 #include "support/ModalGuard.h"
@@ -9,7 +10,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +114,7 @@ private slots:
     void approvalMeanwhileRefusesTheSave();
     void pictureIsStoredOnlyBySave();
     void executeWiresTheDecisionsAndReReadsTheList();
+    void findGoesFromPageToPage();
 };
 
 void TestProductRequestDialog::regionManagerSubmitsANewRequest()
@@ -565,6 +570,41 @@ void TestProductRequestDialog::executeWiresTheDecisionsAndReReadsTheList()
     QCOMPARE(shownName, QStringLiteral("Renamed elsewhere"));
     QVERIFY(list->locate(QStringLiteral("id"), id));
     QCOMPARE(list->value(QStringLiteral("product_name")).toString(), QStringLiteral("Renamed elsewhere"));
+}
+
+void TestProductRequestDialog::findGoesFromPageToPage()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPdfWriter writer(path);
+        QPainter p(&writer);
+        const QStringList pages = {QStringLiteral("Introduction"), QStringLiteral("Bamboo barrel"),
+                                   QStringLiteral("Steel clip"), QStringLiteral("BAMBOO cap")};
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            p.setFont(QFont(QStringLiteral("Helvetica"), 24));
+            p.drawText(QPointF(200, 400), pages.at(i));
+        }
+    }
+    f.logIn(QStringLiteral("manager"));
+    TdlgProductRequestEdit dialog(nullptr, *f.md, f.session());
+    QVERIFY(dialog.load(0));
+    dialog.show();
+    QVERIFY(dialog.choosePdf(path));
+    QTest::keyClicks(dialog.PDFFind, QStringLiteral("bamboo"));
+    QTest::keyClick(dialog.PDFFind, Qt::Key_Return);
+    QCOMPARE(ui::pdf::currentPage(dialog.PDFViewer), 1);
+    QCOMPARE(dialog.findInPdf(), 3);
+    QCOMPARE(ui::pdf::currentPage(dialog.PDFViewer), 3);
+    QCOMPARE(dialog.findInPdf(), 1);  // round to the start
+    QVERIFY(dialog.isVisible());      // Enter in the find box is no Save
+    QCOMPARE(f.prompts.size(), 0);
+    dialog.PDFFind->setText(QStringLiteral("stapler"));
+    QCOMPARE(dialog.findInPdf(), -1);
 }
 
 QTEST_MAIN(TestProductRequestDialog)
