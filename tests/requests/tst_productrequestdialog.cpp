@@ -409,16 +409,16 @@ void TestProductRequestDialog::pdfOfAtMost16MillionBytes()
     QCOMPARE(dialog.PdfChosen(), accepted);
     QCOMPARE(dialog.btnView->isEnabled(), accepted);
     QCOMPARE(dialog.PDFName->text(), accepted ? path : QStringLiteral("No file included"));
-    QCOMPARE(f.messages(),
-             accepted ? QStringList() : QStringList{QStringLiteral("Sorry that file is over 15 MB in size, it should be smaller.")});
+    const QString tooLarge = QStringLiteral("Sorry that file is over 15 MB in size, it should be smaller.");
+    QCOMPARE(f.messages(), accepted ? QStringList() : QStringList{tooLarge});
     QVERIFY(f.column(id, QStringLiteral("pdffile")).isNull());  // read only by Save
 
     QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray md5 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
-    const QVariant stored = f.tdb.scalar(QStringLiteral("SELECT MD5(pdffile) FROM jos_qel_productrequests WHERE id = ?"),
-                                         {id});
+    const QVariant stored =
+        f.tdb.scalar(QStringLiteral("SELECT MD5(pdffile) FROM jos_qel_productrequests WHERE id = ?"), {id});
     if (accepted)
         QCOMPARE(stored.toString(), QString::fromLatin1(md5));
     else
