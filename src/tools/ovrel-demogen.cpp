@@ -174,6 +174,7 @@ struct Options {
     quint32 seed = 1;
     QDate today = QDate(2026, 11, 30);
     int pictureKb = 0;  ///< product pictures of about this size; 0: small cards
+    bool pivotRegionIds = false;  ///< regions under the ids and column names of the stock list's pivot
 };
 
 struct Region {
@@ -713,11 +714,79 @@ public:
         writeRequestDocuments();
         writeStockLogs();
         writeOutsideSuppliers();
+        writeSpecialTables();
         writeQuicklists();
+        writeUncategorisedArrivals();
+        if (m_opt.pivotRegionIds)
+            writeStockPivotRegions();
         m_out << "COMMIT;\n";
     }
 
 private:
+    // ---- the stock list's region pivot -------------------------------------
+
+    /// The id a region takes in a tenant laid out for the region pivot, and
+    /// the name of its pivot column (`wardex_region`): the pivot sums fixed
+    /// region ids and finds each region's column by that name.
+    static std::pair<int, QString> pivotRegion(int index, const Region &r)
+    {
+        static const QList<std::pair<int, QString>> laid = {
+            {7, QStringLiteral("Belgium")},    {17, QStringLiteral("School")},  {3, QStringLiteral("Nederland")},
+            {18, QStringLiteral("Warehousing")}, {13, QStringLiteral("SpareParts")}, {6, QStringLiteral("Sales")},
+            {19, QStringLiteral("NPP")},       {20, QStringLiteral("UK")},      {21, QStringLiteral("Sweden")},
+            {22, QStringLiteral("Events_and_Projects")}};
+        if (index < laid.size())
+            return laid.at(index);
+        return {23 + index - int(laid.size()), r.wardex};
+    }
+
+    /// Moves every region id of the tenant to the pivot's ids, in place, at
+    /// the end of the load: first out of the way, then to its new id.
+    void writeStockPivotRegions()
+    {
+        section("Regions under the ids and column names of the stock list's region pivot");
+        const QList<std::pair<QString, QString>> columns = {
+            {QStringLiteral("jos_country"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_parameters"), QStringLiteral("ID")},
+            {QStringLiteral("jos_vm_product"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_category"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_user_info"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_orders"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_reservations"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_users"), QStringLiteral("country_id")}};
+        constexpr int Aside = 100000;
+        // Outside-warehouse addresses hold the negative id; elsewhere a
+        // negative or zero id is no region (-1 several, 0 all).
+        auto held = [](const QString &table, const QString &column) {
+            return table == QLatin1String("jos_vm_user_info") ? column + QStringLiteral(" <> 0")
+                                                              : column + QStringLiteral(" > 0");
+        };
+        for (const auto &[table, column] : columns)
+            m_out << "UPDATE " << table << " SET " << column << " = " << column << " + SIGN(" << column << ") * "
+                  << Aside << " WHERE " << held(table, column) << ";\n";
+        QHash<int, int> moved;
+        for (int i = 0; i < m_regions.size(); ++i) {
+            const Region &r = m_regions.at(i);
+            const auto [id, wardex] = pivotRegion(i, r);
+            moved.insert(r.id, id);
+            for (const auto &[table, column] : columns)
+                m_out << "UPDATE " << table << " SET " << column << " = SIGN(" << column << ") * " << id << " WHERE "
+                      << column << " IN (" << (Aside + r.id) << ", " << -(Aside + r.id) << ");\n";
+            m_out << "UPDATE jos_country SET wardex_region = " << t(wardex) << " WHERE country_id = " << id << ";\n";
+        }
+        auto mapped = [&moved](const QList<int> &ids) {
+            QList<int> out;
+            for (int id : ids)
+                out << moved.value(id, id);
+            return out;
+        };
+        for (const User &u : m_users)
+            if (!u.more.isEmpty() || !u.view.isEmpty())
+                m_out << "UPDATE jos_users SET more_country = " << t(data::RegionIdList::format(mapped(u.more)))
+                      << ", view_country = " << t(data::RegionIdList::format(mapped(u.view))) << " WHERE id = "
+                      << u.id << ";\n";
+    }
+
     // ---- model -----------------------------------------------------------
 
     const Region &region(int id) const { return m_regions.at(id - 1); }
@@ -1167,6 +1236,7 @@ private:
             }
             m_orders << o;
         }
+        spreadShippedOrders();
         std::stable_sort(m_orders.begin(), m_orders.end(),
                          [](const Order &a, const Order &b) { return a.placed < b.placed; });
         for (int i = 0; i < m_orders.size(); ++i) {
@@ -1177,6 +1247,16 @@ private:
                 for (const Line &line : o.lines)
                     m_rows[line.row - 1].reserved += line.quantity;
         }
+    }
+
+    /// The product ranking and the product-order detail look back up to a
+    /// year and more: part of the shipped orders go back up to 540 days.
+    void spreadShippedOrders()
+    {
+        Rng rng(m_opt.seed, 12);
+        for (Order &o : m_orders)
+            if (o.status == QLatin1String("S") && rng.chance(40))
+                o.placed = daysAgo(rng, 151, 540);
     }
 
     static QString lineStatusOf(const QString &order)
@@ -1860,13 +1940,54 @@ private:
                     {QStringLiteral("product_sku"), QStringLiteral("external_sku"), QStringLiteral("product_name"),
                      QStringLiteral("email"), QStringLiteral("emailcc"), QStringLiteral("export"),
                      QStringLiteral("sftp"), QStringLiteral("frequentie"), QStringLiteral("vrijveld1")});
+        // Two suppliers: a print partner by e-mail, a printing house by sFTP.
+        int outside = 0;
         for (const Sku &s : m_skus) {
             if (!itemKinds().at(s.kind).outside)
                 continue;
-            ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
-                     t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
-                     t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            if (outside++ % 2 == 0)
+                ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
+                         t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
+                         t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            else
+                ins.row({t(s.code), t(QStringLiteral("DH-") + s.code.mid(2)), t(s.name), t(QString()), t(QString()),
+                         t(QStringLiteral("C")), t(QStringLiteral("drukhuis-sftp")), t(QStringLiteral("8")),
+                         t(QStringLiteral("batch"))});
         }
+    }
+
+    void writeSpecialTables()
+    {
+        section("Tables of the outside warehouse process: SKU conversions, order types, composites");
+        Inserts conversions(m_out, QStringLiteral("jos_qel_skuconversie"),
+                            {QStringLiteral("OrigSKU"), QStringLiteral("NewSKU"), QStringLiteral("Shipper")});
+        for (int i = 0; i < std::min<int>(6, int(m_skus.size())); ++i)
+            conversions.row({t(m_skus.at(i).code), t(QStringLiteral("WX-") + m_skus.at(i).code.mid(2)),
+                             t(i % 2 ? QStringLiteral("DPD") : QStringLiteral("BPOST"))});
+        conversions.row({t(QStringLiteral("DISCONTINUED")), t(QString()), t(QString())});
+        conversions.flush();
+
+        // Order types of the first two regions; the button colours are Windows values.
+        Inserts types(m_out, QStringLiteral("jos_qel_ewswardex"),
+                      {QStringLiteral("product_sku"), QStringLiteral("wardex_sku"), QStringLiteral("shopurl"),
+                       QStringLiteral("reply"), QStringLiteral("emailknopkleur")});
+        const QStringList orderTypes = {QStringLiteral("BE-OVREL"), QStringLiteral("BE-TQ"), QStringLiteral("BE-MIX"),
+                                        QStringLiteral("SCH-OVREL"), QStringLiteral("SCH-TQ"), QStringLiteral("SCH-MIX")};
+        for (int i = 0; i < orderTypes.size(); ++i)
+            types.row({t(orderTypes.at(i)), t(QStringLiteral("OT") + n(i + 1)),
+                       t(QStringLiteral("https://shop.kesto.example/") + orderTypes.at(i).toLower()),
+                       t(QStringLiteral("service@kesto.example")), i % 3 == 0 ? n(255) : (i % 3 == 1 ? n(8388608) : nul())});
+        types.flush();
+
+        // Composites: a welcome pack and a fair kit, each from a few articles.
+        if (m_skus.size() < 8)
+            return;
+        Inserts bom(m_out, QStringLiteral("jos_qel_bom"),
+                    {QStringLiteral("BOMSKU"), QStringLiteral("SKU"), QStringLiteral("COUNT")});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(1).code), n(2)});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(2).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(4).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(5).code), n(3)});
     }
 
     void writeQuicklists()
@@ -1904,6 +2025,34 @@ private:
             const Sku &s = m_skus.at(offered.at(index));
             items.row({n(id), n(line), t(s.code), t(s.name), n(qMax(1, s.packaging) * (index + 1))});
         }
+    }
+
+    /// New arrivals in Belgium that no category holds yet: the shop leaves
+    /// them out until the categories tab assigns them.
+    void writeUncategorisedArrivals()
+    {
+        section("New arrivals in Belgium, not yet in a category");
+        const QString copied = QStringLiteral(
+            "vendor_id, %1, country_id, %2, product_s_desc, product_desc, product_thumb_image, product_full_image, "
+            "product_publish, product_weight, product_weight_uom, product_length, product_width, product_height, "
+            "product_lwh_uom, product_url, product_in_stock, product_in_reservation, product_available_date, "
+            "product_special, product_discount_id, ship_code_id, cdate, mdate, product_unit, product_packaging, "
+            "packaging_unit, attribute, custom_attribute, active, ean, location, hs_code, minimum_stock, Vrijveld1, "
+            "Vrijveld2, Vrijveld3, Vrijveld4, Vrijveld5, AdminVeld1, AdminVeld2");
+        m_out << "INSERT INTO jos_vm_product ("
+              << copied.arg(QStringLiteral("product_sku"), QStringLiteral("product_name")) << ")\n  SELECT "
+              << copied.arg(QStringLiteral("CONCAT('NEW-', product_sku)"), QStringLiteral("CONCAT('New: ', product_name)"))
+              << "\n  FROM jos_vm_product WHERE country_id = 1 AND product_publish = 'Y' AND active = 1 "
+                 "AND product_in_stock > 0 ORDER BY product_sku LIMIT 6;\n";
+        m_out << "INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, product_price_vdate, "
+                 "product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, price_quantity_end)\n"
+                 "  SELECT n.product_id, pp.product_price, pp.product_currency, 0, 0, pp.cdate, pp.mdate, 5, 0, 0\n"
+                 "  FROM jos_vm_product n JOIN jos_vm_product o ON o.country_id = n.country_id "
+                 "AND CONCAT('NEW-', o.product_sku) = n.product_sku\n"
+                 "  JOIN jos_vm_product_price pp ON pp.product_id = o.product_id WHERE n.product_sku LIKE 'NEW-%';\n";
+        m_out << "INSERT INTO jos_qel_pictures (sku, picture)\n"
+                 "  SELECT n.product_sku, p.picture FROM jos_vm_product n\n"
+                 "  JOIN jos_qel_pictures p ON CONCAT('NEW-', p.sku) = n.product_sku WHERE n.product_sku LIKE 'NEW-%';\n";
     }
 
     Options m_opt;
@@ -1957,6 +2106,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("picture-kb"),
                       QStringLiteral("Product pictures of about KB kilobytes each (a photo's size; 0 keeps small cards)."),
                       QStringLiteral("KB"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("pivot-region-ids"),
+                      QStringLiteral("Regions under the ids and column names of the stock list's region pivot.")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("Write to FILE instead of standard output."), QStringLiteral("FILE")});
     parser.process(app);
@@ -1980,6 +2131,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "invalid option value; see --help\n");
         return 2;
     }
+    options.pivotRegionIds = parser.isSet(QStringLiteral("pivot-region-ids"));
     options.today = QDate::fromString(parser.value(QStringLiteral("date")), Qt::ISODate);
     if (!options.today.isValid()) {
         std::fprintf(stderr, "--date needs a day as yyyy-MM-dd\n");
