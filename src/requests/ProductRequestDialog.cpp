@@ -25,6 +25,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPdfView>
 #include <QPixmap>
@@ -200,6 +201,12 @@ void TdlgProductRequestEdit::build()
     PDFViewer = ui::pdf::newView(Panel, m_document);
     PDFViewer->setObjectName(QStringLiteral("PDFViewer"));
     PDFViewer->setMinimumHeight(140);
+    PDFFind = new QLineEdit(Panel);
+    PDFFind->setObjectName(QStringLiteral("PDFFind"));
+    PDFFind->setAccessibleName(QStringLiteral("Find"));
+    PDFFind->setPlaceholderText(QStringLiteral("Find"));
+    PDFFind->setClearButtonEnabled(true);
+    btnFindNext = button(QStringLiteral("Find next"), Panel, QStringLiteral("btnFindNext"));
     lblPicture = label(QStringLiteral("Picture"), Panel, QStringLiteral("lblPicture"));
     Picture = label(QString(), Panel, QStringLiteral("Picture"));
     Picture->setAlignment(Qt::AlignCenter);
@@ -234,7 +241,11 @@ void TdlgProductRequestEdit::build()
     pdfButtons->addWidget(btnUpload);
     pdfButtons->addWidget(btnView);
     right->addLayout(pdfButtons);
-    right->addWidget(lblPdfViewer);
+    auto *find = new QHBoxLayout;
+    find->addWidget(lblPdfViewer);
+    find->addWidget(PDFFind, 1);
+    find->addWidget(btnFindNext);
+    right->addLayout(find);
     right->addWidget(PDFViewer, 2);
     right->addWidget(lblPicture);
     right->addWidget(Picture, 1);
@@ -261,6 +272,8 @@ void TdlgProductRequestEdit::build()
     connect(btnUpload, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnUploadClick);
     connect(btnView, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnViewClick);
     connect(btnPicture, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnPictureClick);
+    connect(PDFFind, &QLineEdit::returnPressed, this, &TdlgProductRequestEdit::findInPdf);
+    connect(btnFindNext, &QPushButton::clicked, this, &TdlgProductRequestEdit::findInPdf);
     connect(btnHold, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnHoldClick);
     connect(btnAprove, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnAproveClick);
     connect(btnDeny, &QPushButton::clicked, this, &TdlgProductRequestEdit::btnDenyClick);
@@ -273,8 +286,12 @@ void TdlgProductRequestEdit::build()
         f.setFamily(m_theme.ShopFont);
         l->setFont(f);
     }
-    for (QPushButton *b : {btnSave, btnCancel, btnUpload, btnPicture})
+    for (QPushButton *b : {btnSave, btnCancel, btnUpload, btnPicture, btnFindNext})
         theme(b);
+
+    // Enter belongs to the grid and the find box, never to a button.
+    for (QPushButton *b : Panel->findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     // Within the screen: the grid and the lists scroll on a low one.
     QSize size(DesignWidth, DesignHeight);
@@ -501,6 +518,17 @@ RegionsText TdlgProductRequestEdit::regionsText() const
 void TdlgProductRequestEdit::showPdf(const QString &fileName)
 {
     ui::pdf::load(m_document, fileName);
+    m_foundPage = -1;
+}
+
+int TdlgProductRequestEdit::findInPdf()
+{
+    const QString text = PDFFind->text();
+    // The same text again goes on after the page found last.
+    const int from = text == m_foundText && m_foundPage >= 0 ? m_foundPage + 1 : ui::pdf::currentPage(PDFViewer);
+    m_foundText = text;
+    m_foundPage = ui::pdf::find(PDFViewer, m_document, text, std::max(0, from));
+    return m_foundPage;
 }
 
 void TdlgProductRequestEdit::showPicture()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPdfDocument;
 class QPdfView;
@@ -118,6 +119,8 @@ public:
     QLabel *PDFName = nullptr;
     QLabel *lblPdfViewer = nullptr;
     QPdfView *PDFViewer = nullptr;
+    QLineEdit *PDFFind = nullptr;  ///< the viewer's find panel
+    QPushButton *btnFindNext = nullptr;
     QLabel *lblPicture = nullptr;
     QLabel *Picture = nullptr;
     QPushButton *btnSave = nullptr;
@@ -147,6 +150,8 @@ public slots:
     bool loadPicture(const QString &fileName);
     /// Takes a PDF file for the request when it is small enough.
     bool choosePdf(const QString &fileName);
+    /// Shows the next page of the PDF that holds the find text; -1 when none.
+    int findInPdf();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -178,6 +183,8 @@ private:
     bool m_pictureChanged = false;
     bool m_closing = false;
     QPdfDocument *m_document = nullptr;
+    int m_foundPage = -1;
+    QString m_foundText;
     std::unique_ptr<QTemporaryFile> m_pdfFile;
 };
 

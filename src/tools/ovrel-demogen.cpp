@@ -1772,7 +1772,7 @@ private:
             ins.row({n(++id), isApproved ? t(approved.code) : t(QString()), t(r.name),
                      n(m_categoryOf.value({1, 1})), t(QStringLiteral("48201030")), money(rng.real(0.02, 0.5)),
                      money(rng.real(0.5, 9)), t(QStringLiteral("250")), t(rng.pick(QList<QString>{
-                         QStringLiteral("BEL"), QStringLiteral("DEU"), QStringLiteral("POL")})),
+                         QStringLiteral("Belgium"), QStringLiteral("Germany"), QStringLiteral("Poland")})),
                      t(QStringLiteral("Promo Supplies BV")), t(QStringLiteral("3 weeks")),
                      t(QStringLiteral("5 working days")), t(QStringLiteral("piece")),
                      t(QStringLiteral("40x30x20 cm")), t(QStringLiteral("100")), t(QStringLiteral("6 kg")),
@@ -1823,7 +1823,8 @@ private:
         for (const Request &r : more) {
             const bool documents = r.id == 8;
             ins.row({n(r.id), t(r.sku), t(r.name), n(m_categoryOf.value({1, 1})), t(QStringLiteral("96100000")),
-                     money(450), money(12.5), t(QStringLiteral("BEL")), t(QStringLiteral("Office Goods NV, +32 3 555 01 01")),
+                     money(450), money(12.5), t(QStringLiteral("Belgium")),
+                     t(QStringLiteral("Office Goods NV, +32 3 555 01 01")),
                      t(QStringLiteral("PIECE")), t(QStringLiteral("70x100x5 cm")), t(QStringLiteral("10")),
                      t(QStringLiteral("5")), t(QStringLiteral("120x80x180 cm")), t(QStringLiteral("400")), money(220),
                      t(QStringLiteral("Enamelled steel, aluminium frame, with a pen tray.")), n(r.user),

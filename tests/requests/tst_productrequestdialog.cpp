@@ -1,13 +1,19 @@
 #include "requests/ProductRequestDialog.h"
+#include "data/Dataset.h"
 #include "requests/ProductRequestGrid.h"
+#include "ui/common/PdfModule.h"
 
 #include "RequestsFixture.h"
+#include "support/ModalGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -107,6 +113,8 @@ private slots:
     void pdfGrownAfterPickingIsRefused();
     void approvalMeanwhileRefusesTheSave();
     void pictureIsStoredOnlyBySave();
+    void executeWiresTheDecisionsAndReReadsTheList();
+    void findGoesFromPageToPage();
 };
 
 void TestProductRequestDialog::regionManagerSubmitsANewRequest()
@@ -401,16 +409,16 @@ void TestProductRequestDialog::pdfOfAtMost16MillionBytes()
     QCOMPARE(dialog.PdfChosen(), accepted);
     QCOMPARE(dialog.btnView->isEnabled(), accepted);
     QCOMPARE(dialog.PDFName->text(), accepted ? path : QStringLiteral("No file included"));
-    QCOMPARE(f.messages(),
-             accepted ? QStringList() : QStringList{QStringLiteral("Sorry that file is over 15 MB in size, it should be smaller.")});
+    const QString tooLarge = QStringLiteral("Sorry that file is over 15 MB in size, it should be smaller.");
+    QCOMPARE(f.messages(), accepted ? QStringList() : QStringList{tooLarge});
     QVERIFY(f.column(id, QStringLiteral("pdffile")).isNull());  // read only by Save
 
     QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray md5 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
-    const QVariant stored = f.tdb.scalar(QStringLiteral("SELECT MD5(pdffile) FROM jos_qel_productrequests WHERE id = ?"),
-                                         {id});
+    const QVariant stored =
+        f.tdb.scalar(QStringLiteral("SELECT MD5(pdffile) FROM jos_qel_productrequests WHERE id = ?"), {id});
     if (accepted)
         QCOMPARE(stored.toString(), QString::fromLatin1(md5));
     else
@@ -519,6 +527,84 @@ void TestProductRequestDialog::pictureIsStoredOnlyBySave()
     const QImage image = QImage::fromData(saved);
     QCOMPARE(image.size(), QSize(40, 30));
     QVERIFY(qBlue(image.pixel(20, 15)) > 200 && qRed(image.pixel(20, 15)) < 50);
+}
+
+void TestProductRequestDialog::executeWiresTheDecisionsAndReReadsTheList()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    const int id = f.addRequest(QStringLiteral("R"), f.requester);
+    f.logIn(QStringLiteral("manager"));
+    data::Dataset *list = f.md->dbProductRequests;
+    list->open();
+    f.tdb.exec(QStringLiteral("UPDATE jos_qel_productrequests SET product_name = 'Renamed elsewhere' WHERE id = ?"),
+               {id});
+
+    // Only the hold action is given: the other decisions stay disabled.
+    int holds = 0;
+    TdlgProductRequestEdit::setDecisionWiring([&holds](TdlgProductRequestEdit &dialog) {
+        dialog.holdAction = [&holds, &dialog] {
+            ++holds;
+            dialog.closeDone();
+        };
+    });
+    bool holdEnabled = false;
+    bool approveEnabled = true;
+    QString shownName;
+    testing::ModalGuard guard;
+    testing::whenModalShows([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TdlgProductRequestEdit *>(modal);
+        if (!dialog)
+            return;
+        holdEnabled = dialog->btnHold->isEnabled();
+        approveEnabled = dialog->btnAprove->isEnabled();
+        shownName = dialog->gridValues().value(QStringLiteral("product_name")).toString();
+        QTest::mouseClick(dialog->btnHold, Qt::LeftButton);
+    });
+    ExecuteProductRequestEdit(nullptr, id);
+    TdlgProductRequestEdit::setDecisionWiring({});
+
+    QVERIFY(holdEnabled);
+    QVERIFY(!approveEnabled);
+    QCOMPARE(holds, 1);
+    QCOMPARE(shownName, QStringLiteral("Renamed elsewhere"));
+    QVERIFY(list->locate(QStringLiteral("id"), id));
+    QCOMPARE(list->value(QStringLiteral("product_name")).toString(), QStringLiteral("Renamed elsewhere"));
+}
+
+void TestProductRequestDialog::findGoesFromPageToPage()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPdfWriter writer(path);
+        QPainter p(&writer);
+        const QStringList pages = {QStringLiteral("Introduction"), QStringLiteral("Bamboo barrel"),
+                                   QStringLiteral("Steel clip"), QStringLiteral("BAMBOO cap")};
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            p.setFont(QFont(QStringLiteral("Helvetica"), 24));
+            p.drawText(QPointF(200, 400), pages.at(i));
+        }
+    }
+    f.logIn(QStringLiteral("manager"));
+    TdlgProductRequestEdit dialog(nullptr, *f.md, f.session());
+    QVERIFY(dialog.load(0));
+    dialog.show();
+    QVERIFY(dialog.choosePdf(path));
+    QTest::keyClicks(dialog.PDFFind, QStringLiteral("bamboo"));
+    QTest::keyClick(dialog.PDFFind, Qt::Key_Return);
+    QCOMPARE(ui::pdf::currentPage(dialog.PDFViewer), 1);
+    QCOMPARE(dialog.findInPdf(), 3);
+    QCOMPARE(ui::pdf::currentPage(dialog.PDFViewer), 3);
+    QCOMPARE(dialog.findInPdf(), 1);  // round to the start
+    QVERIFY(dialog.isVisible());      // Enter in the find box is no Save
+    QCOMPARE(f.prompts.size(), 0);
+    dialog.PDFFind->setText(QStringLiteral("stapler"));
+    QCOMPARE(dialog.findInPdf(), -1);
 }
 
 QTEST_MAIN(TestProductRequestDialog)

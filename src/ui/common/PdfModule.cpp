@@ -30,6 +30,18 @@ int load(QPdfDocument *document, const QString &fileName)
     return f(document, fileName);
 }
 
+int find(QPdfView *view, QPdfDocument *document, const QString &text, int fromPage)
+{
+    static const auto f = function<int (*)(QPdfView *, QPdfDocument *, const QString &, int)>("ovrelPdfFind");
+    return f(view, document, text, fromPage);
+}
+
+int currentPage(QPdfView *view)
+{
+    static const auto f = function<int (*)(QPdfView *)>("ovrelPdfCurrentPage");
+    return f(view);
+}
+
 void release(QPdfView *view, QPdfDocument *document)
 {
     static const auto f = function<void (*)(QPdfView *, QPdfDocument *)>("ovrelPdfRelease");

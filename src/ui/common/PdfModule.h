@@ -20,6 +20,11 @@ QPdfDocument *newDocument(QObject *parent);
 QPdfView *newView(QWidget *parent, QPdfDocument *document);
 /// Loads a file; QPdfDocument::Error as a number, 0 when loaded.
 int load(QPdfDocument *document, const QString &fileName);
+/// Shows the first page from `fromPage` on (wrapping round) whose text holds
+/// `text` in any letter case; that page, or -1 when no page holds it.
+int find(QPdfView *view, QPdfDocument *document, const QString &text, int fromPage);
+/// The page the view shows now.
+int currentPage(QPdfView *view);
 /// The view lets go of the document and the document of its file.
 void release(QPdfView *view, QPdfDocument *document);
 
