@@ -7,6 +7,7 @@
 #include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "requests/ProductRequestGrid.h"
+#include "requests/RequestDecisionWiring.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/DialogFrame.h"
 #include "ui/common/Dialogs.h"
@@ -51,7 +52,7 @@ RequestFileChooser &fileChooser()
 
 std::function<void(TdlgProductRequestEdit &)> &decisionWiring()
 {
-    static std::function<void(TdlgProductRequestEdit &)> wiring;
+    static std::function<void(TdlgProductRequestEdit &)> wiring = wireRequestDecisions;
     return wiring;
 }
 

@@ -74,6 +74,7 @@ public:
     /// The status read when the form opened.
     QString openedStatus() const { return m_openedStatus; }
     const RequestSession &session() const { return m_session; }
+    data::TMainData &mainData() const { return m_md; }
     RequestAccess access() const { return m_access; }
     /// The request's columns as they stand in the grid now.
     QVariantMap gridValues() const;
