@@ -97,6 +97,22 @@ private slots:
             QVERIFY(!listed(*frame).contains("U-1"));
     }
 
+    /// A user of several regions without any listed sees an empty list, not an error.
+    void userWithoutRegions()
+    {
+        testing::StockFixture f;
+        QVERIFY(f.setUp());
+        fill(f);
+        f.addUser(QStringLiteral("nobody"), -1, QStringLiteral("0"), QString());
+        auto frame = open(f, {0, true, false});
+        QCOMPARE(frame->RegionCheck->count(), 0);
+        QCOMPARE(frame->view(), reports::StockViewKind::Plain);
+        QCOMPARE(frame->model()->rowCount(), 0);
+        QTest::mouseClick(frame->btnOutOfStock, Qt::LeftButton);
+        QCOMPARE(frame->model()->rowCount(), 0);
+        QVERIFY(f.prompts.isEmpty());
+    }
+
     /// With reservations the plain view shows both counters.
     void reservationsShowTheCounters()
     {
