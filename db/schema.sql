@@ -333,7 +333,11 @@ CREATE TABLE jos_vm_order_item (
   valueforcustoms     DOUBLE NULL,
   PRIMARY KEY (order_item_id),
   -- the lines of one order: the order list, actions and documents
-  KEY idx_item_order (order_id)
+  KEY idx_item_order (order_id),
+  -- the product ranking: the shipped lines of a period
+  KEY idx_item_status_cdate (order_status, cdate),
+  -- the product-order detail: the lines of one SKU by their time
+  KEY idx_item_sku_cdate (order_item_sku, cdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE jos_vm_order_history (

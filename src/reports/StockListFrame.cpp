@@ -275,7 +275,7 @@ void TfrmStockList::Initialize()
         if (m_logic->regionCount() >= 2 && m_regions.size() > 1)
             m_region = -1;
 
-        for (const RegionEntry &r : std::as_const(m_regions)) {
+        for (const StockRegion &r : std::as_const(m_regions)) {
             auto *item = new QListWidgetItem(r.RegionName, RegionCheck);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);  // counts as a change: the region routine runs once
@@ -383,7 +383,7 @@ void TfrmStockList::RegionTimerTimer()
     for (int i = 0; i < RegionCheck->count(); ++i) {
         const QListWidgetItem *item = RegionCheck->item(i);
         const auto entry = std::find_if(m_regions.cbegin(), m_regions.cend(),
-                                        [&](const RegionEntry &r) { return r.RegionName == item->text(); });
+                                        [&](const StockRegion &r) { return r.RegionName == item->text(); });
         if (entry == m_regions.cend())
             continue;
         const bool on = item->checkState() == Qt::Checked;

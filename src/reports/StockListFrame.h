@@ -80,7 +80,7 @@ public:
     ReportOutput *output() const { return m_output; }
     /// `Region`: the home region, or -1 for several.
     int Region() const { return m_region; }
-    const QList<RegionEntry> &dbRegions() const { return m_regions; }
+    const QList<StockRegion> &dbRegions() const { return m_regions; }
     bool RegionTimerBusy() const { return m_regionTimerBusy; }
     /// The rows the grid shows now (first, last); (-1, -1) when none.
     std::pair<int, int> visibleRows() const;
@@ -121,7 +121,7 @@ private:
     StockViewKind m_view = StockViewKind::Plain;
     int m_region = 0;
     catalogue::RegionListFilter m_regionList = catalogue::RegionListFilter::build(0, QString(), QString());
-    QList<RegionEntry> m_regions;
+    QList<StockRegion> m_regions;
     bool m_regionTimerBusy = false;
 };
 

@@ -246,7 +246,7 @@ int StockListLogic::regionCount()
     return r.query.next() ? r.query.value(0).toInt() : 0;
 }
 
-QList<RegionEntry> StockListLogic::listedRegions(const catalogue::RegionListFilter &filter)
+QList<StockRegion> StockListLogic::listedRegions(const catalogue::RegionListFilter &filter)
 {
     QString sql = QStringLiteral("SELECT country_id, country_name, wardex_region FROM jos_country");
     QVariantMap values;
@@ -261,7 +261,7 @@ QList<RegionEntry> StockListLogic::listedRegions(const catalogue::RegionListFilt
     auto r = m_connection.run(sql, values);
     if (!r.ok)
         throw data::DataError(QString(), r.error.text(), r.error);
-    QList<RegionEntry> regions;
+    QList<StockRegion> regions;
     while (r.query.next())
         regions.append({r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toString()});
     return regions;

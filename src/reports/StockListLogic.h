@@ -79,7 +79,7 @@ StockCondition searchFilter(const StockSwitches &switches, const QString &search
 StockCondition regionFilter(const StockSwitches &switches, const QList<int> &tickedRegions);
 
 /// A region of the check list: `dbRegions`.
-struct RegionEntry {
+struct StockRegion {
     int RegionNumber = 0;
     QString RegionName;
     QString ColumnName;  ///< `wardex_region`: the field of its pivot column
@@ -104,7 +104,7 @@ public:
     /// Regions in the tenant's table (decides whether `Region` is -1).
     int regionCount();
     /// The user's regions by name (all of them for a user of all regions).
-    QList<RegionEntry> listedRegions(const catalogue::RegionListFilter &filter);
+    QList<StockRegion> listedRegions(const catalogue::RegionListFilter &filter);
     /// The product row the product sheet shows for a SKU: its first
     /// published, active row by region id; 0 when it has none.
     int productSheetRow(const QString &sku);

@@ -266,7 +266,7 @@ private slots:
 
         reports::StockListLogic logic(*f.md->MyConnection);
         QCOMPARE(logic.regionCount(), 3);
-        const QList<reports::RegionEntry> listed =
+        const QList<reports::StockRegion> listed =
             logic.listedRegions(catalogue::RegionListFilter::build(17, QStringLiteral("7"), QString()));
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.at(0).RegionName, QStringLiteral("A region with a long name"));

@@ -7,6 +7,8 @@
 
 #include "app/MainForm.h"
 #include "app/ProgramSession.h"
+#include "catalogue/ProductsFrame.h"
+#include "catalogue/ProductsModels.h"
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
@@ -21,6 +23,7 @@
 #include "reports/ReportOutput.h"
 #include "reports/StockListFrame.h"
 #include "reports/StockListModel.h"
+#include "reports/Top10Frame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -237,7 +240,10 @@ struct Settings {
     QString csv;
     QString machine;
     QString dump;  ///< folder for the statements each case sent
-    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, stock); empty: all
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products, stock, ranking); empty: all
+    /// Staff who see the whole catalogue, for the products tab.
+    QString staffLogin = QStringLiteral("shopadmin");
+    QString staffPassword = QStringLiteral("demo-shopadmin1");
     int repeat = 9;
     int lines = 100;
     bool quick = false;
@@ -319,7 +325,9 @@ private:
     void caseOrderWriting(Row &row);
     void caseOrderList(Row &open, Row &filter, Row &memory);
     void caseStart(Row &row, Row &window);
+    void caseProducts(Row &open, Row &search);
     void caseStockList(Row &plain, Row &pivot, Row &xlsx);
+    void caseRanking(Row &row);
 
     void print(const QList<Row> &rows);
     bool writeCsv(const QList<Row> &rows);
@@ -1144,6 +1152,205 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
     memory.note = QStringLiteral("resident after the order list with %1 orders (shop tab closed)").arg(rows);
 }
 
+// ---- 8: the products tab -------------------------------------------------------
+
+void Bench::caseProducts(Row &open, Row &search)
+{
+    open.loadBefore = loadText();
+    // Staff see every SKU of every region: the case logs in as one.
+    const QString login = m_s.login;
+    const QString password = m_s.loginPassword;
+    m_s.login = m_s.staffLogin;
+    m_s.loginPassword = m_s.staffPassword;
+    struct Restore {
+        Settings &s;
+        QString login, password;
+        ~Restore()
+        {
+            s.login = login;
+            s.loginPassword = password;
+        }
+    } restore{m_s, login, password};
+
+    // Two words of a product name in the middle of the catalogue.
+    QString words;
+    const QList<QStringList> names = m_admin.rows(
+        QStringLiteral("SELECT product_name FROM jos_vm_product WHERE product_name LIKE '%% %%' "
+                       "ORDER BY product_sku LIMIT 1 OFFSET 50"));
+    if (!names.isEmpty()) {
+        const QStringList parts = names.first().first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        words = parts.value(0) + QLatin1Char(' ') + parts.value(parts.size() - 1);
+    }
+    if (words.trimmed().isEmpty())
+        words = QStringLiteral("OV1 OV1");
+
+    catalogue::TfrmProducts *frame = nullptr;
+    auto openTab = [&]() -> bool {
+        m_form->openScreen(QStringLiteral("Products1"));
+        frame = qobject_cast<catalogue::TfrmProducts *>(m_form->activeFrame());
+        QCoreApplication::processEvents();  // the list drawn
+        return frame && frame->listModel()->rowCount() > 0;
+    };
+    // The words typed and the debounce over: the timed part is what follows.
+    auto searchTab = [&] {
+        frame->SearchEdit->setText(words);
+        frame->Timer1->stop();
+        frame->Timer1Timer();
+        QCoreApplication::processEvents();
+    };
+    if (!freshSession()) {
+        fail(open, QStringLiteral("no fresh session"));
+        return;
+    }
+    bool ok = false;
+    const QList<LogEntry> openLog = capture([&] { ok = openTab(); });
+    if (!ok) {
+        fail(open, QStringLiteral("the products tab did not open with its list"));
+        return;
+    }
+    const QList<LogEntry> searchLog = capture(searchTab);
+    dump(QStringLiteral("8a-open-products"), openLog);
+    dump(QStringLiteral("8b-search-products"), searchLog);
+    closeTabs();
+    auto reads = [](const QList<LogEntry> &log) {
+        QStringList out;
+        for (const QString &sql : statements(log))
+            if (isRead(sql) && !isUnitControl(sql))
+                out << sql;
+        return out;
+    };
+    const QStringList openSql = reads(openLog);
+    const QStringList searchSql = reads(searchLog);
+    if (openSql.isEmpty() || searchSql.isEmpty()) {
+        fail(open, QStringLiteral("no products statement was seen"));
+        return;
+    }
+    qint64 listed = 0;
+    qint64 found = 0;
+    QList<double> openStatements, openTrips, searchStatements, searchTrips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(open, QStringLiteral("no fresh session"));
+            return;
+        }
+        qint64 before = m_conn->statementCount();
+        Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        if (!openTab()) {
+            fail(open, QStringLiteral("the products tab did not open with its list"));
+            return;
+        }
+        const double openMs = msSince(t);
+        openTrips << double(tripsSince(server));
+        openStatements << double(m_conn->statementCount() - before);
+        listed = frame->listModel()->rowCount();
+        const double openRaw = replay(openSql, open);
+        if (openRaw < 0)
+            return;
+        open.program << openMs;
+        open.raw << openRaw;
+
+        before = m_conn->statementCount();
+        server = counters();
+        t.start();
+        searchTab();
+        const double searchMs = msSince(t);
+        searchTrips << double(tripsSince(server));
+        searchStatements << double(m_conn->statementCount() - before);
+        found = frame->listModel()->rowCount();
+        const double searchRaw = replay(searchSql, search);
+        if (searchRaw < 0)
+            return;
+        search.program << searchMs;
+        search.raw << searchRaw;
+        closeTabs();
+    }
+    open.statements = qint64(medianOf(openStatements));
+    open.roundTrips = qint64(medianOf(openTrips));
+    search.statements = qint64(medianOf(searchStatements));
+    search.roundTrips = qint64(medianOf(searchTrips));
+    open.note = QStringLiteral("fresh session each run as %1; to the list drawn with the first SKU's status, details "
+                               "and picture; %2 SKUs listed; limit: its %3 statements")
+                    .arg(m_s.staffLogin)
+                    .arg(listed)
+                    .arg(openSql.size());
+    search.note = QStringLiteral("the next action after 8a, from the end of the debounce to the list drawn; \"%1\": "
+                                 "%2 SKUs; limit: its %3 statement(s)")
+                      .arg(words)
+                      .arg(found)
+                      .arg(searchSql.size());
+    open.loadAfter = search.loadAfter = loadText();
+    search.loadBefore = open.loadBefore;
+}
+
+// ---- 10: the product ranking --------------------------------------------------------
+
+void Bench::caseRanking(Row &row)
+{
+    row.loadBefore = loadText();
+    if (!freshSession()) {
+        fail(row, QStringLiteral("no fresh session"));
+        return;
+    }
+    reports::TfrmTop10 *frame = nullptr;
+    auto openRanking = [&]() -> bool {
+        m_form->openScreen(QStringLiteral("Top10products1"));
+        frame = qobject_cast<reports::TfrmTop10 *>(m_form->activeFrame());
+        QCoreApplication::processEvents();
+        return frame != nullptr;
+    };
+    bool ok = false;
+    const QList<LogEntry> log = capture([&] { ok = openRanking(); });
+    if (!ok) {
+        fail(row, QStringLiteral("the ranking tab did not open"));
+        return;
+    }
+    dump(QStringLiteral("10-open-ranking"), log);
+    closeTabs();
+    // The limit: every read the opening sent (regions, the ranking, the
+    // focused row's picture).
+    QStringList reads;
+    for (const QString &sql : statements(log))
+        if (isRead(sql) && !isUnitControl(sql))
+            reads << sql;
+    if (!std::any_of(reads.cbegin(), reads.cend(),
+                     [](const QString &sql) { return sql.contains(QLatin1String("jos_vm_order_item")); })) {
+        fail(row, QStringLiteral("no ranking statement was seen"));
+        return;
+    }
+    int rows = 0;
+    QList<double> statementsSent, trips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(row, QStringLiteral("no fresh session"));
+            return;
+        }
+        const qint64 before = m_conn->statementCount();
+        const Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        openRanking();
+        const double ms = msSince(t);
+        trips << double(tripsSince(server));
+        statementsSent << double(m_conn->statementCount() - before);
+        rows = frame ? frame->model()->rowCount() : 0;
+        const double raw = replay(reads, row);
+        if (raw < 0)
+            return;
+        row.program << ms;
+        row.raw << raw;
+        closeTabs();
+    }
+    row.statements = qint64(medianOf(statementsSent));
+    row.roundTrips = qint64(medianOf(trips));
+    row.note = QStringLiteral("fresh session each run, to the list drawn; last 30 days of shipped lines, %1 SKUs "
+                              "ranked; limit: %2 read statements")
+                   .arg(rows)
+                   .arg(reads.size());
+    row.loadAfter = loadText();
+}
+
 // ---- 6: start to the login form ---------------------------------------------------
 
 /// A drawing of a line edit's blinking text cursor (a few pixels wide),
@@ -1278,7 +1485,7 @@ bool Bench::writeCsv(const QList<Row> &rows)
     return out.status() == QTextStream::Ok;
 }
 
-// ---- 8: the stock list --------------------------------------------------------
+// ---- 9: the stock list ---------------------------------------------------------
 
 /// Opens the stock list of a user of every region in the plain view and in
 /// the region pivot, each in a fresh session, until its grid is drawn with
@@ -1403,6 +1610,9 @@ int Bench::run()
     Row list = ratioRow(QStringLiteral("5a"), QStringLiteral("open the order list"), 1.25);
     Row filter = ratioRow(QStringLiteral("5b"), QStringLiteral("order list filter change"), 1.25);
     Row start = ratioRow(QStringLiteral("6"), QStringLiteral("start to the login form"), 1.25);
+    Row products = ratioRow(QStringLiteral("8a"), QStringLiteral("open the products tab"), 1.25);
+    Row productSearch = ratioRow(QStringLiteral("8b"), QStringLiteral("products two-word search"), 1.25);
+    Row ranking = ratioRow(QStringLiteral("10"), QStringLiteral("open the product ranking"), 1.25);
     Row startWindow = makeRow(QStringLiteral("6w"), QStringLiteral("start, against a bare window"), QStringLiteral("-"));
     Row shopMemory = makeRow(QStringLiteral("7a"), QStringLiteral("memory, shop tab"), QStringLiteral("< 250 MB"));
     shopMemory.unit = QStringLiteral("MB");
@@ -1410,9 +1620,9 @@ int Bench::run()
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
     // The stock list.
-    Row stockPlain = ratioRow(QStringLiteral("8a"), QStringLiteral("open the stock list, plain view"), 1.25);
-    Row stockPivot = ratioRow(QStringLiteral("8b"), QStringLiteral("open the stock list, region pivot"), 1.25);
-    Row stockXlsx = makeRow(QStringLiteral("8c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
+    Row stockPlain = ratioRow(QStringLiteral("9a"), QStringLiteral("open the stock list, plain view"), 1.25);
+    Row stockPivot = ratioRow(QStringLiteral("9b"), QStringLiteral("open the stock list, region pivot"), 1.25);
+    Row stockXlsx = makeRow(QStringLiteral("9c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
 
     auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
     QList<Row *> ran;
@@ -1436,6 +1646,14 @@ int Bench::run()
         caseOrderWriting(writing);
         ran << &writing;
     }
+    if (wanted("products")) {
+        caseProducts(products, productSearch);
+        ran << &products << &productSearch;
+    }
+    if (wanted("ranking")) {
+        caseRanking(ranking);
+        ran << &ranking;
+    }
     if (wanted("start")) {
         caseStart(start, startWindow);
         ran << &start << &startWindow;
@@ -1447,8 +1665,9 @@ int Bench::run()
     closeTabs();
 
     QList<Row> rows;
-    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &start, &startWindow,
-                         &shopMemory, &listMemory, &stockPlain, &stockPivot, &stockXlsx})
+    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
+                         &productSearch, &start, &startWindow, &shopMemory, &listMemory, &stockPlain, &stockPivot,
+                         &stockXlsx, &ranking})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1500,7 +1719,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
-        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, start, stock."),
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock, ranking."),
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);

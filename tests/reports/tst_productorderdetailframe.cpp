@@ -1,0 +1,255 @@
+#include "data/Dataset.h"
+#include "reports/ProductOrderDetailFrame.h"
+#include "ui/common/CurrentTheme.h"
+#include "ui/common/OptionalDateEdit.h"
+
+#include "ReportsFixture.h"
+#include "support/TestTheme.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using reports::TfrmProductOrderDetail;
+using testing::ReportsFixture;
+
+namespace {
+
+const QDateTime Now(QDate(2026, 7, 31), QTime(15, 30));
+
+/// Every row of the first sheet, each cell as its text.
+const char *readerScript = R"(
+import sys, json, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def cell(v):
+    if v is None: return ""
+    if isinstance(v, datetime.datetime): return v.date().isoformat()
+    if isinstance(v, float) and v.is_integer(): return "number " + str(int(v))
+    if isinstance(v, int): return "number " + str(v)
+    return str(v)
+print(json.dumps([[cell(c.value) for c in row] for row in ws.iter_rows()]))
+)";
+
+QJsonArray readWorkbook(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(readerScript), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("reader failed: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+/// A tenant where AB-1 was ordered in June and July, reserved twice and
+/// moved in stock; region 3's parameters offer reservations or not.
+struct Tenant {
+    ReportsFixture f;
+    int me = 0;
+
+    bool setUp(const QString &reservations)
+    {
+        if (!f.setUp())
+            return false;
+        if (!reservations.isNull()) {
+            f.tdb.insert(QStringLiteral("jos_qel_parameters"),
+                         {{QStringLiteral("ID"), 3}, {QStringLiteral("Reservations"), reservations}});
+            f.md->dbParameters->open();
+        }
+        me = f.logIn(QStringLiteral("manager"), 3, QStringLiteral("7"));
+        const int a3 = f.addProduct(QStringLiteral("AB-1"), 3);
+        const int a105 = f.addProduct(QStringLiteral("AB-1"), 105);
+        f.addProduct(QStringLiteral("ZZ-9"), 3);
+        const QDateTime july(QDate(2026, 7, 10), QTime(10, 0));
+        f.addLine(f.addOrder(me, 3, QStringLiteral("P"), QStringLiteral("July BE")), QStringLiteral("AB-1"), 1500,
+                  QStringLiteral("P"), july, 1.0, 40);
+        f.addLine(f.addOrder(me, 7, QStringLiteral("S"), QStringLiteral("July NL")), QStringLiteral("AB-1"), 2,
+                  QStringLiteral("S"), july);
+        f.addLine(f.addOrder(me, 3, QStringLiteral("S"), QStringLiteral("June BE")), QStringLiteral("AB-1"), 3,
+                  QStringLiteral("S"), july.addMonths(-1));
+        f.addLine(f.addOrder(me, 105, QStringLiteral("P"), QStringLiteral("July School")), QStringLiteral("AB-1"), 4,
+                  QStringLiteral("P"), july);
+        f.addLine(f.addOrder(me, 3, QStringLiteral("R"), QStringLiteral("Reserved")), QStringLiteral("AB-1"), 5,
+                  QStringLiteral("R"), july.addYears(-2));
+        f.addLine(f.addOrder(me, 7, QStringLiteral("r"), QStringLiteral("Reserved too")), QStringLiteral("AB-1"), 6,
+                  QStringLiteral("R"), july.addYears(1));
+        f.addMovement(a3, 10, 25, july);
+        f.addMovement(a105, 10, 99, july);
+        return true;
+    }
+};
+
+struct Frame {
+    std::unique_ptr<TfrmProductOrderDetail> frame;
+    std::unique_ptr<QAbstractItemModelTester> orderTester;
+    std::unique_ptr<QAbstractItemModelTester> inboundTester;
+};
+
+Frame openFrame(ReportsFixture &f)
+{
+    Frame fr;
+    fr.frame = std::make_unique<TfrmProductOrderDetail>(*f.md);
+    fr.frame->setSession({[] { return Now; }, {}});
+    fr.frame->show();
+    fr.frame->Initialize();
+    fr.orderTester = std::make_unique<QAbstractItemModelTester>(
+        fr.frame->orderModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fr.inboundTester = std::make_unique<QAbstractItemModelTester>(
+        fr.frame->inboundModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    return fr;
+}
+
+QStringList companies(const TfrmProductOrderDetail &frame)
+{
+    QStringList out;
+    for (int r = 0; r < frame.orderModel()->rowCount(); ++r)
+        out << frame.orderModel()->fieldValue(r, QStringLiteral("company")).toString();
+    return out;
+}
+
+} // namespace
+
+/// The product-order detail tab driven as a manager uses it.
+class TestProductOrderDetailFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::setCurrentTheme(testing::testTheme()); }
+    void opensOnThisMonthOfTheFirstSku();
+    void reservationsButtonFollowsTheParameters_data();
+    void reservationsButtonFollowsTheParameters();
+    void periodsModesAndInbound();
+    void saveToExcelProposesItsName();
+};
+
+void TestProductOrderDetailFrame::opensOnThisMonthOfTheFirstSku()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+
+    QCOMPARE(frame.StartDate->date(), QDate(2026, 7, 1));
+    QCOMPARE(frame.EndDate->date(), QDate(2026, 7, 31));
+    QCOMPARE(frame.lblSKU->text(), QStringLiteral("AB-1 name"));
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("AB-1"));
+    // The box is entered at the opening, which empties it.
+    QVERIFY(frame.SKUEdit->text().isEmpty());
+    QCOMPARE(frame.RegionBox->currentText(), QStringLiteral("Multiple Regions"));
+    QCOMPARE(companies(frame), (QStringList{"July BE", "July NL"}));
+
+    QStringList headers;
+    for (int c = 0; c < frame.orderModel()->columnCount(); ++c)
+        headers << frame.orderModel()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"Kesto Order nr.", "Order date", "Quantity", "Shopped by", "Destination",
+                                   "Destination City", "Country", "Saldo"}));
+    const auto text = [&](int row, int column) {
+        return frame.orderModel()->index(row, column).data(reports::DisplayTextRole).toString();
+    };
+    QCOMPARE(text(0, 2), QStringLiteral(" 1,500"));
+    QCOMPARE(text(0, 7), QStringLiteral("40"));
+    QCOMPARE(text(1, 7), QStringLiteral("N/A"));
+    QCOMPARE(frame.lblTotal->text(), QStringLiteral("Total Quantity : 1,502"));
+}
+
+void TestProductOrderDetailFrame::reservationsButtonFollowsTheParameters_data()
+{
+    QTest::addColumn<QString>("reservations");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("J") << "J" << true;
+    QTest::newRow("N") << "N" << false;
+    QTest::newRow("j is not J") << "j" << false;
+    QTest::newRow("no parameters row") << QString() << false;
+}
+
+void TestProductOrderDetailFrame::reservationsButtonFollowsTheParameters()
+{
+    QFETCH(QString, reservations);
+    QFETCH(bool, shown);
+    Tenant t;
+    QVERIFY(t.setUp(reservations));
+    Frame fr = openFrame(t.f);
+    QCOMPARE(fr.frame->btnReservations->isVisible(), shown);
+}
+
+void TestProductOrderDetailFrame::periodsModesAndInbound()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+
+    QTest::mouseClick(frame.btnLastMonth, Qt::LeftButton);
+    QCOMPARE(frame.StartDate->date(), QDate(2026, 6, 1));
+    QCOMPARE(companies(frame), QStringList{"June BE"});
+    QTest::mouseClick(frame.btnSinceStart, Qt::LeftButton);
+    QVERIFY(frame.StartDate->isEmpty() && frame.EndDate->isEmpty());
+    QCOMPARE(companies(frame), (QStringList{"June BE", "July BE", "July NL"}));
+    frame.RegionBox->setCurrentText(QStringLiteral("Belgium"));
+    QCOMPARE(companies(frame), (QStringList{"June BE", "July BE"}));
+    frame.RegionBox->setCurrentText(QStringLiteral("Multiple Regions"));
+
+    QTest::mouseClick(frame.btnReservations, Qt::LeftButton);
+    QCOMPARE(frame.lblTitle->text(), QStringLiteral("Product Reservations Report"));
+    QCOMPARE(frame.btnReservations->text(), QStringLiteral("Switch to Orders"));
+    QVERIFY(!frame.btnThisMonth->isVisible() && !frame.StartDate->isVisible() && !frame.lblEndDate->isVisible());
+    QCOMPARE(companies(frame), (QStringList{"Reserved", "Reserved too"}));
+    QCOMPARE(frame.proposedExcelName(), QStringLiteral("Reservation Report SKU AB-1 - Multiple Regions"));
+
+    // Inbound from the reservations, the SKU box empty: every SKU of the user's regions.
+    QTest::mouseClick(frame.btnInbound, Qt::LeftButton);
+    QCOMPARE(frame.btnInbound->text(), QStringLiteral("Switch to Orders"));
+    QVERIFY(frame.InboundView->isVisible() && !frame.ProductView->isVisible());
+    QCOMPARE(frame.inboundModel()->rowCount(), 1);
+    QCOMPARE(frame.inboundModel()->fieldValue(0, QStringLiteral("stockchange")).toInt(), 15);
+    // The names follow the title, whatever view is shown.
+    QCOMPARE(frame.proposedPdfTitle(), QStringLiteral("Reservation Report SKU AB-1 - Multiple Regions"));
+    QTest::mouseClick(frame.btnInbound, Qt::LeftButton);
+    QCOMPARE(frame.btnInbound->text(), QStringLiteral("Switch to Inbound"));
+    QVERIFY(frame.ProductView->isVisible());
+
+    QTest::mouseClick(frame.btnReservations, Qt::LeftButton);
+    QCOMPARE(frame.lblTitle->text(), QStringLiteral("Product Order Detail Report"));
+    QCOMPARE(frame.StartDate->date(), QDate(2026, 7, 1));
+    QCOMPARE(frame.EndDate->date(), QDate(2026, 7, 31));
+    QVERIFY(frame.btnThisMonth->isVisible());
+    QCOMPARE(companies(frame), (QStringList{"July BE", "July NL"}));
+    QVERIFY(t.f.prompts.isEmpty());
+}
+
+void TestProductOrderDetailFrame::saveToExcelProposesItsName()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    frame.RegionBox->setCurrentText(QStringLiteral("Belgium"));
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QTest::mouseClick(frame.btnExcel, Qt::LeftButton);
+    QDir::setCurrent(previous);
+    QCOMPARE(t.f.prompts.size(), 1);
+    QCOMPARE(t.f.prompts.first().kind, QStringLiteral("saveFile"));
+    const QString name = QStringLiteral("OrderDetail Report SKU AB-1 - Belgium.xlsx");
+    QCOMPARE(t.f.prompts.first().text + QStringLiteral(".xlsx"), name);
+    const QJsonArray rows = readWorkbook(dir.filePath(name));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("Kesto Order nr."));
+    QCOMPARE(rows.at(1).toArray().at(1).toString(), QStringLiteral("2026-07-10"));
+    QCOMPARE(rows.at(1).toArray().at(2).toString(), QStringLiteral("number 1500"));
+    QCOMPARE(rows.at(1).toArray().at(4).toString(), QStringLiteral("July BE"));
+}
+
+QTEST_MAIN(TestProductOrderDetailFrame)
+#include "tst_productorderdetailframe.moc"
