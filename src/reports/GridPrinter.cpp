@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -12,9 +13,10 @@ namespace {
 constexpr double CaptionMm = 6;
 constexpr double CellPadMm = 1;
 constexpr double RulePoints = 0.25;
-/// Pictures are kept at this resolution while the report is built: sharp on
-/// paper, small in memory.
-constexpr double PictureDpi = 150;
+/// Pictures are kept at this resolution, without alpha, while the report is
+/// built: clear at their printed size and small enough for a list of
+/// 20,000 rows.
+constexpr double PictureDpi = 100;
 
 const QColor &shade()
 {
@@ -58,9 +60,16 @@ QImage keptPicture(const QImage &picture, const Placed &at, double heightMm)
     if (picture.isNull())
         return picture;
     const QSize box(qRound(at.width / 25.4 * PictureDpi), qRound(heightMm / 25.4 * PictureDpi));
-    if (picture.width() <= box.width() && picture.height() <= box.height())
-        return picture;
-    return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage fitted = picture.width() <= box.width() && picture.height() <= box.height()
+                              ? picture
+                              : picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!fitted.hasAlphaChannel())
+        return fitted.convertToFormat(QImage::Format_RGB888);
+    QImage onWhite(fitted.size(), QImage::Format_RGB888);  // as the paper shows through
+    onWhite.fill(Qt::white);
+    QPainter painter(&onWhite);
+    painter.drawImage(0, 0, fitted);
+    return onWhite;
 }
 
 } // namespace

@@ -298,6 +298,10 @@ void TfrmStockList::Initialize()
                 [this] { guarded([this] { loadVisiblePictures(); }); });
         connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
             showFooter();
+            // As the grid always has a focused row: the first, when it has rows.
+            QTableView *shown = shownGrid();
+            if (!shown->currentIndex().isValid() && m_model->rowCount() > 0)
+                shown->setCurrentIndex(m_model->index(0, 0));
             QTimer::singleShot(0, this, [this] { guarded([this] { loadVisiblePictures(); }); });
         });
 

@@ -23,9 +23,11 @@ QString literal(const QString &text)
     return out;
 }
 
-/// "IN (:r0,:r1)" with the ids bound.
+/// "IN (:r0,:r1)" with the ids bound; no ids match no row.
 QString inList(const QList<int> &ids, QVariantMap &values)
 {
+    if (ids.isEmpty())
+        return QStringLiteral("IN (NULL)");
     QStringList names;
     for (int i = 0; i < ids.size(); ++i) {
         const QString name = QStringLiteral("r%1").arg(i);

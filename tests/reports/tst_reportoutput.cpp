@@ -180,6 +180,30 @@ private slots:
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+[2-9]"))));
     }
 
+    /// Shading greys the column captions; without it they stay white.
+    void shading_data()
+    {
+        QTest::addColumn<bool>("shaded");
+        QTest::newRow("shaded") << true;
+        QTest::newRow("plain") << false;
+    }
+    void shading()
+    {
+        QFETCH(bool, shaded);
+        Grid g;
+        reports::ReportOutput out(nullptr, QPageLayout::Portrait, shaded);
+        out.setGrid(&g.view);
+        out.setTitle(QStringLiteral("Shades"));
+        const platform::Report report = out.report();
+        QCOMPARE(report.paperSize(), QSizeF(210, 297));
+        const QImage page = platform::reportPageImage(report, 0, 50);
+        // Just right of the left margin, in the middle of the caption row.
+        const double mm = 50 / 25.4;
+        const QColor corner = page.pixelColor(qRound((reports::GridMarginMm + 0.3) * mm),
+                                              qRound((reports::GridMarginMm + reports::GridHeaderMm + 3) * mm));
+        QCOMPARE(corner == QColor(Qt::white), !shaded);
+    }
+
     /// "Print" uses the last title set, also when an e-mail set it.
     void printKeepsTheLastTitle()
     {

@@ -97,6 +97,22 @@ private slots:
             QVERIFY(!listed(*frame).contains("U-1"));
     }
 
+    /// A user of several regions without any listed sees an empty list, not an error.
+    void userWithoutRegions()
+    {
+        testing::StockFixture f;
+        QVERIFY(f.setUp());
+        fill(f);
+        f.addUser(QStringLiteral("nobody"), -1, QStringLiteral("0"), QString());
+        auto frame = open(f, {0, true, false});
+        QCOMPARE(frame->RegionCheck->count(), 0);
+        QCOMPARE(frame->view(), reports::StockViewKind::Plain);
+        QCOMPARE(frame->model()->rowCount(), 0);
+        QTest::mouseClick(frame->btnOutOfStock, Qt::LeftButton);
+        QCOMPARE(frame->model()->rowCount(), 0);
+        QVERIFY(f.prompts.isEmpty());
+    }
+
     /// With reservations the plain view shows both counters.
     void reservationsShowTheCounters()
     {
@@ -168,7 +184,8 @@ private slots:
         QVERIFY(frame->SearchTimer->isActive());
         QCOMPARE(frame->SearchTimer->interval(), 500);
         QCOMPARE(listed(*frame).size(), 3);
-        frame->SearchTimerTimer();
+        frame->SearchTimer->start(0);  // the timer's own firing filters
+        QTRY_VERIFY(!frame->SearchTimer->isActive());
         QCOMPARE(listed(*frame), (QStringList{"B-1", "S-1"}));
         QTest::mouseClick(frame->btnOutOfStock, Qt::LeftButton);
         QCOMPARE(listed(*frame), QStringList{});  // no SKU begins with "-1"
@@ -184,12 +201,15 @@ private slots:
         QVERIFY(f.setUp());
         fill(f);
         f.add({QStringLiteral("N-1"), 7, 1, 0, 1.0, QStringLiteral("Gone"), QStringLiteral("Y"), false});
+        f.addPicture(QStringLiteral("B-1"));
         f.addUser(QStringLiteral("v"), 7, QStringLiteral("0"), QString(), QStringLiteral("Viewer"));
         auto frame = open(f);
         for (QPushButton *b : {frame->btnPrint, frame->btnSaveExcel, frame->btnSavePDF, frame->btnEmailExcel,
                                frame->btnEmailPDF})
             QVERIFY(!b->isEnabled());
-        frame->StockView->setCurrentIndex(frame->model()->index(0, 0));
+        // The first row is focused from the start, with its picture shown.
+        QCOMPARE(frame->StockView->currentIndex().row(), 0);
+        QVERIFY(!frame->ProductPicture->icon().isNull());
         QTest::mouseClick(frame->btnClipboard, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("B-1"));
         frame->ProductPictureClick();
