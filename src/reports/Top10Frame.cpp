@@ -7,11 +7,13 @@
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
@@ -34,6 +36,23 @@ QList<ReportColumn> rankingColumns()
         {QStringLiteral("quantity"), QStringLiteral("quantity"), CellFormat::Count, right},
         {QStringLiteral("total"), QStringLiteral("Value"), CellFormat::Money, right},
     };
+}
+
+/// The picture decoded at the box's size: a JPEG is scaled while it is
+/// decoded, a fraction of the work of decoding it whole.
+QPixmap boxPicture(const QByteArray &bytes, const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(image);
 }
 
 QComboBox *choiceBox(QWidget *parent, const QString &name, const QStringList &choices)
@@ -251,12 +270,11 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
     m_pictureSku = sku;
     QPixmap picture;
     if (!sku.isEmpty())
-        guarded([&] { picture.loadFromData(m_md.pictures().picture(sku)); });
+        guarded([&] { picture = boxPicture(m_md.pictures().picture(sku), ProductPicture->size()); });
     if (picture.isNull())
         ProductPicture->clear();
     else
-        ProductPicture->setPixmap(
-            picture.scaled(ProductPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        ProductPicture->setPixmap(picture);
 }
 
 void TfrmTop10::ProductPictureClick()
