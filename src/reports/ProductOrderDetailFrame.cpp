@@ -327,7 +327,7 @@ void TfrmProductOrderDetail::Initialize()
         lblSKU->setText(m_logic->skuName(first));
         const QSignalBlocker block(RegionBox);
         RegionBox->clear();
-        for (const RegionEntry &e : m_logic->regionBox().entries)
+        for (const RegionBoxEntry &e : m_logic->regionBox().entries)
             RegionBox->addItem(e.text, e.region);
         RegionBox->setCurrentIndex(RegionBox->count() > 0 ? 0 : -1);
     });
@@ -340,10 +340,10 @@ void TfrmProductOrderDetail::Initialize()
     SKUEditEnter();
 }
 
-RegionEntry TfrmProductOrderDetail::chosenRegion() const
+RegionBoxEntry TfrmProductOrderDetail::chosenRegion() const
 {
     const int at = RegionBox->currentIndex();
-    return at < 0 ? RegionEntry() : RegionEntry{RegionBox->itemText(at), RegionBox->itemData(at).toInt()};
+    return at < 0 ? RegionBoxEntry() : RegionBoxEntry{RegionBox->itemText(at), RegionBox->itemData(at).toInt()};
 }
 
 DatePeriod TfrmProductOrderDetail::period() const

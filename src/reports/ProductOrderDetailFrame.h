@@ -107,7 +107,7 @@ private:
     void setPeriod(const DatePeriod &period);
     void showTotal();
     QDate today() const;
-    RegionEntry chosenRegion() const;
+    RegionBoxEntry chosenRegion() const;
 
     data::TMainData &m_md;
     ReportSession m_session;

@@ -209,7 +209,7 @@ void TfrmTop10::Initialize()
         logic->open();
         const QSignalBlocker block(RegionBox);
         RegionBox->clear();
-        for (const RegionEntry &e : logic->regionBox().entries)
+        for (const RegionBoxEntry &e : logic->regionBox().entries)
             RegionBox->addItem(e.text, e.region);
         RegionBox->setCurrentIndex(RegionBox->count() > 0 ? 0 : -1);
     });
