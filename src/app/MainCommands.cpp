@@ -12,6 +12,7 @@
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
+#include "requests/ProductRequestDialog.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ProductMenu.h"
@@ -232,6 +233,8 @@ void TMainForm::NewProductSKURequestsandstatuses1Click()
         if (pending == 0) {
             if (newProductRequest)
                 newProductRequest();
+            else
+                requests::ExecuteProductRequestEdit(this, 0);
             return;
         }
     }

@@ -1,8 +1,11 @@
 #include "app/OpenerTable.h"
 
 #include "admin/UsersFrame.h"
+#include "catalogue/ProductsFrame.h"
 #include "app/MainForm.h"
 #include "app/RegionChange.h"
+#include "catalogue/CategoriesFrame.h"
+#include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "orders/AddressesFrame.h"
@@ -12,6 +15,10 @@
 #include "orders/ShipReservationFrame.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/ExternalProductsFrame.h"
+#include "reports/SpecialTablesFrame.h"
+#include "requests/ProductRequestsFrame.h"
+#include "reports/StockListFrame.h"
 #include "reports/ProductOrderDetailFrame.h"
 #include "reports/Top10Frame.h"
 #include "ui/common/QelFrame.h"
@@ -57,6 +64,19 @@ const EditionSettings *editionOf(QWidget *page)
 {
     const auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
     return form ? &form->edition() : nullptr;
+}
+
+/// The edition of the program's main window, also for a page that is not
+/// on its tab yet.
+const EditionSettings *programEdition(QWidget *page)
+{
+    if (const EditionSettings *edition = editionOf(page))
+        return edition;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (const auto *form = qobject_cast<TMainForm *>(top))
+            return &form->edition();
+    }
+    return nullptr;
 }
 
 /// What the order list reads of the main window, read when it needs it.
@@ -135,6 +155,72 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Quicklists1"), [](QWidget *page) { return new orders::TfrmQuickLists(page); });
     put(t, QStringLiteral("CheckOut1"), [](QWidget *page) { return new orders::TfrmCheckOut(page); });
     put(t, QStringLiteral("ShipReservation1"), [](QWidget *page) { return new orders::TfrmShipReservation(page); });
+    put(t, QStringLiteral("Externalproductsreport1"),
+        [](QWidget *page) { return new reports::TfrmExternalProductsreport(page); });
+    put(t, QStringLiteral("SKUconversionlist1"), [](QWidget *page) { return new reports::TfrmSKUConversion(page); });
+    // Products: the main window's region, edition switches and placeholder picture.
+    put(t, QStringLiteral("Products1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmProducts(page);
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            catalogue::ProductsSession s;
+            auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr);
+            if (!form)
+                return s;
+            const EditionSettings &edition = form->edition();
+            s.region = form->Region();
+            s.customerAdministration = edition.CustomerAdministration;
+            s.perCustomerCatalogue = edition.PerCustomerCatalogue;
+            s.showReservedStock = edition.ShowReservedStock;
+            s.placeholder = edition.AltNoProductPicture && !edition.StoreNoProductPicture ? form->NoProductAlt()
+                                                                                           : form->NoProduct();
+            return s;
+        });
+        return frame;
+    });
+    // Customers and region parameters.
+    put(t, QStringLiteral("CustomerDetails1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCustomer(page);
+        if (const EditionSettings *edition = programEdition(page))
+            frame->setCustomerAdministration(edition->CustomerAdministration);
+        return frame;
+    });
+    // Categories per region: the selector as it stands when the tab opens.
+    put(t, QStringLiteral("Categories1"), [](QWidget *page) {
+        auto *frame = new catalogue::TfrmCategories(page);
+        catalogue::CategoriesSession session;
+        if (const EditionSettings *edition = programEdition(page)) {
+            session.perCustomerCatalogue = edition->PerCustomerCatalogue;
+            session.customerAdministration = edition->CustomerAdministration;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const auto *form = qobject_cast<TMainForm *>(top);
+            if (!form || !form->RegionSelected())
+                continue;
+            for (int i = 0; i < form->RegionSelected()->count(); ++i)
+                session.selectorEntries << form->RegionSelected()->itemText(i);
+            session.selectorText = form->RegionSelected()->currentText();
+            break;
+        }
+        frame->setSession(session);
+        return frame;
+    });
+    // Requests for new products.
+    put(t, QStringLiteral("NewProductSKURequestsandstatuses1"),
+        [](QWidget *page) { return new requests::TfrmProductRequests(page); });
+    // The stock list reads the main window's region and the edition's pivot switches.
+    put(t, QStringLiteral("StockList1"), [](QWidget *page) {
+        auto *frame = new reports::TfrmStockList(page);
+        frame->setSessionSource([page = QPointer<QWidget>(page)] {
+            reports::StockListSession s;
+            if (auto *form = qobject_cast<TMainForm *>(page ? page->window() : nullptr)) {
+                s.selectedRegion = form->Region();
+                s.regionStockPivot = form->edition().RegionStockPivot;
+                s.extendedStockPivot = form->edition().ExtendedStockPivot;
+            }
+            return s;
+        });
+        return frame;
+    });
     // Product ranking and product-order detail reports.
     put(t, QStringLiteral("Top10products1"), [](QWidget *page) { return new reports::TfrmTop10(page); });
     put(t, QStringLiteral("ProductOrderdetail1"),

@@ -85,6 +85,18 @@ ListScope ListScope::forUser(const QString &role, int homeRegion, const QString 
     return scope;
 }
 
+ProductsRights ProductsRights::forRole(const QString &role)
+{
+    ProductsRights rights;
+    rights.limited = isLimitedRole(role);
+    rights.activation = !rights.limited;
+    rights.edit = !rights.limited && role != QLatin1String("Warehouse Admin");
+    rights.rename = role == QLatin1String("Shop Administrator") || role == QLatin1String("Kesto Management");
+    rights.newProduct = rights.rename || role == QLatin1String("Manager") || role == QLatin1String("Kesto Employee");
+    rights.hidePriceAndStock = role == QLatin1String("Shopper NoStock");
+    return rights;
+}
+
 bool isLimitedRole(const QString &role)
 {
     const QString trimmed = role.trimmed();
@@ -152,8 +164,11 @@ data::Dataset *ProductsLogic::listDataset(ProductList list) const
 void ProductsLogic::applyFilter(ProductList list, const ListFilter &filter)
 {
     data::Dataset *dataset = listDataset(list);
+    // An open list re-reads on the new filter: one statement, not two.
+    const bool open = dataset->isOpen();
     dataset->setFilter(filter.condition, filter.values);
-    dataset->requery();
+    if (!open)
+        dataset->open();
 }
 
 QList<StatusRegion> ProductsLogic::statusRegions(const RegionListFilter &regions, int customerRegion)
@@ -176,8 +191,11 @@ QList<StatusRegion> ProductsLogic::statusRegions(const RegionListFilter &regions
     return list;
 }
 
-QList<StatusRow> ProductsLogic::statusRows(const QString &sku, const QList<StatusRegion> &regions)
+QList<StatusRow> ProductsLogic::statusRows(const QString &sku, const QList<StatusRegion> &regions,
+                                           QList<QHash<QString, QVariant>> *skuRows)
 {
+    if (skuRows)
+        skuRows->clear();
     QList<StatusRow> rows;
     rows.reserve(regions.size());
     for (const StatusRegion &region : regions) {
@@ -189,13 +207,24 @@ QList<StatusRow> ProductsLogic::statusRows(const QString &sku, const QList<Statu
     if (sku.isEmpty())
         return rows;
 
+    // The first seven columns make the status; the rest are the details.
     auto r = m_mainData.MyConnection->run(
-        QStringLiteral("SELECT country_id, product_id, product_publish, active, product_in_stock, "
-                       "product_in_reservation, cdate FROM jos_vm_product WHERE product_sku = :sku"),
+        QStringLiteral("SELECT p.country_id, p.product_id, p.product_publish, p.active, p.product_in_stock, "
+                       "p.product_in_reservation, p.cdate%1 FROM jos_vm_product p%2 WHERE p.product_sku = :sku")
+            .arg(skuRows ? QStringLiteral(", p.*, pp.product_price") : QString(),
+                 skuRows ? QStringLiteral(" LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id")
+                         : QString()),
         {{QStringLiteral("sku"), sku}});
     if (!r.ok)
         throw data::DataError(QString(), r.error.text(), r.error);
     while (r.query.next()) {
+        if (skuRows) {
+            const QSqlRecord record = r.query.record();
+            QHash<QString, QVariant> values;
+            for (int i = 7; i < record.count(); ++i)
+                values.insert(record.fieldName(i), r.query.value(i));
+            skuRows->append(values);
+        }
         const int region = r.query.value(0).toInt();
         for (StatusRow &row : rows) {
             if (row.countryId != region)

@@ -4,6 +4,7 @@
 #include "catalogue/RegionListFilter.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -40,6 +41,18 @@ struct ListScope {
 
     static ListScope forUser(const QString &role, int homeRegion, const QString &moreCountry,
                              const QString &viewCountry);
+};
+
+/// What a role gets on the products tab.
+struct ProductsRights {
+    bool limited = false;            ///< the read-only catalogue of published, active SKUs
+    bool activation = false;         ///< activate, deactivate and show inactive SKUs
+    bool edit = false;               ///< "Edit", "Change Reservations", publishing, the "InActive" column
+    bool rename = false;             ///< "Rename SKU"
+    bool newProduct = false;         ///< "New Product"
+    bool hidePriceAndStock = false;  ///< no "Price" row and no "AV Stock" column
+
+    static ProductsRights forRole(const QString &role);
 };
 
 /// Roles that get the read-only catalogue.
@@ -92,8 +105,11 @@ public:
     /// customer's region alone.
     QList<StatusRegion> statusRegions(const RegionListFilter &regions, int customerRegion = 0);
 
-    /// The SKU's row in each region, read in one statement whatever its `active`.
-    QList<StatusRow> statusRows(const QString &sku, const QList<StatusRegion> &regions);
+    /// The SKU's row in each region, read in one statement whatever its
+    /// `active`; with `skuRows`, every row of the SKU too (all its columns
+    /// and its price), for the details.
+    QList<StatusRow> statusRows(const QString &sku, const QList<StatusRegion> &regions,
+                                QList<QHash<QString, QVariant>> *skuRows = nullptr);
 
     /// Applies a filter to the list it is for and re-reads it.
     void applyFilter(ProductList list, const ListFilter &filter);

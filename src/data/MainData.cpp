@@ -353,9 +353,9 @@ TMainData::TMainData(QObject *parent)
     dbSKUExternal = addQuery(QStringLiteral("dbSKUExternal"), QStringLiteral("select * from jos_qel_handledexternal"),
                              QStringLiteral("jos_qel_handledexternal"), {QStringLiteral("product_sku")});
     QryBom = addQuery(QStringLiteral("QryBom"),
-                      QStringLiteral("SELECT b.BOMSKU, MIN(p.product_name) AS Product_name FROM jos_qel_bom b "
+                      QStringLiteral("SELECT DISTINCT b.BOMSKU, p.product_name AS Product_name FROM jos_qel_bom b "
                                      "LEFT JOIN jos_vm_product p ON p.product_sku = b.BOMSKU "
-                                     "GROUP BY b.BOMSKU ORDER BY b.BOMSKU"));
+                                     "ORDER BY b.BOMSKU, p.product_name"));
     // Linked to QryBom without key fields, so the link never narrows it.
     QryBomParts = addQuery(QStringLiteral("QryBomParts"), QStringLiteral("SELECT * from jos_qel_bom"),
                            QStringLiteral("jos_qel_bom"));

@@ -170,6 +170,16 @@ ReportBand &ReportBand::box(const QRectF &box, double points)
     return *this;
 }
 
+ReportBand &ReportBand::fill(const QRectF &box, const QColor &color)
+{
+    ReportItem item;
+    item.kind = ReportItem::Kind::Fill;
+    item.rect = box;
+    item.fill = color;
+    m_items.append(item);
+    return *this;
+}
+
 ReportBand &ReportBand::picture(const QRectF &box, const QImage &picture)
 {
     ReportItem item;
@@ -326,6 +336,9 @@ void paintReportPage(const ReportPage &page, QPainter &painter, QPaintDevice &de
                 break;
             case ReportItem::Kind::Line:
                 painter.fillRect(r, Qt::black);
+                break;
+            case ReportItem::Kind::Fill:
+                painter.fillRect(r, item.fill);
                 break;
             case ReportItem::Kind::Box: {
                 QPen pen(Qt::black);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -32,7 +33,7 @@ struct ReportBar {
 /// One thing drawn on a band. Positions are millimetres from the band's
 /// top-left corner; line widths are points.
 struct ReportItem {
-    enum class Kind { Text, Memo, Line, Box, Picture, Bars };
+    enum class Kind { Text, Memo, Line, Box, Picture, Bars, Fill };
     Kind kind = Kind::Text;
     QRectF rect;  ///< a text's width 0: as wide as the text itself
     QString text;
@@ -42,6 +43,7 @@ struct ReportItem {
     double penPoints = 0;
     QImage picture;
     QList<ReportBar> bars;
+    QColor fill;  ///< the colour of a filled area
 };
 
 /// A horizontal strip of a page with its items, as designed: its height and
@@ -68,6 +70,8 @@ public:
     ReportBand &line(double x, double y, double length, double points);
     /// A rectangle outline.
     ReportBand &box(const QRectF &box, double points);
+    /// A rectangle filled with a colour (shading); drawn under what follows.
+    ReportBand &fill(const QRectF &box, const QColor &color);
     /// A picture scaled into the box keeping its proportions, centred both
     /// ways; a null picture leaves the box empty.
     ReportBand &picture(const QRectF &box, const QImage &picture);

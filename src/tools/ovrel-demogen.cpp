@@ -174,6 +174,7 @@ struct Options {
     quint32 seed = 1;
     QDate today = QDate(2026, 11, 30);
     int pictureKb = 0;  ///< product pictures of about this size; 0: small cards
+    bool pivotRegionIds = false;  ///< regions under the ids and column names of the stock list's pivot
 };
 
 struct Region {
@@ -710,13 +711,82 @@ public:
         writeAddresses();
         writeOrders();
         writeRequests();
+        writeRequestDocuments();
         writeStockLogs();
         writeOutsideSuppliers();
+        writeSpecialTables();
         writeQuicklists();
+        writeUncategorisedArrivals();
+        if (m_opt.pivotRegionIds)
+            writeStockPivotRegions();
         m_out << "COMMIT;\n";
     }
 
 private:
+    // ---- the stock list's region pivot -------------------------------------
+
+    /// The id a region takes in a tenant laid out for the region pivot, and
+    /// the name of its pivot column (`wardex_region`): the pivot sums fixed
+    /// region ids and finds each region's column by that name.
+    static std::pair<int, QString> pivotRegion(int index, const Region &r)
+    {
+        static const QList<std::pair<int, QString>> laid = {
+            {7, QStringLiteral("Belgium")},    {17, QStringLiteral("School")},  {3, QStringLiteral("Nederland")},
+            {18, QStringLiteral("Warehousing")}, {13, QStringLiteral("SpareParts")}, {6, QStringLiteral("Sales")},
+            {19, QStringLiteral("NPP")},       {20, QStringLiteral("UK")},      {21, QStringLiteral("Sweden")},
+            {22, QStringLiteral("Events_and_Projects")}};
+        if (index < laid.size())
+            return laid.at(index);
+        return {23 + index - int(laid.size()), r.wardex};
+    }
+
+    /// Moves every region id of the tenant to the pivot's ids, in place, at
+    /// the end of the load: first out of the way, then to its new id.
+    void writeStockPivotRegions()
+    {
+        section("Regions under the ids and column names of the stock list's region pivot");
+        const QList<std::pair<QString, QString>> columns = {
+            {QStringLiteral("jos_country"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_parameters"), QStringLiteral("ID")},
+            {QStringLiteral("jos_vm_product"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_category"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_user_info"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_vm_orders"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_qel_reservations"), QStringLiteral("country_id")},
+            {QStringLiteral("jos_users"), QStringLiteral("country_id")}};
+        constexpr int Aside = 100000;
+        // Outside-warehouse addresses hold the negative id; elsewhere a
+        // negative or zero id is no region (-1 several, 0 all).
+        auto held = [](const QString &table, const QString &column) {
+            return table == QLatin1String("jos_vm_user_info") ? column + QStringLiteral(" <> 0")
+                                                              : column + QStringLiteral(" > 0");
+        };
+        for (const auto &[table, column] : columns)
+            m_out << "UPDATE " << table << " SET " << column << " = " << column << " + SIGN(" << column << ") * "
+                  << Aside << " WHERE " << held(table, column) << ";\n";
+        QHash<int, int> moved;
+        for (int i = 0; i < m_regions.size(); ++i) {
+            const Region &r = m_regions.at(i);
+            const auto [id, wardex] = pivotRegion(i, r);
+            moved.insert(r.id, id);
+            for (const auto &[table, column] : columns)
+                m_out << "UPDATE " << table << " SET " << column << " = SIGN(" << column << ") * " << id << " WHERE "
+                      << column << " IN (" << (Aside + r.id) << ", " << -(Aside + r.id) << ");\n";
+            m_out << "UPDATE jos_country SET wardex_region = " << t(wardex) << " WHERE country_id = " << id << ";\n";
+        }
+        auto mapped = [&moved](const QList<int> &ids) {
+            QList<int> out;
+            for (int id : ids)
+                out << moved.value(id, id);
+            return out;
+        };
+        for (const User &u : m_users)
+            if (!u.more.isEmpty() || !u.view.isEmpty())
+                m_out << "UPDATE jos_users SET more_country = " << t(data::RegionIdList::format(mapped(u.more)))
+                      << ", view_country = " << t(data::RegionIdList::format(mapped(u.view))) << " WHERE id = "
+                      << u.id << ";\n";
+    }
+
     // ---- model -----------------------------------------------------------
 
     const Region &region(int id) const { return m_regions.at(id - 1); }
@@ -1698,7 +1768,7 @@ private:
         const Sku &approved = m_skus.last();
         const QList<Request> requests = {
             {"R", 4, 4, QStringLiteral("Recycled notebook A5 kraft"), QString(), 0},
-            {"H", 8, 12, QStringLiteral("Bamboo pen set"),
+            {"H", 4, 12, QStringLiteral("Bamboo pen set"),
              QStringLiteral("Please add the supplier's price for 500 pieces or more."), 1},
             {"A", 4, 12, approved.name, QStringLiteral("Approved, created as ") + approved.code, 1},
             {"D", 8, 11, QStringLiteral("LED name badge"),
@@ -1736,6 +1806,103 @@ private:
                      id == 1 ? blob(productPicture(QStringLiteral("NEW"), r.name, colours().at(4).rgb)) : nul(),
                      n(r.mailsend)});
         }
+    }
+
+    /// The remaining request statuses, and PDFs and pictures on requests
+    /// as the request form shows them.
+    void writeRequestDocuments()
+    {
+        section("Requests in the remaining statuses, PDFs and pictures of requests");
+        const Sku &activated = m_skus.at(m_skus.size() / 2);
+        struct Request {
+            int id;
+            const char *status;
+            int user;
+            int handler;
+            QString sku;
+            QString name;
+            QString comment;
+        };
+        const QList<Request> more = {
+            {5, "C", 4, 10, QStringLiteral("T.B.D."), QStringLiteral("Desk calendar 2027"),
+             QStringLiteral("Cancelled: the supplier stopped this article.")},
+            {6, "P", 8, 12, activated.code, activated.name, QStringLiteral("Approved, created as ") + activated.code},
+            {7, "T", 4, 12, QStringLiteral("T.B.D."), QStringLiteral("Old test request"), QString()},
+            {8, "R", 7, 0, QStringLiteral("T.B.D."), QStringLiteral("Magnetic whiteboard 60x90"), QString()},
+        };
+        Inserts ins(m_out, QStringLiteral("jos_qel_productrequests"),
+                    {QStringLiteral("id"), QStringLiteral("product_sku"), QStringLiteral("product_name"),
+                     QStringLiteral("category_id"), QStringLiteral("hs_code"), QStringLiteral("product_weight"),
+                     QStringLiteral("product_price"), QStringLiteral("countryoforigin"), QStringLiteral("supplier"),
+                     QStringLiteral("product_unit"), QStringLiteral("cardbox_size"),
+                     QStringLiteral("cardbox_quantity"), QStringLiteral("cardbox_weight"),
+                     QStringLiteral("pallet_size"), QStringLiteral("pallet_quantity"),
+                     QStringLiteral("pallet_weight"), QStringLiteral("specifications"),
+                     QStringLiteral("request_user"), QStringLiteral("request_date"), QStringLiteral("request_status"),
+                     QStringLiteral("request_handledby"), QStringLiteral("request_comment"),
+                     QStringLiteral("regions"), QStringLiteral("pdffile"), QStringLiteral("image"),
+                     QStringLiteral("mailsend")},
+                    1);
+        for (const Request &r : more) {
+            const bool documents = r.id == 8;
+            ins.row({n(r.id), t(r.sku), t(r.name), n(m_categoryOf.value({1, 1})), t(QStringLiteral("96100000")),
+                     money(450), money(12.5), t(QStringLiteral("BEL")), t(QStringLiteral("Office Goods NV, +32 3 555 01 01")),
+                     t(QStringLiteral("PIECE")), t(QStringLiteral("70x100x5 cm")), t(QStringLiteral("10")),
+                     t(QStringLiteral("5")), t(QStringLiteral("120x80x180 cm")), t(QStringLiteral("400")), money(220),
+                     t(QStringLiteral("Enamelled steel, aluminium frame, with a pen tray.")), n(r.user),
+                     day(m_opt.today.addDays(-r.id)), t(QString::fromLatin1(r.status)),
+                     r.handler > 0 ? n(r.handler) : nul(), t(r.comment),
+                     t(data::RegionIdList::format({region(1).nummer, region(3).nummer})),
+                     documents ? blob(requestPdf(r.name)) : nul(),
+                     documents ? blob(productPicture(QStringLiteral("NEW"), r.name, colours().at(2).rgb)) : nul(),
+                     n(r.status == QLatin1String("R") ? 0 : 1)});
+        }
+        ins.flush();
+        // The request on hold carries its documents too.
+        m_out << "UPDATE `jos_qel_productrequests` SET `pdffile` = "
+              << blob(requestPdf(QStringLiteral("Bamboo pen set"))) << ", `image` = "
+              << blob(productPicture(QStringLiteral("NEW"), QStringLiteral("Bamboo pen set"), colours().at(5).rgb))
+              << " WHERE `id` = 2;\n";
+    }
+
+    /// A one-page product sheet as a supplier sends it, written by hand so
+    /// that the same options give the same bytes (no dates, no random ids).
+    static QByteArray requestPdf(const QString &name)
+    {
+        auto escaped = [](const QString &text) {
+            QByteArray out;
+            for (const char c : text.toLatin1()) {
+                if (c == '(' || c == ')' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            return out;
+        };
+        const QByteArray content = "BT /F1 24 Tf 56 770 Td (" + escaped(name) + ") Tj ET\n"
+                                   "BT /F1 12 Tf 56 730 Td (Product sheet: material, sizes and packing as offered "
+                                   "by the supplier.) Tj ET\n"
+                                   "BT /F1 12 Tf 56 712 Td (Prices per 500 pieces on request.) Tj ET\n";
+        const QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        };
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+        }
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+               + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
     }
 
     void writeStockLogs()
@@ -1795,13 +1962,54 @@ private:
                     {QStringLiteral("product_sku"), QStringLiteral("external_sku"), QStringLiteral("product_name"),
                      QStringLiteral("email"), QStringLiteral("emailcc"), QStringLiteral("export"),
                      QStringLiteral("sftp"), QStringLiteral("frequentie"), QStringLiteral("vrijveld1")});
+        // Two suppliers: a print partner by e-mail, a printing house by sFTP.
+        int outside = 0;
         for (const Sku &s : m_skus) {
             if (!itemKinds().at(s.kind).outside)
                 continue;
-            ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
-                     t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
-                     t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            if (outside++ % 2 == 0)
+                ins.row({t(s.code), t(QStringLiteral("PP-") + s.code.mid(2)), t(s.name),
+                         t(QStringLiteral("orders@printpartner.example")), t(QStringLiteral("ovrel@kesto.example")),
+                         t(QStringLiteral("E")), t(QString()), t(QStringLiteral("D")), t(QString())});
+            else
+                ins.row({t(s.code), t(QStringLiteral("DH-") + s.code.mid(2)), t(s.name), t(QString()), t(QString()),
+                         t(QStringLiteral("C")), t(QStringLiteral("drukhuis-sftp")), t(QStringLiteral("8")),
+                         t(QStringLiteral("batch"))});
         }
+    }
+
+    void writeSpecialTables()
+    {
+        section("Tables of the outside warehouse process: SKU conversions, order types, composites");
+        Inserts conversions(m_out, QStringLiteral("jos_qel_skuconversie"),
+                            {QStringLiteral("OrigSKU"), QStringLiteral("NewSKU"), QStringLiteral("Shipper")});
+        for (int i = 0; i < std::min<int>(6, int(m_skus.size())); ++i)
+            conversions.row({t(m_skus.at(i).code), t(QStringLiteral("WX-") + m_skus.at(i).code.mid(2)),
+                             t(i % 2 ? QStringLiteral("DPD") : QStringLiteral("BPOST"))});
+        conversions.row({t(QStringLiteral("DISCONTINUED")), t(QString()), t(QString())});
+        conversions.flush();
+
+        // Order types of the first two regions; the button colours are Windows values.
+        Inserts types(m_out, QStringLiteral("jos_qel_ewswardex"),
+                      {QStringLiteral("product_sku"), QStringLiteral("wardex_sku"), QStringLiteral("shopurl"),
+                       QStringLiteral("reply"), QStringLiteral("emailknopkleur")});
+        const QStringList orderTypes = {QStringLiteral("BE-OVREL"), QStringLiteral("BE-TQ"), QStringLiteral("BE-MIX"),
+                                        QStringLiteral("SCH-OVREL"), QStringLiteral("SCH-TQ"), QStringLiteral("SCH-MIX")};
+        for (int i = 0; i < orderTypes.size(); ++i)
+            types.row({t(orderTypes.at(i)), t(QStringLiteral("OT") + n(i + 1)),
+                       t(QStringLiteral("https://shop.kesto.example/") + orderTypes.at(i).toLower()),
+                       t(QStringLiteral("service@kesto.example")), i % 3 == 0 ? n(255) : (i % 3 == 1 ? n(8388608) : nul())});
+        types.flush();
+
+        // Composites: a welcome pack and a fair kit, each from a few articles.
+        if (m_skus.size() < 8)
+            return;
+        Inserts bom(m_out, QStringLiteral("jos_qel_bom"),
+                    {QStringLiteral("BOMSKU"), QStringLiteral("SKU"), QStringLiteral("COUNT")});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(1).code), n(2)});
+        bom.row({t(m_skus.at(0).code), t(m_skus.at(2).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(4).code), n(1)});
+        bom.row({t(m_skus.at(3).code), t(m_skus.at(5).code), n(3)});
     }
 
     void writeQuicklists()
@@ -1839,6 +2047,34 @@ private:
             const Sku &s = m_skus.at(offered.at(index));
             items.row({n(id), n(line), t(s.code), t(s.name), n(qMax(1, s.packaging) * (index + 1))});
         }
+    }
+
+    /// New arrivals in Belgium that no category holds yet: the shop leaves
+    /// them out until the categories tab assigns them.
+    void writeUncategorisedArrivals()
+    {
+        section("New arrivals in Belgium, not yet in a category");
+        const QString copied = QStringLiteral(
+            "vendor_id, %1, country_id, %2, product_s_desc, product_desc, product_thumb_image, product_full_image, "
+            "product_publish, product_weight, product_weight_uom, product_length, product_width, product_height, "
+            "product_lwh_uom, product_url, product_in_stock, product_in_reservation, product_available_date, "
+            "product_special, product_discount_id, ship_code_id, cdate, mdate, product_unit, product_packaging, "
+            "packaging_unit, attribute, custom_attribute, active, ean, location, hs_code, minimum_stock, Vrijveld1, "
+            "Vrijveld2, Vrijveld3, Vrijveld4, Vrijveld5, AdminVeld1, AdminVeld2");
+        m_out << "INSERT INTO jos_vm_product ("
+              << copied.arg(QStringLiteral("product_sku"), QStringLiteral("product_name")) << ")\n  SELECT "
+              << copied.arg(QStringLiteral("CONCAT('NEW-', product_sku)"), QStringLiteral("CONCAT('New: ', product_name)"))
+              << "\n  FROM jos_vm_product WHERE country_id = 1 AND product_publish = 'Y' AND active = 1 "
+                 "AND product_in_stock > 0 ORDER BY product_sku LIMIT 6;\n";
+        m_out << "INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, product_price_vdate, "
+                 "product_price_edate, cdate, mdate, shopper_group_id, price_quantity_start, price_quantity_end)\n"
+                 "  SELECT n.product_id, pp.product_price, pp.product_currency, 0, 0, pp.cdate, pp.mdate, 5, 0, 0\n"
+                 "  FROM jos_vm_product n JOIN jos_vm_product o ON o.country_id = n.country_id "
+                 "AND CONCAT('NEW-', o.product_sku) = n.product_sku\n"
+                 "  JOIN jos_vm_product_price pp ON pp.product_id = o.product_id WHERE n.product_sku LIKE 'NEW-%';\n";
+        m_out << "INSERT INTO jos_qel_pictures (sku, picture)\n"
+                 "  SELECT n.product_sku, p.picture FROM jos_vm_product n\n"
+                 "  JOIN jos_qel_pictures p ON CONCAT('NEW-', p.sku) = n.product_sku WHERE n.product_sku LIKE 'NEW-%';\n";
     }
 
     Options m_opt;
@@ -1892,6 +2128,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("picture-kb"),
                       QStringLiteral("Product pictures of about KB kilobytes each (a photo's size; 0 keeps small cards)."),
                       QStringLiteral("KB"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("pivot-region-ids"),
+                      QStringLiteral("Regions under the ids and column names of the stock list's region pivot.")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("Write to FILE instead of standard output."), QStringLiteral("FILE")});
     parser.process(app);
@@ -1915,6 +2153,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "invalid option value; see --help\n");
         return 2;
     }
+    options.pivotRegionIds = parser.isSet(QStringLiteral("pivot-region-ids"));
     options.today = QDate::fromString(parser.value(QStringLiteral("date")), Qt::ISODate);
     if (!options.today.isValid()) {
         std::fprintf(stderr, "--date needs a day as yyyy-MM-dd\n");

@@ -437,9 +437,19 @@ private slots:
     {
         m_fixture.reset();
         app::resetScreenOpeners();
+        // Any screen of the table that is not built yet.
+        QString missing;
+        for (const app::ScreenOpener &o : app::screenOpeners()) {
+            if (!o.create)
+                missing = o.command;
+        }
+        if (missing.isEmpty()) {
+            registerTestScreens();
+            QSKIP("every screen is built");
+        }
         testing::MainFormFixture fixture;
-        QVERIFY(!fixture.form->command(QStringLiteral("Categories1"))->isEnabled());
-        fixture.form->command(QStringLiteral("Categories1"))->trigger();
+        QVERIFY(!fixture.form->command(missing)->isEnabled());
+        fixture.form->command(missing)->trigger();
         QCOMPARE(fixture.form->tabCount(), 0);
         QVERIFY(fixture.form->command(QStringLiteral("Exit1"))->isEnabled());
         registerTestScreens();

@@ -148,7 +148,7 @@ private slots:
         for (const char *letter : {"P", "R", "S", "X"})
             QTest::addRow("history %s", letter)
                 << "jos_vm_order_history" << "order_status_code" << QString::fromLatin1(letter);
-        for (const char *letter : {"R", "H", "A", "D"})
+        for (const char *letter : {"R", "H", "A", "D", "C", "P", "T"})
             QTest::addRow("request %s", letter)
                 << "jos_qel_productrequests" << "request_status" << QString::fromLatin1(letter);
     }

@@ -7,6 +7,8 @@
 
 #include "app/MainForm.h"
 #include "app/ProgramSession.h"
+#include "catalogue/ProductsFrame.h"
+#include "catalogue/ProductsModels.h"
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
@@ -18,6 +20,9 @@
 #include "shop/SelectionModel.h"
 #include "shop/ShoppingCartFrame.h"
 #include "platform/Prompt.h"
+#include "reports/ReportOutput.h"
+#include "reports/StockListFrame.h"
+#include "reports/StockListModel.h"
 #include "reports/Top10Frame.h"
 
 #include <QAbstractButton>
@@ -235,7 +240,10 @@ struct Settings {
     QString csv;
     QString machine;
     QString dump;  ///< folder for the statements each case sent
-    QStringList only;  ///< case groups to run (shop, search, cart, order, list, ranking, start); empty: all
+    QStringList only;  ///< case groups to run (shop, search, cart, order, list, start, products, stock, ranking); empty: all
+    /// Staff who see the whole catalogue, for the products tab.
+    QString staffLogin = QStringLiteral("shopadmin");
+    QString staffPassword = QStringLiteral("demo-shopadmin1");
     int repeat = 9;
     int lines = 100;
     bool quick = false;
@@ -317,6 +325,8 @@ private:
     void caseOrderWriting(Row &row);
     void caseOrderList(Row &open, Row &filter, Row &memory);
     void caseStart(Row &row, Row &window);
+    void caseProducts(Row &open, Row &search);
+    void caseStockList(Row &plain, Row &pivot, Row &xlsx);
     void caseRanking(Row &row);
 
     void print(const QList<Row> &rows);
@@ -1142,7 +1152,139 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
     memory.note = QStringLiteral("resident after the order list with %1 orders (shop tab closed)").arg(rows);
 }
 
-// ---- 8: the product ranking ---------------------------------------------------------
+// ---- 8: the products tab -------------------------------------------------------
+
+void Bench::caseProducts(Row &open, Row &search)
+{
+    open.loadBefore = loadText();
+    // Staff see every SKU of every region: the case logs in as one.
+    const QString login = m_s.login;
+    const QString password = m_s.loginPassword;
+    m_s.login = m_s.staffLogin;
+    m_s.loginPassword = m_s.staffPassword;
+    struct Restore {
+        Settings &s;
+        QString login, password;
+        ~Restore()
+        {
+            s.login = login;
+            s.loginPassword = password;
+        }
+    } restore{m_s, login, password};
+
+    // Two words of a product name in the middle of the catalogue.
+    QString words;
+    const QList<QStringList> names = m_admin.rows(
+        QStringLiteral("SELECT product_name FROM jos_vm_product WHERE product_name LIKE '%% %%' "
+                       "ORDER BY product_sku LIMIT 1 OFFSET 50"));
+    if (!names.isEmpty()) {
+        const QStringList parts = names.first().first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        words = parts.value(0) + QLatin1Char(' ') + parts.value(parts.size() - 1);
+    }
+    if (words.trimmed().isEmpty())
+        words = QStringLiteral("OV1 OV1");
+
+    catalogue::TfrmProducts *frame = nullptr;
+    auto openTab = [&]() -> bool {
+        m_form->openScreen(QStringLiteral("Products1"));
+        frame = qobject_cast<catalogue::TfrmProducts *>(m_form->activeFrame());
+        QCoreApplication::processEvents();  // the list drawn
+        return frame && frame->listModel()->rowCount() > 0;
+    };
+    // The words typed and the debounce over: the timed part is what follows.
+    auto searchTab = [&] {
+        frame->SearchEdit->setText(words);
+        frame->Timer1->stop();
+        frame->Timer1Timer();
+        QCoreApplication::processEvents();
+    };
+    if (!freshSession()) {
+        fail(open, QStringLiteral("no fresh session"));
+        return;
+    }
+    bool ok = false;
+    const QList<LogEntry> openLog = capture([&] { ok = openTab(); });
+    if (!ok) {
+        fail(open, QStringLiteral("the products tab did not open with its list"));
+        return;
+    }
+    const QList<LogEntry> searchLog = capture(searchTab);
+    dump(QStringLiteral("8a-open-products"), openLog);
+    dump(QStringLiteral("8b-search-products"), searchLog);
+    closeTabs();
+    auto reads = [](const QList<LogEntry> &log) {
+        QStringList out;
+        for (const QString &sql : statements(log))
+            if (isRead(sql) && !isUnitControl(sql))
+                out << sql;
+        return out;
+    };
+    const QStringList openSql = reads(openLog);
+    const QStringList searchSql = reads(searchLog);
+    if (openSql.isEmpty() || searchSql.isEmpty()) {
+        fail(open, QStringLiteral("no products statement was seen"));
+        return;
+    }
+    qint64 listed = 0;
+    qint64 found = 0;
+    QList<double> openStatements, openTrips, searchStatements, searchTrips;
+    for (int i = 0; i < pairs(); ++i) {
+        if (!freshSession()) {
+            fail(open, QStringLiteral("no fresh session"));
+            return;
+        }
+        qint64 before = m_conn->statementCount();
+        Counters server = counters();
+        QElapsedTimer t;
+        t.start();
+        if (!openTab()) {
+            fail(open, QStringLiteral("the products tab did not open with its list"));
+            return;
+        }
+        const double openMs = msSince(t);
+        openTrips << double(tripsSince(server));
+        openStatements << double(m_conn->statementCount() - before);
+        listed = frame->listModel()->rowCount();
+        const double openRaw = replay(openSql, open);
+        if (openRaw < 0)
+            return;
+        open.program << openMs;
+        open.raw << openRaw;
+
+        before = m_conn->statementCount();
+        server = counters();
+        t.start();
+        searchTab();
+        const double searchMs = msSince(t);
+        searchTrips << double(tripsSince(server));
+        searchStatements << double(m_conn->statementCount() - before);
+        found = frame->listModel()->rowCount();
+        const double searchRaw = replay(searchSql, search);
+        if (searchRaw < 0)
+            return;
+        search.program << searchMs;
+        search.raw << searchRaw;
+        closeTabs();
+    }
+    open.statements = qint64(medianOf(openStatements));
+    open.roundTrips = qint64(medianOf(openTrips));
+    search.statements = qint64(medianOf(searchStatements));
+    search.roundTrips = qint64(medianOf(searchTrips));
+    open.note = QStringLiteral("fresh session each run as %1; to the list drawn with the first SKU's status, details "
+                               "and picture; %2 SKUs listed; limit: its %3 statements")
+                    .arg(m_s.staffLogin)
+                    .arg(listed)
+                    .arg(openSql.size());
+    search.note = QStringLiteral("the next action after 8a, from the end of the debounce to the list drawn; \"%1\": "
+                                 "%2 SKUs; limit: its %3 statement(s)")
+                      .arg(words)
+                      .arg(found)
+                      .arg(searchSql.size());
+    open.loadAfter = search.loadAfter = loadText();
+    search.loadBefore = open.loadBefore;
+}
+
+// ---- 10: the product ranking --------------------------------------------------------
 
 void Bench::caseRanking(Row &row)
 {
@@ -1164,7 +1306,7 @@ void Bench::caseRanking(Row &row)
         fail(row, QStringLiteral("the ranking tab did not open"));
         return;
     }
-    dump(QStringLiteral("8-open-ranking"), log);
+    dump(QStringLiteral("10-open-ranking"), log);
     closeTabs();
     // The limit: every read the opening sent (regions, the ranking, the
     // focused row's picture).
@@ -1343,6 +1485,108 @@ bool Bench::writeCsv(const QList<Row> &rows)
     return out.status() == QTextStream::Ok;
 }
 
+// ---- 9: the stock list ---------------------------------------------------------
+
+/// Opens the stock list of a user of every region in the plain view and in
+/// the region pivot, each in a fresh session, until its grid is drawn with
+/// the pictures of the rows in view; then writes the plain list as XLSX.
+void Bench::caseStockList(Row &plain, Row &pivot, Row &xlsx)
+{
+    plain.loadBefore = loadText();
+    std::unique_ptr<reports::TfrmStockList> frame;
+    auto openList = [&](bool pivotView) -> bool {
+        frame.reset();
+        // A user of every region, so that both views can be chosen.
+        m_md->qryUsers->setParamAndRequery(QStringLiteral("username"), QStringLiteral("kesto"));
+        frame = std::make_unique<reports::TfrmStockList>(*m_md);
+        frame->setSessionSource([pivotView] { return reports::StockListSession{0, pivotView, false}; });
+        frame->resize(1366, 800);
+        frame->show();
+        frame->Initialize();
+        const bool free = waitFor([&] {
+            const auto [first, last] = frame->visibleRows();
+            return first >= 0 && frame->model()->picturesHeld(first, last);
+        }, 60000);
+        QCoreApplication::processEvents();  // the pictures drawn
+        return free;
+    };
+    auto visibleSkus = [&] {
+        QStringList skus;
+        const auto [first, last] = frame->visibleRows();
+        for (int r = first; r >= 0 && r <= last; ++r)
+            skus << frame->model()->sku(r);
+        return skus;
+    };
+    for (Row *row : {&plain, &pivot}) {
+        const bool pivotView = row == &pivot;
+        // The statements of one opening, as the server received them.
+        if (!freshSession()) {
+            fail(*row, QStringLiteral("no fresh session"));
+            return;
+        }
+        bool ok = false;
+        const QList<LogEntry> log = capture([&] { ok = openList(pivotView); });
+        if (!ok) {
+            fail(*row, QStringLiteral("the stock list was not free"));
+            return;
+        }
+        dump(pivotView ? QStringLiteral("8b-stock-list-pivot") : QStringLiteral("8a-stock-list"), log);
+        QStringList skus = visibleSkus();
+        QStringList sql;
+        for (const QString &statement : statements(log))
+            if (isRead(statement))
+                sql << withSkus(statement, skus, m_raw);
+        frame.reset();
+
+        QList<double> trips, counted;
+        qint64 rows = 0;
+        for (int i = 0; i < pairs(); ++i) {
+            if (!freshSession()) {
+                fail(*row, QStringLiteral("no fresh session"));
+                return;
+            }
+            const qint64 before = m_conn->statementCount();
+            const Counters server = counters();
+            QElapsedTimer t;
+            t.start();
+            if (!openList(pivotView)) {
+                fail(*row, QStringLiteral("the stock list was not free"));
+                return;
+            }
+            const double ms = msSince(t);
+            trips << double(tripsSince(server));
+            counted << double(m_conn->statementCount() - before);
+            rows = frame->model()->rowCount();
+            const double raw = replay(sql, *row);
+            if (raw < 0)
+                return;
+            row->program << ms;
+            row->raw << raw;
+            if (!pivotView && i == 0) {
+                const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("ovrel-bench-stock.xlsx"));
+                for (int x = 0; x < std::max(1, std::min(pairs(), 3)); ++x) {
+                    QElapsedTimer w;
+                    w.start();
+                    const ui::XlsxExportResult written = frame->output()->writeXlsx(file, ui::XlsxValues::Native);
+                    if (!written) {
+                        fail(xlsx, written.error);
+                        break;
+                    }
+                    xlsx.program << msSince(w);
+                }
+                QFile::remove(file);
+                xlsx.note = QStringLiteral("%1 rows with native values").arg(rows);
+            }
+            frame.reset();
+        }
+        row->statements = qint64(medianOf(counted));
+        row->roundTrips = qint64(medianOf(trips));
+        row->note = QStringLiteral("fresh session each run; %1 SKUs listed, pictures of the rows in view").arg(rows);
+    }
+    plain.loadAfter = pivot.loadAfter = xlsx.loadAfter = loadText();
+    pivot.loadBefore = xlsx.loadBefore = plain.loadBefore;
+}
+
 int Bench::run()
 {
     m_loadStart = loadText();
@@ -1366,13 +1610,19 @@ int Bench::run()
     Row list = ratioRow(QStringLiteral("5a"), QStringLiteral("open the order list"), 1.25);
     Row filter = ratioRow(QStringLiteral("5b"), QStringLiteral("order list filter change"), 1.25);
     Row start = ratioRow(QStringLiteral("6"), QStringLiteral("start to the login form"), 1.25);
-    Row ranking = ratioRow(QStringLiteral("8"), QStringLiteral("open the product ranking"), 1.25);
+    Row products = ratioRow(QStringLiteral("8a"), QStringLiteral("open the products tab"), 1.25);
+    Row productSearch = ratioRow(QStringLiteral("8b"), QStringLiteral("products two-word search"), 1.25);
+    Row ranking = ratioRow(QStringLiteral("10"), QStringLiteral("open the product ranking"), 1.25);
     Row startWindow = makeRow(QStringLiteral("6w"), QStringLiteral("start, against a bare window"), QStringLiteral("-"));
     Row shopMemory = makeRow(QStringLiteral("7a"), QStringLiteral("memory, shop tab"), QStringLiteral("< 250 MB"));
     shopMemory.unit = QStringLiteral("MB");
     shopMemory.limitAbsolute = 250;
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
+    // The stock list.
+    Row stockPlain = ratioRow(QStringLiteral("9a"), QStringLiteral("open the stock list, plain view"), 1.25);
+    Row stockPivot = ratioRow(QStringLiteral("9b"), QStringLiteral("open the stock list, region pivot"), 1.25);
+    Row stockXlsx = makeRow(QStringLiteral("9c"), QStringLiteral("stock list to XLSX"), QStringLiteral("-"));
 
     auto wanted = [this](const char *group) { return m_s.only.isEmpty() || m_s.only.contains(QLatin1String(group)); };
     QList<Row *> ran;
@@ -1396,6 +1646,10 @@ int Bench::run()
         caseOrderWriting(writing);
         ran << &writing;
     }
+    if (wanted("products")) {
+        caseProducts(products, productSearch);
+        ran << &products << &productSearch;
+    }
     if (wanted("ranking")) {
         caseRanking(ranking);
         ran << &ranking;
@@ -1404,11 +1658,16 @@ int Bench::run()
         caseStart(start, startWindow);
         ran << &start << &startWindow;
     }
+    if (wanted("stock")) {
+        caseStockList(stockPlain, stockPivot, stockXlsx);
+        ran << &stockPlain << &stockPivot << &stockXlsx;
+    }
     closeTabs();
 
     QList<Row> rows;
-    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &start, &startWindow,
-                         &shopMemory, &listMemory, &ranking})
+    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
+                         &productSearch, &start, &startWindow, &shopMemory, &listMemory, &stockPlain, &stockPivot,
+                         &stockXlsx, &ranking})
         if (ran.contains(r))
             rows << *r;
     print(rows);
@@ -1460,7 +1719,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
         {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
-        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, ranking, start."),
+        {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock, ranking."),
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);

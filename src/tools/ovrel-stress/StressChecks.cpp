@@ -41,7 +41,29 @@ struct Order {
     int billTo = 0;
 };
 
-QString key(const QString &sku, int region) { return sku.toCaseFolded() + QLatin1Char('@') + QString::number(region); }
+/// A SKU renamed "X" to "X.1" and back stays the same article.
+QString family(const QString &sku) { return sku.section(QLatin1Char('.'), 0, 0).toCaseFolded(); }
+QString key(const QString &sku, int region) { return family(sku) + QLatin1Char('@') + QString::number(region); }
+
+/// One row of the stock-change log.
+struct LogRow {
+    QString sku;
+    int region = 0;
+    qint64 quantity = 0;
+    bool totalChange = false;
+    int user = 0;
+    qint64 date = 0;
+};
+
+bool readLog(data::Connection &c, QList<LogRow> &rows)
+{
+    auto r = c.run(QStringLiteral("SELECT product_sku, country_id, quantity, total_stock_change, user_id, `date` "
+                                  "FROM jos_qel_reservations"));
+    while (r.ok && r.query.next())
+        rows.append({r.query.value(0).toString(), r.query.value(1).toInt(), r.query.value(2).toLongLong(),
+                     r.query.value(3).toInt() != 0, r.query.value(4).toInt(), r.query.value(5).toLongLong()});
+    return r.ok;
+}
 
 bool readOrders(data::Connection &c, QMap<int, Order> &orders, QString *error)
 {
@@ -133,7 +155,8 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
     readable.checked = 1;
     bool countersOk = false;
     const QHash<int, Counters> now = readCounters(c, &countersOk);
-    if (!readOrders(c, orders, &error) || !countersOk) {
+    QList<LogRow> log;
+    if (!readOrders(c, orders, &error) || !countersOk || !readLog(c, log)) {
         readable.fault(error.isEmpty() ? c.lastError().text() : error);
         report.checks << readable;
         return report;
@@ -229,7 +252,13 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         }
     }
 
-    Check ledger(QStringLiteral("stock and reservation counters = start moved by the stored orders and actions"));
+    // The stock dialog's saves, as their log rows tell them.
+    for (const LogRow &row : std::as_const(log))
+        if (row.region != 0)
+            move(key(row.sku, row.region), row.quantity, 0);
+
+    Check ledger(QStringLiteral("stock and reservation counters = start moved by the stored orders and actions"
+                                " and the stock-change log"));
     Check negative(QStringLiteral("no stock below 0 for roles held to stock"));
     for (const Counters &n : now) {
         ++ledger.checked;
@@ -383,6 +412,72 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
             twice.fault(QStringLiteral("reservation %1 told shipped %2 times").arg(id).arg(shippedReservations.value(id)));
     }
 
+    // Stock saves and renames of the staff.
+    Check logged(QStringLiteral("every stock change logged once: each save's moves sum to 0, no total row, "
+                                "as many rows as the saves told stored"));
+    Check renamed(QStringLiteral("every rename whole: a SKU's product rows and order lines under one code"));
+    qint64 savesDone = 0, savesRefused = 0, savesUnknown = 0, rowsTold = 0, renamesDone = 0, renamesRefused = 0;
+    for (const QJsonObject &e : staffEvents) {
+        const QString kind = e.value(QStringLiteral("kind")).toString();
+        const QString status = e.value(QStringLiteral("status")).toString();
+        if (kind == QLatin1String("stock")) {
+            if (status == QLatin1String("Done")) {
+                ++savesDone;
+                rowsTold += e.value(QStringLiteral("logged")).toInt();
+            } else if (status == QLatin1String("Unknown")) {
+                ++savesUnknown;
+            } else {
+                ++savesRefused;
+            }
+        } else if (kind == QLatin1String("rename")) {
+            if (status == QLatin1String("Done"))
+                ++renamesDone;
+            else
+                ++renamesRefused;
+        }
+    }
+    {
+        QHash<QString, qint64> perSave;  // user, second and article -> sum of the moves
+        qint64 moveRows = 0;
+        for (const LogRow &row : std::as_const(log)) {
+            ++logged.checked;
+            if (row.region == 0 || row.totalChange) {
+                logged.fault(QStringLiteral("%1: a total change of %2 in region %3").arg(row.sku).arg(row.quantity).arg(row.region));
+                continue;
+            }
+            ++moveRows;
+            perSave[QStringLiteral("%1/%2/%3").arg(row.user).arg(row.date).arg(family(row.sku))] += row.quantity;
+        }
+        for (auto it = perSave.cbegin(); it != perSave.cend(); ++it)
+            if (it.value() != 0)
+                logged.fault(QStringLiteral("the moves of save %1 sum to %2").arg(it.key()).arg(it.value()));
+        if (moveRows < rowsTold || moveRows > rowsTold + 2 * savesUnknown)
+            logged.fault(QStringLiteral("%1 log rows for saves told to have written %2 (and %3 saves of unknown outcome)")
+                             .arg(moveRows).arg(rowsTold).arg(savesUnknown));
+    }
+    {
+        QHash<QString, QSet<QString>> codes;  // article -> the codes of its product rows
+        for (const Counters &n : now)
+            codes[family(n.sku)].insert(n.sku);
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+            ++renamed.checked;
+            if (it.value().size() != 1)
+                renamed.fault(QStringLiteral("article %1 has product rows under %2")
+                                  .arg(it.key(), QStringList(it.value().cbegin(), it.value().cend()).join(QLatin1Char(','))));
+        }
+        for (const Order &o : std::as_const(orders)) {
+            for (const Line &l : o.lines) {
+                const QSet<QString> current = codes.value(family(l.sku));
+                if (current.size() != 1)
+                    continue;
+                ++renamed.checked;
+                if (!current.contains(l.sku))
+                    renamed.fault(QStringLiteral("order %1 has a line %2, its product is %3")
+                                      .arg(o.id).arg(l.sku, *current.cbegin()));
+            }
+        }
+    }
+
     Check prompts(QStringLiteral("no message shown but the reconnect question; every process ended well"));
     qint64 reconnects = 0, questions = 0;
     for (const QList<QJsonObject> *events : {&shopperEvents, &staffEvents}) {
@@ -402,7 +497,8 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
     for (const QString &f : figures.processFailures)
         prompts.fault(f);
 
-    report.checks << ledger << negative << unfinished << whole << twice << references << once << told << carts << prompts;
+    report.checks << ledger << negative << unfinished << whole << twice << references << once << told << carts
+                  << logged << renamed << prompts;
     report.counts = {
         {QStringLiteral("order attempts"), attempts.size()},
         {QStringLiteral("DoShip calls"), tries},
@@ -431,6 +527,13 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("staff actions: not stored"), notStored},
         {QStringLiteral("staff actions: outcome unknown"), actionUnknown},
         {QStringLiteral("outside process: e-mails sent"), outside},
+        {QStringLiteral("stock saves stored"), savesDone},
+        {QStringLiteral("stock saves refused"), savesRefused},
+        {QStringLiteral("stock saves of unknown outcome"), savesUnknown},
+        {QStringLiteral("stock-change log rows"), std::count_if(log.cbegin(), log.cend(), [](const LogRow &row) {
+             return row.region != 0; })},
+        {QStringLiteral("SKUs renamed"), renamesDone},
+        {QStringLiteral("renames refused or failed"), renamesRefused},
         {QStringLiteral("connections killed"), figures.kills},
         {QStringLiteral("  of which during a COMMIT"), figures.commitKills},
         {QStringLiteral("server restarts"), figures.restarts},

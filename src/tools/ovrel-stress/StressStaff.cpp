@@ -1,5 +1,8 @@
 #include "StressStaff.h"
 
+#include "admin/UserAccount.h"
+#include "catalogue/SkuRenameLogic.h"
+#include "catalogue/StockReservationLogic.h"
 #include "data/MainData.h"
 #include "orders/OrderActions.h"
 #include "orders/ShipReservationLogic.h"
@@ -72,6 +75,18 @@ private:
     void round()
     {
         data::Connection &c = *m_md.MyConnection;
+        // Now and then the catalogue instead: stock moved between regions,
+        // or a SKU renamed for all regions (and back later), while the
+        // shoppers order it.
+        const int catalogueRoll = int(m_random.bounded(100));
+        if (catalogueRoll < 25) {
+            moveStock();
+            return;
+        }
+        if (catalogueRoll < 32) {
+            renameSku();
+            return;
+        }
         // The newest orders first, as the order list shows them; two staff
         // processes often pick the same one.
         auto r = c.run(QStringLiteral("SELECT order_id, order_status, emailversturen FROM jos_vm_orders "
@@ -125,6 +140,74 @@ private:
                          {QStringLiteral("seen"), seenStatus},
                          {QStringLiteral("status"), statusName(result.status)},
                          {QStringLiteral("message"), result.message}});
+    }
+
+    /// A SKU of Belgium that also lies in another region, by its current code.
+    QString pickMovableSku()
+    {
+        auto r = m_md.MyConnection->run(
+            QStringLiteral("SELECT product_sku FROM jos_vm_product WHERE country_id = :belgium AND product_sku IN "
+                           "(SELECT product_sku FROM jos_vm_product WHERE country_id <> :belgium2) "
+                           "ORDER BY product_sku"),
+            {{QStringLiteral("belgium"), Belgium}, {QStringLiteral("belgium2"), Belgium}});
+        QStringList codes;
+        while (r.ok && r.query.next())
+            codes << r.query.value(0).toString();
+        return codes.isEmpty() ? QString() : codes.at(int(m_random.bounded(codes.size())));
+    }
+
+    /// The stock dialog's save: a few pieces from one region to another,
+    /// the total unchanged.
+    void moveStock()
+    {
+        const QString sku = pickMovableSku();
+        if (sku.isEmpty())
+            return;
+        catalogue::StockReservationLogic logic(*m_md.MyConnection);
+        catalogue::StockRows rows;
+        try {
+            rows = logic.read(sku);
+        } catch (const data::DataError &) {
+            return;
+        }
+        if (rows.internal.size() < 2)
+            return;
+        const int from = int(m_random.bounded(rows.internal.size()));
+        const int to = (from + 1 + int(m_random.bounded(rows.internal.size() - 1))) % int(rows.internal.size());
+        const int pieces = std::min(1 + int(m_random.bounded(3)), std::max(rows.internal.at(from).oldStock, 0));
+        if (pieces == 0)
+            return;
+        catalogue::applyStockEdit(rows.internal[from], catalogue::StockEdit::DifferenceTyped, QString::number(-pieces));
+        catalogue::applyStockEdit(rows.internal[to], catalogue::StockEdit::DifferenceTyped, QString::number(pieces));
+        const admin::ActionResult result = logic.apply(sku, rows, m_actor.id, false);
+        const bool unknown = !result.ok && result.message == admin::storingUnknownText();
+        m_journal.write({{QStringLiteral("kind"), QStringLiteral("stock")},
+                         {QStringLiteral("sku"), sku},
+                         {QStringLiteral("status"), result.ok ? QStringLiteral("Done")
+                                                    : unknown ? QStringLiteral("Unknown")
+                                                              : QStringLiteral("Refused")},
+                         {QStringLiteral("logged"), result.ok ? result.value : 0},
+                         {QStringLiteral("message"), result.message}});
+    }
+
+    /// Renames a SKU "X" to "X.1" for all regions, or "X.1" back to "X".
+    void renameSku()
+    {
+        const QString sku = pickMovableSku();
+        if (sku.isEmpty())
+            return;
+        const QString family = sku.section(QLatin1Char('.'), 0, 0);
+        const QString target = sku == family ? family + QStringLiteral(".1") : family;
+        const catalogue::SkuRenameOutcome outcome =
+            catalogue::SkuRenameLogic(*m_md.MyConnection).rename({sku, target, 0, true});
+        const bool unknown = !outcome.renamed() && outcome.message == admin::storingUnknownText();
+        m_journal.write({{QStringLiteral("kind"), QStringLiteral("rename")},
+                         {QStringLiteral("from"), sku},
+                         {QStringLiteral("to"), target},
+                         {QStringLiteral("status"), outcome.renamed() ? QStringLiteral("Done")
+                                                    : unknown         ? QStringLiteral("Unknown")
+                                                                      : QStringLiteral("Refused")},
+                         {QStringLiteral("message"), outcome.message}});
     }
 
     StaffPlan m_plan;

@@ -1,0 +1,327 @@
+#include "catalogue/CategoriesLogic.h"
+
+#include "data/Connection.h"
+
+#include <QHash>
+
+namespace catalogue {
+
+namespace {
+
+const QString notStoredText = QStringLiteral("The categories were not changed: %1");
+
+CategoryOutcome outcome(CategoryOutcome::Kind kind, const QString &message = QString(), int value = 0)
+{
+    CategoryOutcome o;
+    o.kind = kind;
+    o.message = message;
+    o.value = value;
+    return o;
+}
+
+CategoryOutcome failed(const data::StatementResult &r)
+{
+    return outcome(CategoryOutcome::Kind::Failed, notStoredText.arg(r.error.text()));
+}
+
+CategoryOutcome committed(data::Transaction &unit, const data::Connection &connection, int value = 0)
+{
+    const admin::ActionResult r = admin::finishChange(unit, connection, notStoredText, value);
+    return r.ok ? outcome(CategoryOutcome::Kind::Done, QString(), value) : outcome(CategoryOutcome::Kind::Failed, r.message);
+}
+
+} // namespace
+
+bool isPseudoRegionEntry(const QString &text)
+{
+    return text == u"All Regions" || text == u"Multiple Regions" || text == u"All Customers"
+           || text == u"Multiple Customers";
+}
+
+QList<RegionBoxEntry> regionBoxEntries(const QStringList &selectorEntries,
+                                       const QList<std::pair<int, QString>> &regionsByName)
+{
+    QList<RegionBoxEntry> entries;
+    QHash<QString, int> seen;
+    for (const QString &text : selectorEntries) {
+        RegionBoxEntry e{text, -1};
+        if (isPseudoRegionEntry(text)) {
+            e.regionId = 0;
+        } else {
+            const int occurrence = seen.value(text);
+            seen.insert(text, occurrence + 1);
+            int n = 0;
+            for (const auto &[id, name] : regionsByName) {
+                if (name == text && n++ == occurrence) {
+                    e.regionId = id;
+                    break;
+                }
+            }
+        }
+        entries.append(e);
+    }
+    return entries;
+}
+
+int shownRegionEntry(const QList<RegionBoxEntry> &entries, int chosen)
+{
+    if (chosen >= 0 && chosen < entries.size() && isPseudoRegionEntry(entries.at(chosen).text) && entries.size() > 1)
+        return 1;
+    return chosen;
+}
+
+QString selectedRegionNotFoundText()
+{
+    return QStringLiteral("Selected Region/Customer not found, please contact support");
+}
+
+QString assignNotAllowedText()
+{
+    return QStringLiteral("Sorry, assigning categories without selecting All Regions not allowed.");
+}
+
+QString noCategorySelectedText()
+{
+    return QStringLiteral("At least select one product to asign to a category....");
+}
+
+QString selectCategoryFirstText()
+{
+    return QStringLiteral("Please select a Category to edit first.");
+}
+
+QString oneCategoryAtATimeText()
+{
+    return QStringLiteral("Only one Category can be edited at a time. Click a sub-category again to select it by itself.");
+}
+
+QString categoryUniqueText()
+{
+    return QStringLiteral("That category already exists, categories must be unique");
+}
+
+QString emptyCategoryNameText()
+{
+    return QStringLiteral("Empty category name not allowed.");
+}
+
+QString categoryNeedsTextText()
+{
+    return QStringLiteral("A category must have some text....");
+}
+
+QString categoryExistsText()
+{
+    return QStringLiteral("That category already exists");
+}
+
+QString chooseReplacementText()
+{
+    return QStringLiteral("Please select a new category for the products with the deleted category");
+}
+
+QString sameReplacementText()
+{
+    return QStringLiteral("Delete and replace with the same category is not possible...");
+}
+
+QString deleteSubcategoriesFirstText()
+{
+    return QStringLiteral("Please delete all sub-categories first.");
+}
+
+QString deleteCategoryQuestion(const QString &name)
+{
+    return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
+}
+
+QString assignRefusal(const AssignRules &rules, int selectedCategories)
+{
+    if (rules.categorieEdit == u"N" && rules.selectorText != u"All Regions" && !rules.perCustomerCatalogue
+        && rules.selectorCount > 1)
+        return assignNotAllowedText();
+    if (selectedCategories == 0)
+        return noCategorySelectedText();
+    return QString();
+}
+
+QString productListSql(int categoryId)
+{
+    if (categoryId <= 0)
+        return QStringLiteral("SELECT product_sku, product_name, product_id, active FROM jos_vm_product "
+                              "WHERE country_id = :region ORDER BY product_sku");
+    // The category's id is a whole number written into the statement.
+    return QStringLiteral("SELECT p.product_sku, p.product_name, p.product_id, p.active FROM jos_vm_product p "
+                          "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
+                          "WHERE p.country_id = :region AND x.category_id = %1 ORDER BY p.product_sku")
+        .arg(categoryId);
+}
+
+ListFilter productTextFilter(const QString &text, int region)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {QStringLiteral("country_id = :filterregion"), {{QStringLiteral("filterregion"), region}}};
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    return {QStringLiteral("(product_sku LIKE :sku OR product_name LIKE :name) AND country_id = :filterregion"),
+            {{QStringLiteral("sku"), pattern}, {QStringLiteral("name"), pattern}, {QStringLiteral("filterregion"), region}}};
+}
+
+CategoriesLogic::CategoriesLogic(data::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const QList<int> &categoryIds)
+{
+    if (productIds.isEmpty())
+        return admin::ActionResult::done(0);
+    data::Transaction unit(m_connection);
+    for (const int product : productIds) {
+        auto removed = m_connection.run(QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id = :product"),
+                                        {{QStringLiteral("product"), product}}, data::StatementKind::Write);
+        if (!removed)
+            return admin::ActionResult::refused(notStoredText.arg(removed.error.text()));
+        if (categoryIds.isEmpty())
+            continue;
+        QStringList rows;
+        QVariantMap values{{QStringLiteral("product"), product}};
+        for (qsizetype i = 0; i < categoryIds.size(); ++i) {
+            const QString name = QStringLiteral("c%1").arg(i);
+            rows << QStringLiteral("(:product, :%1)").arg(name);
+            values.insert(name, categoryIds.at(i));
+        }
+        auto inserted = m_connection.run(
+            QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES ") + rows.join(u','),
+            values, data::StatementKind::Write);
+        if (!inserted)
+            return admin::ActionResult::refused(notStoredText.arg(inserted.error.text()));
+    }
+    return admin::finishChange(unit, m_connection, notStoredText, int(productIds.size()));
+}
+
+CategoryOutcome CategoriesLogic::rename(const QString &oldName, const QString &newName, bool allRegions, int region)
+{
+    const QString name = newName.trimmed();
+    if (name == oldName)
+        return outcome(CategoryOutcome::Kind::Unchanged);
+    if (name.isEmpty())
+        return outcome(CategoryOutcome::Kind::Refused, emptyCategoryNameText());
+
+    data::Transaction unit(m_connection);
+    if (allRegions) {
+        auto taken = m_connection.run(
+            QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_name = BINARY :name LIMIT 1"),
+            {{QStringLiteral("name"), name}});
+        if (!taken)
+            return failed(taken);
+        if (taken.query.next())
+            return outcome(CategoryOutcome::Kind::Refused, categoryUniqueText());
+    }
+    QString sql = QStringLiteral("UPDATE jos_vm_category SET category_name = :name WHERE category_name = BINARY :old");
+    QVariantMap values{{QStringLiteral("name"), name}, {QStringLiteral("old"), oldName}};
+    if (!allRegions) {
+        sql += QStringLiteral(" AND country_id = :region");
+        values.insert(QStringLiteral("region"), region);
+    }
+    auto update = m_connection.run(sql, values, data::StatementKind::Write);
+    if (!update)
+        return failed(update);
+    return committed(unit, m_connection);
+}
+
+QString CategoriesLogic::nameOf(int categoryId, bool *found)
+{
+    auto r = m_connection.run(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = :id"),
+                              {{QStringLiteral("id"), categoryId}});
+    const bool there = r && r.query.next();
+    if (found)
+        *found = there;
+    return there ? r.query.value(0).toString() : QString();
+}
+
+CategoryOutcome CategoriesLogic::add(int region, int currentId, const QString &name, bool asSubcategory)
+{
+    const QString text = name.trimmed();
+    if (text.isEmpty())
+        return outcome(CategoryOutcome::Kind::Refused, categoryNeedsTextText());
+
+    data::Transaction unit(m_connection);
+    int parent = 0;
+    if (currentId > 0) {
+        auto current = m_connection.run(QStringLiteral("SELECT parent_id FROM jos_vm_category WHERE category_id = :id"),
+                                        {{QStringLiteral("id"), currentId}});
+        if (!current)
+            return failed(current);
+        if (current.query.next())
+            parent = asSubcategory ? currentId : current.query.value(0).toInt();
+    }
+    // The region's rows are locked, so two adds cannot take one position.
+    auto existing = m_connection.run(
+        QStringLiteral("SELECT category_name, list_order FROM jos_vm_category WHERE country_id = :region FOR UPDATE"),
+        {{QStringLiteral("region"), region}});
+    if (!existing)
+        return failed(existing);
+    int last = 0;
+    while (existing.query.next()) {
+        if (existing.query.value(0).toString() == text)
+            return outcome(CategoryOutcome::Kind::Refused, categoryExistsText());
+        last = std::max(last, existing.query.value(1).toInt());
+    }
+    auto insert = m_connection.run(
+        QStringLiteral("INSERT INTO jos_vm_category (category_name, list_order, country_id, category_publish, "
+                       "vendor_id, parent_id) VALUES (:name, :position, :region, 'Y', 1, :parent)"),
+        {{QStringLiteral("name"), text},
+         {QStringLiteral("position"), last + 1},
+         {QStringLiteral("region"), region},
+         {QStringLiteral("parent"), parent}},
+        data::StatementKind::Write);
+    if (!insert)
+        return failed(insert);
+    return committed(unit, m_connection, insert.query.lastInsertId().toInt());
+}
+
+QString CategoriesLogic::deleteRefusal(int categoryId, int replacementId)
+{
+    if (replacementId <= 0)
+        return chooseReplacementText();
+    bool currentFound = false;
+    bool replacementFound = false;
+    const QString current = nameOf(categoryId, &currentFound);
+    const QString replacement = nameOf(replacementId, &replacementFound);
+    if (!replacementFound)
+        return chooseReplacementText();
+    if (replacementId == categoryId || (currentFound && replacement == current))
+        return sameReplacementText();
+    auto children = m_connection.run(QStringLiteral("SELECT category_id FROM jos_vm_category WHERE parent_id = :id LIMIT 1"),
+                                     {{QStringLiteral("id"), categoryId}});
+    if (children && children.query.next())
+        return deleteSubcategoriesFirstText();
+    return QString();
+}
+
+CategoryOutcome CategoriesLogic::remove(int categoryId, int replacementId)
+{
+    data::Transaction unit(m_connection);
+    const QVariantMap ids{{QStringLiteral("old"), categoryId}, {QStringLiteral("new"), replacementId}};
+    // A product linked to both keeps the replacement's link only.
+    auto doubles = m_connection.run(
+        QStringLiteral("DELETE x FROM jos_vm_product_category_xref x "
+                       "JOIN jos_vm_product_category_xref y ON y.product_id = x.product_id AND y.category_id = :new "
+                       "WHERE x.category_id = :old"),
+        ids, data::StatementKind::Write);
+    if (!doubles)
+        return failed(doubles);
+    auto move = m_connection.run(
+        QStringLiteral("UPDATE jos_vm_product_category_xref SET category_id = :new WHERE category_id = :old"), ids,
+        data::StatementKind::Write);
+    if (!move)
+        return failed(move);
+    auto removed = m_connection.run(QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = :old"),
+                                    {{QStringLiteral("old"), categoryId}}, data::StatementKind::Write);
+    if (!removed)
+        return failed(removed);
+    return committed(unit, m_connection);
+}
+
+} // namespace catalogue

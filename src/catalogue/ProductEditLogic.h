@@ -1,0 +1,110 @@
+#pragma once
+
+#include "admin/UserAccount.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace data {
+class Connection;
+}
+
+namespace catalogue {
+
+using admin::ActionResult;
+
+constexpr int FreeFieldCount = 8;
+constexpr int AdminFieldCount = 5;
+
+/// The product-wide values the product editor shows and writes: the same in
+/// every region row of the SKU.
+struct ProductFields {
+    QString sku;
+    QString name;
+    double price = 0.0;
+    int packagingUnit = 1;
+    QString hsCode;
+    double length = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    QString lwhUom;
+    double weight = 0.0;
+    QString weightUom;
+    QString unit;
+    QString ean;
+    int minimumStock = 0;
+    QString location;
+    QString shortDescription;
+    QStringList freeFields = QStringList(FreeFieldCount, QString());    ///< `Vrijveld1` to 8
+    QStringList adminFields = QStringList(AdminFieldCount, QString());  ///< `AdminVeld1` to 5
+
+    bool operator==(const ProductFields &) const = default;
+};
+
+/// Which free (or admin) rows the editor shows: those whose caption in the
+/// parameters row is not blank, each on its own.
+QList<bool> shownFieldRows(const QStringList &captions);
+
+/// The SKU's values as the editor starts with them: its active row of the
+/// highest region id first (where the products tab leaves its detail row),
+/// with that row's price. NULL texts read as empty. nullopt when the SKU has
+/// no row, or with `error` when it could not be read.
+std::optional<ProductFields> loadProductFields(data::Connection &connection, const QString &sku,
+                                               QString *error = nullptr);
+
+/// Writes the values into every row of the SKU and the price into every
+/// price row of its rows, in one unit; `mdate` stays. Refused when the SKU
+/// has no rows any more or the packaging unit is below 1.
+ActionResult saveProductFields(data::Connection &connection, const ProductFields &fields);
+
+/// A picture from a file as it is stored: 300 pixels high, its width in
+/// proportion (whole pixels), smoothly scaled, as JPEG of quality 80.
+QSize storedPictureSize(const QSize &original);
+QByteArray storedPictureJpeg(const QImage &image);
+/// A picture as JPEG of the given quality, unscaled (the placeholders).
+QByteArray jpegBytes(const QImage &image, int quality = 80);
+
+/// The SKU's stored picture; null when it has none or it could not be read.
+QByteArray readPicture(data::Connection &connection, const QString &sku);
+
+/// Whether the SKU has its picture row; nullopt when that could not be read.
+std::optional<bool> hasPictureRow(data::Connection &connection, const QString &sku);
+/// Stores the SKU's picture (a null array empties it), creating its row
+/// when there is none.
+ActionResult storePicture(data::Connection &connection, const QString &sku, const QByteArray &picture);
+/// Creates the SKU's picture row holding `picture` (may be null) only when
+/// it has none; value 1 when a row was made.
+ActionResult ensurePictureRow(data::Connection &connection, const QString &sku, const QByteArray &picture);
+
+/// Removes a new product that was left without saving: its product rows in
+/// every region, their price rows and category links and its picture row,
+/// in one unit.
+ActionResult discardNewProduct(data::Connection &connection, const QString &sku);
+
+/// The cover picture service's answer for an EAN.
+struct CoverPicture {
+    enum Result { NoEan, Found, NotFound, NotSecure };
+    Result result = NotFound;
+    QByteArray bytes;  ///< Found: the picture as it came
+    QString message;   ///< what to show; empty for NoEan and Found
+};
+
+/// The address of an EAN's cover: the edition's address with the EAN
+/// appended, percent-encoded.
+QUrl coverUrl(const QString &address, const QString &ean);
+
+/// Downloads an EAN's cover: HTTPS only, given up after `timeoutMs` or
+/// beyond `maxBytes`, and only an answer that is a picture counts.
+CoverPicture downloadCover(const QString &address, const QString &ean, int timeoutMs = 20000,
+                           qint64 maxBytes = 8 * 1024 * 1024);
+
+QString noCoverFoundText();
+
+} // namespace catalogue

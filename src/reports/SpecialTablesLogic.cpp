@@ -1,0 +1,139 @@
+#include "reports/SpecialTablesLogic.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+
+namespace reports {
+
+const QList<NamedColour> &htmlColours()
+{
+    static const QList<NamedColour> colours{
+        {QStringLiteral("Black"), QColor(0x00, 0x00, 0x00)},   {QStringLiteral("Silver"), QColor(0xC0, 0xC0, 0xC0)},
+        {QStringLiteral("Gray"), QColor(0x80, 0x80, 0x80)},    {QStringLiteral("White"), QColor(0xFF, 0xFF, 0xFF)},
+        {QStringLiteral("Maroon"), QColor(0x80, 0x00, 0x00)},  {QStringLiteral("Red"), QColor(0xFF, 0x00, 0x00)},
+        {QStringLiteral("Purple"), QColor(0x80, 0x00, 0x80)},  {QStringLiteral("Fuchsia"), QColor(0xFF, 0x00, 0xFF)},
+        {QStringLiteral("Green"), QColor(0x00, 0x80, 0x00)},   {QStringLiteral("Lime"), QColor(0x00, 0xFF, 0x00)},
+        {QStringLiteral("Olive"), QColor(0x80, 0x80, 0x00)},   {QStringLiteral("Yellow"), QColor(0xFF, 0xFF, 0x00)},
+        {QStringLiteral("Navy"), QColor(0x00, 0x00, 0x80)},    {QStringLiteral("Blue"), QColor(0x00, 0x00, 0xFF)},
+        {QStringLiteral("Teal"), QColor(0x00, 0x80, 0x80)},    {QStringLiteral("Aqua"), QColor(0x00, 0xFF, 0xFF)},
+    };
+    return colours;
+}
+
+int windowsColour(const QColor &colour)
+{
+    return colour.blue() * 65536 + colour.green() * 256 + colour.red();
+}
+
+QColor fromWindowsColour(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QString colourValueText(int value)
+{
+    return QStringLiteral("$%1").arg(uint(value), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+const QList<LetterCaption> &exportTypes()
+{
+    // The last four are layouts made for particular client firms, named after them.
+    static const QList<LetterCaption> types{
+        {QStringLiteral("C"), QStringLiteral("CSV")}, {QStringLiteral("O"), QStringLiteral("XLS")},
+        {QStringLiteral("E"), QStringLiteral("XLSX")}, {QStringLiteral("X"), QStringLiteral("XML")},
+        {QStringLiteral("J"), QStringLiteral("JSON")}, {QStringLiteral("W"), QStringLiteral("W")},
+        {QStringLiteral("S"), QStringLiteral("S")},    {QStringLiteral("M"), QStringLiteral("M")},
+        {QStringLiteral("A"), QStringLiteral("A")},
+    };
+    return types;
+}
+
+const QList<LetterCaption> &frequencies()
+{
+    static const QList<LetterCaption> list{
+        {QStringLiteral("D"), QStringLiteral("Direct")},          {QStringLiteral("U"), QStringLiteral("Uurlijks")},
+        {QStringLiteral("8"), QStringLiteral("Dagelijks 08:00")}, {QStringLiteral("6"), QStringLiteral("Dagelijks 11:00")},
+        {QStringLiteral("1"), QStringLiteral("Dagelijks 18:00")}, {QStringLiteral("3"), QStringLiteral("Dagelijks 23:00")},
+    };
+    return list;
+}
+
+QString captionOf(const QList<LetterCaption> &table, const QString &letter)
+{
+    // The letters are compared exactly: the outside process reads them so.
+    for (const LetterCaption &entry : table)
+        if (entry.letter == letter)
+            return entry.caption;
+    return letter;
+}
+
+SupplierFilter supplierFilter(const QString &text)
+{
+    QString literal;
+    literal.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            literal += QLatin1Char('|');
+        literal += c;
+    }
+    return {QStringLiteral("(product_sku LIKE :pattern ESCAPE '|' OR external_sku LIKE :pattern ESCAPE '|')"),
+            QLatin1Char('%') + literal + QLatin1Char('%')};
+}
+
+namespace {
+
+void runWrite(data::Connection &connection, const QString &what, const QString &sql, const QVariantMap &values)
+{
+    const data::StatementResult r = connection.run(sql, values, data::StatementKind::Write);
+    if (!r)
+        throw data::DataError(what, r.error.text(), r.error);
+}
+
+} // namespace
+
+void storeButtonColour(data::Connection &connection, const QString &sku, int value)
+{
+    runWrite(connection, QStringLiteral("dbWardexSKU"),
+             QStringLiteral("UPDATE jos_qel_ewswardex SET emailknopkleur = :colour WHERE product_sku = :sku"),
+             {{QStringLiteral("colour"), value}, {QStringLiteral("sku"), sku}});
+}
+
+void storeLogo(data::Connection &connection, const QString &sku, const QByteArray &bytes)
+{
+    runWrite(connection, QStringLiteral("dbWardexSKU"),
+             QStringLiteral("UPDATE jos_qel_ewswardex SET confirmationimage = :logo WHERE product_sku = :sku"),
+             {{QStringLiteral("logo"), bytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes)},
+              {QStringLiteral("sku"), sku}});
+}
+
+QByteArray readLogo(data::Connection &connection, const QString &sku)
+{
+    data::StatementResult r = connection.run(
+        QStringLiteral("SELECT confirmationimage FROM jos_qel_ewswardex WHERE product_sku = :sku"),
+        {{QStringLiteral("sku"), sku}});
+    if (!r)
+        throw data::DataError(QStringLiteral("dbWardexSKU"), r.error.text(), r.error);
+    return r.query.next() ? r.query.value(0).toByteArray() : QByteArray();
+}
+
+QString compositeExistsText()
+{
+    return QStringLiteral("Dat Samengesteld artikel bestaat al, andere knop gebruiken om extra artikelen bij te voegen");
+}
+
+QString partExistsText()
+{
+    return QStringLiteral("Dat onderdeel bestaat al, hoog het aantal gewoon op.");
+}
+
+QString emptyCompositeText()
+{
+    return QStringLiteral("Kies eerst een samengesteld artikel.");
+}
+
+QString emptyPartText()
+{
+    return QStringLiteral("Kies eerst een onderdeel.");
+}
+
+} // namespace reports

@@ -1,0 +1,371 @@
+#include "catalogue/CategoriesLogic.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using catalogue::AssignRules;
+using catalogue::CategoriesLogic;
+using catalogue::CategoryOutcome;
+
+namespace {
+
+/// Region 1 with the top categories Books and Toys, Puzzles under Toys and
+/// the products P1 to P3; region 2 with a Books and a Games of its own.
+struct Fixture {
+    testing::TestDatabase tdb;
+    std::unique_ptr<data::Connection> connection;
+    int books = 0, toys = 0, puzzles = 0, otherBooks = 0, games = 0;
+    int p1 = 0, p2 = 0, p3 = 0;
+
+    bool setUp()
+    {
+        if (!tdb.isValid())
+            return false;
+        connection = testing::openConnection(tdb);
+        if (!connection)
+            return false;
+        for (const auto &[id, name] : QList<std::pair<int, QString>>{{1, QStringLiteral("Belgium")},
+                                                                      {2, QStringLiteral("Netherlands")}})
+            tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
+                                                       {QStringLiteral("country_name"), name}});
+        books = category(QStringLiteral("Books"), 1, 1);
+        toys = category(QStringLiteral("Toys"), 1, 2);
+        puzzles = category(QStringLiteral("Puzzles"), 1, 3, toys);
+        otherBooks = category(QStringLiteral("Books"), 2, 1);
+        games = category(QStringLiteral("Games"), 2, 2);
+        p1 = product(QStringLiteral("P1"));
+        p2 = product(QStringLiteral("P2"));
+        p3 = product(QStringLiteral("P3"));
+        return true;
+    }
+
+    int category(const QString &name, int region, int order, int parent = 0) const
+    {
+        return int(tdb.insert(QStringLiteral("jos_vm_category"), {{QStringLiteral("category_name"), name},
+                                                                  {QStringLiteral("country_id"), region},
+                                                                  {QStringLiteral("list_order"), order},
+                                                                  {QStringLiteral("category_publish"), QStringLiteral("Y")},
+                                                                  {QStringLiteral("parent_id"), parent}}));
+    }
+
+    int product(const QString &sku) const
+    {
+        return int(tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), sku},
+                                                                 {QStringLiteral("product_name"), sku},
+                                                                 {QStringLiteral("country_id"), 1}}));
+    }
+
+    void link(int productId, int categoryId) const
+    {
+        tdb.insert(QStringLiteral("jos_vm_product_category_xref"),
+                   {{QStringLiteral("product_id"), productId}, {QStringLiteral("category_id"), categoryId}});
+    }
+
+    /// Every link as "product:category", sorted.
+    QStringList links() const
+    {
+        QStringList out;
+        QSqlQuery q(tdb.db());
+        q.exec(QStringLiteral("SELECT product_id, category_id FROM jos_vm_product_category_xref "
+                              "ORDER BY product_id, category_id"));
+        while (q.next())
+            out << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        return out;
+    }
+
+    QString pair(int productId, int categoryId) const { return QStringLiteral("%1:%2").arg(productId).arg(categoryId); }
+
+    QStringList names(int region) const
+    {
+        QStringList out;
+        QSqlQuery q(tdb.db());
+        q.prepare(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE country_id = ? ORDER BY category_id"));
+        q.addBindValue(region);
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+/// What the categories tab writes, on a real tenant.
+class TestCategoriesLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void assignReplacesEveryLinkOfTheProducts();
+    void failedAssignmentKeepsEarlierLinks();
+    void assignRefusals_data();
+    void assignRefusals();
+    void rename_data();
+    void rename();
+    void add_data();
+    void add();
+    void deleteChecksInTheirOrder();
+    void deleteMovesLinksWithoutDoubles();
+    void failedDeleteKeepsCategoryAndLinks();
+    void textFilterTakesTheTextAsAValue();
+};
+
+void TestCategoriesLogic::assignReplacesEveryLinkOfTheProducts()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.puzzles);
+    f.link(f.p1, f.books);
+    f.link(f.p2, f.otherBooks);
+    f.link(f.p3, f.toys);
+    const auto result = CategoriesLogic(*f.connection).assign({f.p1, f.p2}, {f.books, f.toys});
+    QVERIFY2(result.ok, qPrintable(result.message));
+    QStringList expected{f.pair(f.p1, f.books), f.pair(f.p1, f.toys), f.pair(f.p2, f.books), f.pair(f.p2, f.toys),
+                         f.pair(f.p3, f.toys)};
+    expected.sort();
+    QStringList actual = f.links();
+    actual.sort();
+    QCOMPARE(actual, expected);
+
+    // Five hundred products to three categories: every link there once.
+    QList<int> many;
+    for (int i = 0; i < 500; ++i)
+        many << f.product(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')));
+    QVERIFY(CategoriesLogic(*f.connection).assign(many, {f.books, f.toys, f.puzzles}).ok);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE product_id >= ?"),
+                          {many.first()}).toInt(), 1500);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT product_id, category_id) FROM jos_vm_product_category_xref")).toInt(),
+             f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref")).toInt());
+}
+
+void TestCategoriesLogic::failedAssignmentKeepsEarlierLinks()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.books);
+    f.link(f.p2, f.puzzles);
+    // The second product's links cannot be written.
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER no_p2 BEFORE INSERT ON jos_vm_product_category_xref FOR EACH ROW "
+                                       "BEGIN IF NEW.product_id = %1 THEN SIGNAL SQLSTATE '45000' "
+                                       "SET MESSAGE_TEXT = 'link refused'; END IF; END").arg(f.p2)),
+             QString());
+    const QStringList before = f.links();
+    const auto result = CategoriesLogic(*f.connection).assign({f.p1, f.p2}, {f.toys});
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QStringLiteral("link refused")), qPrintable(result.message));
+    QCOMPARE(f.links(), before);
+}
+
+void TestCategoriesLogic::assignRefusals_data()
+{
+    QTest::addColumn<QString>("categorieEdit");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("perCustomer");
+    QTest::addColumn<int>("categories");
+    QTest::addColumn<QString>("refusal");
+    const QString notAllowed = catalogue::assignNotAllowedText();
+    const QString noCategory = catalogue::noCategorySelectedText();
+    QTest::newRow("one region, editing not allowed") << "N" << "Belgium" << 3 << false << 1 << notAllowed;
+    QTest::newRow("all regions") << "N" << "All Regions" << 3 << false << 1 << QString();
+    QTest::newRow("editing allowed") << "J" << "Belgium" << 3 << false << 1 << QString();
+    QTest::newRow("catalogue per customer") << "N" << "Belgium" << 3 << true << 1 << QString();
+    QTest::newRow("the selector's one entry") << "N" << "Belgium" << 1 << false << 1 << QString();
+    QTest::newRow("no category") << "J" << "Belgium" << 3 << false << 0 << noCategory;
+    QTest::newRow("not allowed comes first") << "N" << "Belgium" << 3 << false << 0 << notAllowed;
+}
+
+void TestCategoriesLogic::assignRefusals()
+{
+    QFETCH(QString, categorieEdit);
+    QFETCH(QString, selector);
+    QFETCH(int, entries);
+    QFETCH(bool, perCustomer);
+    QFETCH(int, categories);
+    QFETCH(QString, refusal);
+    AssignRules rules;
+    rules.categorieEdit = categorieEdit;
+    rules.selectorText = selector;
+    rules.selectorCount = entries;
+    rules.perCustomerCatalogue = perCustomer;
+    QCOMPARE(catalogue::assignRefusal(rules, categories), refusal);
+}
+
+void TestCategoriesLogic::rename_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("allRegions");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("region1");
+    QTest::addColumn<QStringList>("region2");
+    const QStringList unchanged1{"Books", "Toys", "Puzzles"};
+    const QStringList unchanged2{"Books", "Games"};
+    QTest::newRow("same name") << "Books " << true << int(CategoryOutcome::Kind::Unchanged) << QString() << unchanged1
+                               << unchanged2;
+    QTest::newRow("empty") << "  " << true << int(CategoryOutcome::Kind::Refused) << catalogue::emptyCategoryNameText()
+                           << unchanged1 << unchanged2;
+    QTest::newRow("ticked, taken in another region")
+        << "Games" << true << int(CategoryOutcome::Kind::Refused) << catalogue::categoryUniqueText() << unchanged1
+        << unchanged2;
+    QTest::newRow("ticked, another letter case is free")
+        << "GAMES" << true << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"GAMES", "Toys", "Puzzles"}
+        << QStringList{"GAMES", "Games"};
+    QTest::newRow("ticked, renamed in every region")
+        << "Novels" << true << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"Novels", "Toys", "Puzzles"}
+        << QStringList{"Novels", "Games"};
+    QTest::newRow("unticked, this region only and untested")
+        << "Toys" << false << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"Toys", "Toys", "Puzzles"}
+        << unchanged2;
+}
+
+void TestCategoriesLogic::rename()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, allRegions);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(QStringList, region1);
+    QFETCH(QStringList, region2);
+    Fixture f;
+    QVERIFY(f.setUp());
+    const CategoryOutcome result = CategoriesLogic(*f.connection).rename(QStringLiteral("Books"), newName, allRegions, 1);
+    QCOMPARE(int(result.kind), kind);
+    QCOMPARE(result.message, message);
+    QCOMPARE(f.names(1), region1);
+    QCOMPARE(f.names(2), region2);
+}
+
+void TestCategoriesLogic::add_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("sub");
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<int>("listOrder");
+    QTest::newRow("empty") << "   " << "Toys" << false << false << catalogue::categoryNeedsTextText() << QString() << 0;
+    QTest::newRow("existing") << "Puzzles" << "Toys" << false << false << catalogue::categoryExistsText() << QString()
+                              << 0;
+    QTest::newRow("existing only in another region") << "Games" << "Toys" << false << false << QString() << QString()
+                                                     << 4;
+    QTest::newRow("another letter case") << "puzzles" << "Toys" << false << false << QString() << QString() << 4;
+    QTest::newRow("sibling of a subcategory") << " Dolls " << "Puzzles" << false << false << QString() << "Toys" << 4;
+    QTest::newRow("child") << "Dolls" << "Puzzles" << true << false << QString() << "Puzzles" << 4;
+    QTest::newRow("after a deletion") << "Dolls" << "Toys" << false << true << QString() << QString() << 4;
+}
+
+void TestCategoriesLogic::add()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, current);
+    QFETCH(bool, sub);
+    QFETCH(bool, deleteFirst);
+    QFETCH(QString, message);
+    QFETCH(QString, parent);
+    QFETCH(int, listOrder);
+    Fixture f;
+    QVERIFY(f.setUp());
+    const QHash<QString, int> ids{{QStringLiteral("Toys"), f.toys}, {QStringLiteral("Puzzles"), f.puzzles}};
+    if (deleteFirst) {
+        // Books (position 1) goes: a count would give the new one Puzzles' position 3.
+        QVERIFY(CategoriesLogic(*f.connection).remove(f.books, f.toys).ok());
+    }
+    const int before = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt();
+    const CategoryOutcome result = CategoriesLogic(*f.connection).add(1, ids.value(current), name, sub);
+    QCOMPARE(result.message, message);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")).toInt(), before);
+        return;
+    }
+    QVERIFY(result.ok());
+    QSqlQuery q(f.tdb.db());
+    q.prepare(QStringLiteral("SELECT category_name, parent_id, list_order, country_id, category_publish, vendor_id "
+                             "FROM jos_vm_category WHERE category_id = ?"));
+    q.addBindValue(result.value);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toString(), name.trimmed());
+    QCOMPARE(q.value(1).toInt(), ids.value(parent));
+    QCOMPARE(q.value(2).toInt(), listOrder);
+    QCOMPARE(q.value(3).toInt(), 1);
+    QCOMPARE(q.value(4).toString(), QStringLiteral("Y"));
+    QCOMPARE(q.value(5).toInt(), 1);
+}
+
+void TestCategoriesLogic::deleteChecksInTheirOrder()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    const int samename = f.category(QStringLiteral("Toys"), 1, 4);
+    CategoriesLogic logic(*f.connection);
+    // Toys has a subcategory, so every earlier check must speak first.
+    QCOMPARE(logic.deleteRefusal(f.toys, 0), catalogue::chooseReplacementText());
+    QCOMPARE(logic.deleteRefusal(f.toys, f.toys), catalogue::sameReplacementText());
+    QCOMPARE(logic.deleteRefusal(f.toys, samename), catalogue::sameReplacementText());
+    QCOMPARE(logic.deleteRefusal(f.toys, f.books), catalogue::deleteSubcategoriesFirstText());
+    QCOMPARE(logic.deleteRefusal(f.puzzles, f.books), QString());
+    QCOMPARE(catalogue::deleteCategoryQuestion(QStringLiteral("Puzzles")),
+             QStringLiteral("Are you sure you want to delete category : Puzzles ?"));
+}
+
+void TestCategoriesLogic::deleteMovesLinksWithoutDoubles()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.puzzles);
+    f.link(f.p1, f.books);  // already linked to the replacement
+    f.link(f.p2, f.puzzles);
+    f.link(f.p3, f.toys);
+    const CategoryOutcome result = CategoriesLogic(*f.connection).remove(f.puzzles, f.books);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QStringList expected{f.pair(f.p1, f.books), f.pair(f.p2, f.books), f.pair(f.p3, f.toys)};
+    QCOMPARE(f.links(), expected);
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Books"), QStringLiteral("Toys")}));
+}
+
+void TestCategoriesLogic::failedDeleteKeepsCategoryAndLinks()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.puzzles);
+    f.link(f.p2, f.puzzles);
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER keep_categories BEFORE DELETE ON jos_vm_category FOR EACH ROW "
+                                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'delete refused'")),
+             QString());
+    const QStringList before = f.links();
+    const CategoryOutcome result = CategoriesLogic(*f.connection).remove(f.puzzles, f.books);
+    QVERIFY(!result.ok());
+    QVERIFY2(result.message.contains(QStringLiteral("delete refused")), qPrintable(result.message));
+    QCOMPARE(f.links(), before);
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Books"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
+}
+
+void TestCategoriesLogic::textFilterTakesTheTextAsAValue()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QStringLiteral("Q1")},
+                                                    {QStringLiteral("product_name"), QStringLiteral("Grandma's pie")},
+                                                    {QStringLiteral("country_id"), 1}});
+    f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QStringLiteral("Q2")},
+                                                    {QStringLiteral("product_name"), QStringLiteral("Grandma's pie")},
+                                                    {QStringLiteral("country_id"), 2}});
+    const catalogue::ListFilter filter = catalogue::productTextFilter(QStringLiteral("a's p"), 1);
+    QString sql = catalogue::productListSql(0);
+    sql.replace(QStringLiteral("ORDER BY"), QStringLiteral("AND ") + filter.condition + QStringLiteral(" ORDER BY"));
+    QVariantMap values = filter.values;
+    values.insert(QStringLiteral("region"), 1);
+    auto r = f.connection->run(sql, values);
+    QVERIFY2(r.ok, qPrintable(r.error.text()));
+    QStringList skus;
+    while (r.query.next())
+        skus << r.query.value(0).toString();
+    QCOMPARE(skus, QStringList{QStringLiteral("Q1")});
+}
+
+QTEST_MAIN(TestCategoriesLogic)
+#include "tst_categorieslogic.moc"

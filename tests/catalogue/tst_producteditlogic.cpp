@@ -1,0 +1,258 @@
+#include "catalogue/NewProductLogic.h"
+#include "catalogue/ProductEditLogic.h"
+#include "CatalogueFixture.h"
+#include "support/LoopbackHttpsServer.h"
+
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QSqlQuery>
+
+using catalogue::CoverPicture;
+using catalogue::ProductFields;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    return image;
+}
+
+} // namespace
+
+/// What the product editor reads and writes: the fields in every region row,
+/// the price in every price row, pictures, the cover download, and the
+/// removal of a new product that was not saved.
+class TestProductEditLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testing::LoopbackHttpsServer::trustInThisProcess(); }
+
+    void saveWritesEveryRowOfTheSku()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        const QVariantMap old{{QStringLiteral("product_name"), QStringLiteral("Old name")},
+                              {QStringLiteral("mdate"), 1000},
+                              {QStringLiteral("AdminVeld3"), QStringLiteral("kept")},
+                              {QStringLiteral("Vrijveld6"), QStringLiteral("six")}};
+        const int belgium = f.addProduct(QStringLiteral("SKU-1"), 1, old);
+        QVariantMap inactive = old;
+        inactive.insert(QStringLiteral("active"), 0);
+        const int austria = f.addProduct(QStringLiteral("SKU-1"), 2, inactive);
+        f.addProduct(QStringLiteral("SKU-1"), 3, old);  // no price row
+        f.addPrice(belgium, 1.0);
+        f.addPrice(austria, 2.0);
+        const int other = f.addProduct(QStringLiteral("SKU-2"), 1, old);
+        f.addPrice(other, 9.0);
+
+        std::optional<ProductFields> fields = catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
+        QVERIFY(fields);
+        QCOMPARE(fields->adminFields.at(2), QStringLiteral("kept"));
+        QCOMPARE(fields->hsCode, QString());  // NULL shows as empty
+        fields->name = QStringLiteral("New name");
+        fields->price = 3.1415;
+        fields->packagingUnit = 12;
+        fields->hsCode = QStringLiteral("0808");
+        fields->length = 1.5;
+        fields->weight = 2.25;
+        fields->ean = QStringLiteral("5400000000001");
+        fields->minimumStock = 7;
+        fields->shortDescription = QStringLiteral("Short");
+        fields->freeFields[0] = QStringLiteral("one");
+        QVERIFY(catalogue::saveProductFields(*f.connection, *fields));
+
+        QSqlQuery q(f.tdb->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT country_id, product_name, packaging_unit, hs_code, product_length, "
+                                      "product_weight, ean, minimum_stock, product_s_desc, Vrijveld1, Vrijveld6, "
+                                      "AdminVeld3, mdate FROM jos_vm_product WHERE product_sku = 'SKU-1' "
+                                      "ORDER BY country_id")));
+        int rows = 0;
+        while (q.next()) {
+            ++rows;
+            const QStringList got{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                  QString::number(q.value(4).toDouble()), QString::number(q.value(5).toDouble()),
+                                  q.value(6).toString(), q.value(7).toString(), q.value(8).toString(),
+                                  q.value(9).toString(), q.value(10).toString(), q.value(11).toString(),
+                                  q.value(12).toString()};
+            QCOMPARE(got, (QStringList{"New name", "12", "0808", "1.5", "2.25", "5400000000001", "7", "Short", "one",
+                                       "six", "kept", "1000"}));
+        }
+        QCOMPARE(rows, 3);
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT GROUP_CONCAT(pp.product_price ORDER BY p.country_id) "
+                                              "FROM jos_vm_product_price pp JOIN jos_vm_product p "
+                                              "ON p.product_id = pp.product_id WHERE p.product_sku = 'SKU-1'"))
+                     .toString(),
+                 QStringLiteral("3.1415,3.1415"));
+        QCOMPARE(f.rowsOf(QStringLiteral("SKU-1")).at(1), 2);
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_name FROM jos_vm_product WHERE product_sku = 'SKU-2'"))
+                     .toString(),
+                 QStringLiteral("Old name"));
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_price FROM jos_vm_product_price WHERE product_id = ?"),
+                               {other}).toDouble(), 9.0);
+    }
+
+    void saveRefusals()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addProduct(QStringLiteral("SKU-1"), 1, {{QStringLiteral("packaging_unit"), 4}});
+        ProductFields fields = *catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
+        fields.packagingUnit = 0;
+        QVERIFY(!catalogue::saveProductFields(*f.connection, fields));
+        fields.packagingUnit = 4;
+        fields.sku = QStringLiteral("RENAMED");
+        QVERIFY(!catalogue::saveProductFields(*f.connection, fields));
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT packaging_unit FROM jos_vm_product")).toInt(), 4);
+    }
+
+    void shownFieldRows_data()
+    {
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QList<bool>>("shown");
+        const QStringList none(8, QString());
+        QStringList blanks(8, QStringLiteral("   "));
+        QStringList sixth = none;
+        sixth[5] = QStringLiteral(" Colour ");
+        QList<bool> onlySixth(8, false);
+        onlySixth[5] = true;
+        QTest::newRow("empty") << none << QList<bool>(8, false);
+        QTest::newRow("blanks only") << blanks << QList<bool>(8, false);
+        QTest::newRow("a caption in field 6 only") << sixth << onlySixth;
+    }
+
+    void shownFieldRows()
+    {
+        QFETCH(QStringList, captions);
+        QFETCH(QList<bool>, shown);
+        QCOMPARE(catalogue::shownFieldRows(captions), shown);
+    }
+
+    void pictureFromAFile_data()
+    {
+        QTest::addColumn<QSize>("original");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("landscape") << QSize(600, 400) << QSize(450, 300);
+        QTest::newRow("tall") << QSize(1000, 3000) << QSize(100, 300);
+        QTest::newRow("width rounded down") << QSize(301, 299) << QSize(301 * 300 / 299, 300);
+    }
+
+    void pictureFromAFile()
+    {
+        QFETCH(QSize, original);
+        QFETCH(QSize, stored);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addProduct(QStringLiteral("SKU-1"), 1);
+        QCOMPARE(catalogue::hasPictureRow(*f.connection, QStringLiteral("SKU-1")), std::optional<bool>(false));
+
+        const QImage file = QImage::fromData(encoded(filled(original.width(), original.height()), "PNG"));
+        QVERIFY(catalogue::storePicture(*f.connection, QStringLiteral("SKU-1"), catalogue::storedPictureJpeg(file)));
+
+        const QByteArray bytes =
+            f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = 'SKU-1'")).toByteArray();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), stored);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_pictures")), 1);
+    }
+
+    void pictureRowOfANewProduct()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        QCOMPARE(catalogue::ensurePictureRow(*f.connection, QStringLiteral("SKU-1"), QByteArray("ALT")).value, 1);
+        QCOMPARE(catalogue::ensurePictureRow(*f.connection, QStringLiteral("SKU-1"), QByteArray("OTHER")).value, 0);
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures")).toByteArray(), QByteArray("ALT"));
+        QVERIFY(catalogue::ensurePictureRow(*f.connection, QStringLiteral("SKU-2"), QByteArray()));
+        QVERIFY(f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = 'SKU-2'")).isNull());
+    }
+
+    void coverDownload_data()
+    {
+        QTest::addColumn<QString>("ean");
+        QTest::addColumn<QByteArray>("body");  // served at /covers/<ean>; null: none (404)
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("requested");
+
+        const QByteArray jpeg = encoded(filled(40, 60), "JPEG");
+        QTest::newRow("empty EAN") << "" << QByteArray() << int(CoverPicture::NoEan) << QStringList();
+        QTest::newRow("blank EAN") << "  " << QByteArray() << int(CoverPicture::NoEan) << QStringList();
+        QTest::newRow("not found") << "123" << QByteArray() << int(CoverPicture::NotFound)
+                                   << QStringList{"/covers/123"};
+        QTest::newRow("a JPEG") << "5412345678901" << jpeg << int(CoverPicture::Found)
+                                << QStringList{"/covers/5412345678901"};
+        QTest::newRow("not a picture") << "77" << QByteArray("<html>no</html>") << int(CoverPicture::NotFound)
+                                       << QStringList{"/covers/77"};
+        QTest::newRow("too large") << "88" << QByteArray(300 * 1024, 'x') << int(CoverPicture::NotFound)
+                                   << QStringList{"/covers/88"};
+        QTest::newRow("EAN percent-encoded") << "1/2 3?x" << jpeg << int(CoverPicture::Found)
+                                             << QStringList{"/covers/1%2F2%203%3Fx"};
+    }
+
+    void coverDownload()
+    {
+        QFETCH(QString, ean);
+        QFETCH(QByteArray, body);
+        QFETCH(int, result);
+        QFETCH(QStringList, requested);
+        testing::LoopbackHttpsServer server;
+        if (!body.isNull())
+            server.setBody(requested.value(0), body);
+
+        const CoverPicture cover = catalogue::downloadCover(server.httpsUrl(QStringLiteral("/covers/")).toString(),
+                                                            ean, 5000, 200 * 1024);
+        QCOMPARE(int(cover.result), result);
+        QCOMPARE(server.requestedPaths(), requested);
+        QCOMPARE(cover.bytes, result == CoverPicture::Found ? body : QByteArray());
+        QCOMPARE(cover.message, result == CoverPicture::NotFound ? catalogue::noCoverFoundText() : QString());
+    }
+
+    void coverDownloadNeedsHttps()
+    {
+        testing::LoopbackHttpServer server;
+        server.setBody(QStringLiteral("/covers/123"), encoded(filled(4, 4), "JPEG"));
+        const CoverPicture cover =
+            catalogue::downloadCover(server.url(QStringLiteral("/covers/")).toString(), QStringLiteral("123"));
+        QCOMPARE(int(cover.result), int(CoverPicture::NotSecure));
+        QVERIFY(server.requestedPaths().isEmpty());
+    }
+
+    void unsavedNewProductLeavesNoRow()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        const int kept = f.addProduct(QStringLiteral("KEEP-1"), 1);
+        f.addPrice(kept, 1.0);
+        const QList<int> before = f.totals();
+        const auto created = catalogue::createNewProduct(
+            *f.connection, {QStringLiteral("NEW-1"),
+                            {{1, QStringLiteral("Belgium")}, {2, QStringLiteral("Austria")}},
+                            false, 0, QByteArray("P")});
+        QVERIFY2(created.ok(), qPrintable(created.message));
+        QVERIFY(f.totals() != before);
+
+        QVERIFY(catalogue::discardNewProduct(*f.connection, QStringLiteral("NEW-1")));
+        QCOMPARE(f.totals(), before);
+        QCOMPARE(f.rowsOf(QStringLiteral("KEEP-1")), (QList<int>{1, 1, 0, 0}));
+    }
+};
+
+QTEST_MAIN(TestProductEditLogic)
+#include "tst_producteditlogic.moc"

@@ -1,0 +1,329 @@
+#include "catalogue/StockReservationLogic.h"
+#include "data/Connection.h"
+#include "data/LocalTime.h"
+#include "support/TestConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using catalogue::ExternalStockRow;
+using catalogue::InternalStockRow;
+using catalogue::StockEdit;
+using catalogue::StockReservationLogic;
+using catalogue::StockRows;
+
+Q_DECLARE_METATYPE(StockEdit)
+
+namespace {
+
+constexpr int Belgium = 1;
+constexpr int Austria = 2;
+constexpr int Outside = 3;  // an outside warehouse
+constexpr int Clerk = 42;   // the user who saves
+
+/// APPLE with 10 in Belgium (published), 20 in Austria (hidden) and 20 in
+/// an outside warehouse; PEAR only in Belgium.
+struct Fixture {
+    testing::TestDatabase tdb;
+    std::unique_ptr<data::Connection> connection;
+
+    bool setUp()
+    {
+        if (!tdb.isValid())
+            return false;
+        connection = testing::openConnection(tdb);
+        if (!connection)
+            return false;
+        const QList<std::tuple<int, QString, int>> regions = {
+            {Belgium, QStringLiteral("Belgium"), 0}, {Austria, QStringLiteral("Austria"), 0},
+            {Outside, QStringLiteral("Warehouse North"), 1}};
+        for (const auto &[id, name, external] : regions) {
+            tdb.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
+                                                       {QStringLiteral("country_name"), name},
+                                                       {QStringLiteral("external_stock"), external}});
+        }
+        addRow(QStringLiteral("APPLE"), Belgium, 10, QStringLiteral("Y"));
+        addRow(QStringLiteral("APPLE"), Austria, 20, QStringLiteral("N"));
+        addRow(QStringLiteral("APPLE"), Outside, 20, QStringLiteral("Y"));
+        addRow(QStringLiteral("PEAR"), Belgium, 3, QStringLiteral("Y"));
+        return true;
+    }
+
+    void addRow(const QString &sku, int region, int stock, const QString &publish)
+    {
+        tdb.insert(QStringLiteral("jos_vm_product"),
+                   {{QStringLiteral("product_sku"), sku}, {QStringLiteral("country_id"), region},
+                    {QStringLiteral("product_in_stock"), stock}, {QStringLiteral("product_publish"), publish}});
+    }
+
+    int stock(int region, const QString &sku = QStringLiteral("APPLE")) const
+    {
+        return tdb.scalar(QStringLiteral("SELECT product_in_stock FROM jos_vm_product "
+                                         "WHERE product_sku = ? AND country_id = ?"),
+                          {sku, region})
+            .toInt();
+    }
+
+    QList<int> stocks() const { return {stock(Belgium), stock(Austria), stock(Outside)}; }
+
+    /// The log as "region:quantity:old:new:total", in the order written.
+    QStringList log() const
+    {
+        QStringList rows;
+        QSqlQuery q(tdb.db());
+        q.exec(QStringLiteral("SELECT country_id, quantity, oldstock, newstock, total_stock_change "
+                              "FROM jos_qel_reservations"));
+        while (q.next()) {
+            rows << QStringLiteral("%1:%2:%3:%4:%5")
+                        .arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                        .arg(q.value(3).toInt()).arg(q.value(4).toInt());
+        }
+        return rows;
+    }
+};
+
+#define SET_UP(f) \
+    Fixture f; \
+    OVREL_REQUIRE_DB(f.tdb); \
+    QVERIFY(f.setUp())
+
+/// The rows as the dialog holds them after typing new stocks.
+StockRows edited(StockRows rows, int belgium, int austria, int outside)
+{
+    for (InternalStockRow &row : rows.internal) {
+        const int value = row.countryId == Belgium ? belgium : austria;
+        catalogue::applyStockEdit(row, StockEdit::NewStockTyped, QString::number(value));
+    }
+    for (ExternalStockRow &row : rows.external)
+        row.stock = outside;
+    return rows;
+}
+
+} // namespace
+
+class TestStockReservationLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void editRules_data();
+    void editRules();
+    void typedOutsideStock_data();
+    void typedOutsideStock();
+    void totalsAreRightAligned();
+    void readSplitsRowsByWhereTheStockLies();
+    void apply_data();
+    void apply();
+    void stockChangedMeanwhile_data();
+    void stockChangedMeanwhile();
+    void regionRowGoneMeanwhileChangesNothing();
+    void failedLogRowLeavesEveryStock();
+};
+
+void TestStockReservationLogic::editRules_data()
+{
+    QTest::addColumn<int>("oldStock");
+    QTest::addColumn<int>("newStock");
+    QTest::addColumn<StockEdit>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expectedNew");
+    QTest::addColumn<int>("expectedDifference");
+
+    QTest::newRow("+ on new stock") << 10 << 10 << StockEdit::NewStockUp << QString() << 11 << 1;
+    QTest::newRow("- on new stock") << 10 << 10 << StockEdit::NewStockDown << QString() << 9 << -1;
+    QTest::newRow("- on new stock at 0 keeps 0") << 0 << 0 << StockEdit::NewStockDown << QString() << 0 << 0;
+    QTest::newRow("new stock typed -3") << 10 << 10 << StockEdit::NewStockTyped << QStringLiteral("-3") << 0 << -10;
+    QTest::newRow("new stock typed 14") << 10 << 10 << StockEdit::NewStockTyped << QStringLiteral("14") << 14 << 4;
+    QTest::newRow("new stock emptied") << 10 << 12 << StockEdit::NewStockTyped << QString() << 0 << -10;
+    QTest::newRow("+ on difference") << 10 << 8 << StockEdit::DifferenceUp << QString() << 9 << -1;
+    QTest::newRow("- on difference") << 10 << 8 << StockEdit::DifferenceDown << QString() << 7 << -3;
+    QTest::newRow("- on difference at new stock 0") << 10 << 0 << StockEdit::DifferenceDown << QString() << 0 << -10;
+    QTest::newRow("difference typed -100 on 10")
+        << 10 << 10 << StockEdit::DifferenceTyped << QStringLiteral("-100") << 0 << -10;
+    QTest::newRow("difference typed -9 on 10") << 10 << 10 << StockEdit::DifferenceTyped << QStringLiteral("-9") << 1 << -9;
+    QTest::newRow("difference emptied") << 10 << 15 << StockEdit::DifferenceTyped << QString() << 10 << 0;
+}
+
+void TestStockReservationLogic::editRules()
+{
+    QFETCH(int, oldStock);
+    QFETCH(int, newStock);
+    QFETCH(StockEdit, edit);
+    QFETCH(QString, typed);
+    QFETCH(int, expectedNew);
+    QFETCH(int, expectedDifference);
+
+    InternalStockRow row;
+    row.oldStock = oldStock;
+    row.newStock = newStock;
+    row.difference = newStock - oldStock;
+    catalogue::applyStockEdit(row, edit, typed);
+    QCOMPARE(row.newStock, expectedNew);
+    QCOMPARE(row.difference, expectedDifference);
+    QCOMPARE(row.oldStock, oldStock);
+}
+
+void TestStockReservationLogic::typedOutsideStock_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("number") << QStringLiteral("15") << 15;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("minus") << QStringLiteral("-4") << 0;
+}
+
+void TestStockReservationLogic::typedOutsideStock()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    QCOMPARE(catalogue::typedStock(typed), expected);
+}
+
+void TestStockReservationLogic::totalsAreRightAligned()
+{
+    QCOMPARE(catalogue::totalText(0), QStringLiteral("    0"));
+    QCOMPARE(catalogue::totalText(-15), QStringLiteral("  -15"));
+    QCOMPARE(catalogue::totalText(123456), QStringLiteral("123456"));
+}
+
+void TestStockReservationLogic::readSplitsRowsByWhereTheStockLies()
+{
+    SET_UP(f);
+    StockReservationLogic logic(*f.connection);
+    const StockRows rows = logic.read(QStringLiteral("APPLE"));
+    QCOMPARE(rows.internal.size(), 2);
+    QCOMPARE(rows.internal.at(0).countryName, QStringLiteral("Belgium"));
+    QCOMPARE(rows.internal.at(0).oldStock, 10);
+    QCOMPARE(rows.internal.at(0).newStock, 10);
+    QCOMPARE(rows.internal.at(0).difference, 0);
+    QVERIFY(rows.internal.at(0).published);
+    QCOMPARE(rows.internal.at(1).countryId, Austria);
+    QVERIFY(!rows.internal.at(1).published);
+    QCOMPARE(rows.external.size(), 1);
+    QCOMPARE(rows.external.at(0).region, QStringLiteral("Warehouse North"));
+    QCOMPARE(rows.external.at(0).countryId, Outside);
+    QCOMPARE(rows.external.at(0).stock, 20);
+    QCOMPARE(rows.external.at(0).originalStock, 20);
+
+    QVERIFY(logic.read(QStringLiteral("PEAR")).external.isEmpty());
+}
+
+void TestStockReservationLogic::apply_data()
+{
+    QTest::addColumn<QList<int>>("typed");  // Belgium, Austria, outside warehouse
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QList<int>>("stocksAfter");
+    QTest::addColumn<QStringList>("logAfter");
+
+    QTest::newRow("move 5 from Belgium to Austria")
+        << QList<int>{5, 25, 20} << false << true << QList<int>{5, 25, 20}
+        << QStringList{QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")};
+    QTest::newRow("+10 without allow") << QList<int>{20, 20, 20} << false << false << QList<int>{10, 20, 20}
+                                       << QStringList();
+    QTest::newRow("+10 with allow") << QList<int>{20, 20, 20} << true << true << QList<int>{20, 20, 20}
+                                    << QStringList{QStringLiteral("1:10:10:20:0"), QStringLiteral("0:10:0:0:1")};
+    QTest::newRow("outside warehouse 20 to 15") << QList<int>{10, 20, 15} << false << true
+                                                << QList<int>{10, 20, 15} << QStringList{QStringLiteral("3:-5:20:15:1")};
+    QTest::newRow("no change") << QList<int>{10, 20, 20} << false << true << QList<int>{10, 20, 20} << QStringList();
+}
+
+void TestStockReservationLogic::apply()
+{
+    QFETCH(QList<int>, typed);
+    QFETCH(bool, allowed);
+    QFETCH(bool, stored);
+    QFETCH(QList<int>, stocksAfter);
+    QFETCH(QStringList, logAfter);
+
+    SET_UP(f);
+    StockReservationLogic logic(*f.connection);
+    const StockRows rows = edited(logic.read(QStringLiteral("APPLE")), typed.at(0), typed.at(1), typed.at(2));
+    const qint64 before = data::localUnixTime();
+    const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, allowed);
+    QCOMPARE(result.ok, stored);
+    if (!stored)
+        QCOMPARE(result.message, QStringLiteral("Amount of total stock can not be changed."));
+    QCOMPARE(f.stocks(), stocksAfter);
+    QCOMPARE(f.log(), logAfter);
+    QCOMPARE(f.stock(Belgium, QStringLiteral("PEAR")), 3);
+    if (!logAfter.isEmpty()) {
+        QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_reservations WHERE product_sku = 'APPLE' "
+                                             "AND xml_versturen = 1 AND user_id = ? AND `date` BETWEEN ? AND ?"),
+                              {Clerk, before, data::localUnixTime()})
+                     .toInt(),
+                 logAfter.size());
+    }
+    QVERIFY(!f.connection->inTransaction());
+}
+
+void TestStockReservationLogic::stockChangedMeanwhile_data()
+{
+    QTest::addColumn<int>("taken");  // by an order on another workstation, from Belgium
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QList<int>>("stocksAfter");
+
+    QTest::newRow("3 taken: the move adds to what is left") << 3 << true << QList<int>{2, 25, 20};
+    QTest::newRow("8 taken: too few left for the move") << 8 << false << QList<int>{2, 20, 20};
+}
+
+void TestStockReservationLogic::stockChangedMeanwhile()
+{
+    QFETCH(int, taken);
+    QFETCH(bool, stored);
+    QFETCH(QList<int>, stocksAfter);
+
+    SET_UP(f);
+    StockReservationLogic logic(*f.connection);
+    const StockRows rows = edited(logic.read(QStringLiteral("APPLE")), 5, 25, 20);
+    testing::withOwnConnection(f.tdb, QStringLiteral("order"), [taken](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock - ? "
+                                 "WHERE product_sku = 'APPLE' AND country_id = 1"));
+        q.addBindValue(taken);
+        q.exec();
+    });
+    const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
+    QCOMPARE(result.ok, stored);
+    QCOMPARE(f.stocks(), stocksAfter);
+    // The log keeps the values the dialog showed.
+    const QStringList moved = {QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")};
+    QCOMPARE(f.log(), stored ? moved : QStringList());
+}
+
+void TestStockReservationLogic::regionRowGoneMeanwhileChangesNothing()
+{
+    SET_UP(f);
+    StockReservationLogic logic(*f.connection);
+    const StockRows rows = edited(logic.read(QStringLiteral("APPLE")), 5, 25, 20);
+    QCOMPARE(f.tdb.exec(QStringLiteral("DELETE FROM jos_vm_product WHERE product_sku = 'APPLE' AND country_id = 2")),
+             QString());
+    const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QLatin1String("Austria")), qPrintable(result.message));
+    QCOMPARE(f.stocks(), (QList<int>{10, 0, 20}));
+    QVERIFY(f.log().isEmpty());
+}
+
+void TestStockReservationLogic::failedLogRowLeavesEveryStock()
+{
+    SET_UP(f);
+    StockReservationLogic logic(*f.connection);
+    const StockRows rows = edited(logic.read(QStringLiteral("APPLE")), 5, 25, 15);
+    // The second region's log row fails, after the first region's update and log row.
+    QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER log_fails BEFORE INSERT ON jos_qel_reservations FOR EACH ROW "
+                                       "IF NEW.country_id = 2 THEN "
+                                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'; END IF")),
+             QString());
+    const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QLatin1String("injected failure")), qPrintable(result.message));
+    QCOMPARE(f.stocks(), (QList<int>{10, 20, 20}));
+    QVERIFY(f.log().isEmpty());
+    QVERIFY(!f.connection->inTransaction());
+}
+
+QTEST_GUILESS_MAIN(TestStockReservationLogic)
+#include "tst_stockreservationlogic.moc"
