@@ -2,6 +2,8 @@
 
 #include "data/Dataset.h"
 #include "data/MainData.h"
+#include "reports/ReportNames.h"
+#include "reports/ReportOutput.h"
 #include "shop/ProductSheet.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
@@ -119,8 +121,6 @@ void TfrmTop10::build()
 
     btnEmail = new QPushButton(QStringLiteral("Email Excel File"), this);
     btnEmail->setObjectName(QStringLiteral("btnEmail"));
-    // The mail hand-over is not there yet.
-    btnEmail->setEnabled(false);
 
     Top10View = new QTableView(this);
     Top10View->setObjectName(QStringLiteral("Top10View"));
@@ -137,6 +137,10 @@ void TfrmTop10::build()
     Top10View->setColumnWidth(0, 140);
     for (int c = 2; c < 5; ++c)
         Top10View->setColumnWidth(c, 110);
+
+    m_output = new ReportOutput(this, QPageLayout::Portrait, false);
+    m_output->setGrid(Top10View);
+    m_output->setDisplayText([](const QModelIndex &index) { return index.data(DisplayTextRole).toString(); });
 
     layOut();
 
@@ -290,6 +294,13 @@ void TfrmTop10::ProductPictureClick()
 
 void TfrmTop10::btnEmailClick()
 {
+    const QString title = reportTitle();
+    EmailSpec spec;
+    spec.fileNameText = title;
+    spec.title = title;
+    spec.subject = [title] { return title + exportStamp(); };
+    spec.body = QStringLiteral("Please find attached your Excel Ranking report.");
+    m_output->emailExcel(btnEmail, spec);
 }
 
 bool TfrmTop10::eventFilter(QObject *watched, QEvent *event)
