@@ -2,11 +2,11 @@
 
 #include "data/Dataset.h"
 #include "data/MainData.h"
+#include "reports/ReportOutput.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/OptionalDateEdit.h"
 #include "ui/common/ThemeRule.h"
-#include "ui/common/XlsxExport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -196,9 +196,6 @@ void TfrmProductOrderDetail::build()
     btnPrint = button(QStringLiteral("Print"), this, QStringLiteral("btnPrint"));
     btnExcel = button(QStringLiteral("Save to Excel"), this, QStringLiteral("btnExcel"));
     btnPdf = button(QStringLiteral("Save to PDF"), this, QStringLiteral("btnPdf"));
-    // Printing and PDF need the report layout of the grids, not there yet.
-    btnPrint->setEnabled(false);
-    btnPdf->setEnabled(false);
 
     ProductView = grid(this, QStringLiteral("ProductView"), m_orderModel);
     ProductView->setColumnWidth(0, 110);
@@ -216,6 +213,18 @@ void TfrmProductOrderDetail::build()
     InboundView->setColumnWidth(2, 100);
     InboundView->setColumnWidth(3, 150);
     InboundView->setVisible(false);
+
+    m_output = new ReportOutput(this, QPageLayout::Landscape, true);
+    m_output->setGrid(ProductView);
+    m_output->setDisplayText([](const QModelIndex &index) { return index.data(DisplayTextRole).toString(); });
+    // The orders' footer: the total under the quantities.
+    m_output->setFooter([this](int column) {
+        if (m_inbound)
+            return QString();
+        if (column == 1)
+            return QStringLiteral("Total Quantity :");
+        return column == 2 ? m_orderModel->numbers().thousands(m_total) : QString();
+    });
 
     layOut();
 
@@ -327,7 +336,7 @@ void TfrmProductOrderDetail::Initialize()
         lblSKU->setText(m_logic->skuName(first));
         const QSignalBlocker block(RegionBox);
         RegionBox->clear();
-        for (const RegionEntry &e : m_logic->regionBox().entries)
+        for (const RegionBoxEntry &e : m_logic->regionBox().entries)
             RegionBox->addItem(e.text, e.region);
         RegionBox->setCurrentIndex(RegionBox->count() > 0 ? 0 : -1);
     });
@@ -340,10 +349,10 @@ void TfrmProductOrderDetail::Initialize()
     SKUEditEnter();
 }
 
-RegionEntry TfrmProductOrderDetail::chosenRegion() const
+RegionBoxEntry TfrmProductOrderDetail::chosenRegion() const
 {
     const int at = RegionBox->currentIndex();
-    return at < 0 ? RegionEntry() : RegionEntry{RegionBox->itemText(at), RegionBox->itemData(at).toInt()};
+    return at < 0 ? RegionBoxEntry() : RegionBoxEntry{RegionBox->itemText(at), RegionBox->itemData(at).toInt()};
 }
 
 DatePeriod TfrmProductOrderDetail::period() const
@@ -399,10 +408,10 @@ void TfrmProductOrderDetail::readInbound()
 
 void TfrmProductOrderDetail::showTotal()
 {
-    qint64 total = 0;
+    m_total = 0;
     for (int row = 0; row < m_orderModel->rowCount(); ++row)
-        total += m_orderModel->fieldValue(row, Quantity).toLongLong();
-    lblTotal->setText(QStringLiteral("Total Quantity : %1").arg(m_orderModel->numbers().thousands(total)));
+        m_total += m_orderModel->fieldValue(row, Quantity).toLongLong();
+    lblTotal->setText(QStringLiteral("Total Quantity : %1").arg(m_orderModel->numbers().thousands(m_total)));
 }
 
 void TfrmProductOrderDetail::SKUEditEnter()
@@ -495,6 +504,7 @@ void TfrmProductOrderDetail::btnInboundClick()
     ProductView->setVisible(!m_inbound);
     lblTotal->setVisible(!m_inbound);
     InboundView->setVisible(m_inbound);
+    m_output->setGrid(m_inbound ? InboundView : ProductView);
     if (m_inbound)
         update();
     else
@@ -513,18 +523,17 @@ QString TfrmProductOrderDetail::proposedPdfTitle() const
 
 void TfrmProductOrderDetail::btnPrintClick()
 {
+    m_output->print();
 }
 
 void TfrmProductOrderDetail::btnExcelClick()
 {
-    ReportGridModel *model = m_inbound ? m_inboundModel : m_orderModel;
-    const ui::XlsxExportResult r = ui::saveToExcel(this, *model, proposedExcelName());
-    if (!r && !r.cancelled)
-        showError(r.error);
+    m_output->saveToExcel(proposedExcelName());
 }
 
 void TfrmProductOrderDetail::btnPdfClick()
 {
+    m_output->saveToPdf(proposedPdfTitle());
 }
 
 bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)

@@ -43,6 +43,8 @@ public:
     ProductOrderDetailLogic *logic() const { return m_logic.get(); }
     ReportGridModel *orderModel() const { return m_orderModel; }
     ReportGridModel *inboundModel() const { return m_inboundModel; }
+    /// Print, workbook and PDF of the grid shown.
+    ReportOutput *output() const { return m_output; }
 
     DetailMode mode() const { return m_mode; }
     bool inboundShown() const { return m_inbound; }
@@ -107,7 +109,7 @@ private:
     void setPeriod(const DatePeriod &period);
     void showTotal();
     QDate today() const;
-    RegionEntry chosenRegion() const;
+    RegionBoxEntry chosenRegion() const;
 
     data::TMainData &m_md;
     ReportSession m_session;
@@ -115,10 +117,12 @@ private:
     ReportGridModel *m_orderModel = nullptr;
     ReportGridModel *m_inboundModel = nullptr;
     ReportGridModel *m_skuModel = nullptr;
+    ReportOutput *m_output = nullptr;
     DetailMode m_mode = DetailMode::Orders;
     bool m_inbound = false;
     bool m_filling = false;
     int m_inboundRun = 0;
+    qint64 m_total = 0;
 };
 
 } // namespace reports

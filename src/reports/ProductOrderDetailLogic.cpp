@@ -6,7 +6,8 @@
 
 namespace reports {
 
-Q_LOGGING_CATEGORY(lcProductOrderDetail, "ovrel.reports.productorderdetail")
+// Off unless asked for (QT_LOGGING_RULES="ovrel.reports.*.debug=true").
+Q_LOGGING_CATEGORY(lcProductOrderDetail, "ovrel.reports.productorderdetail", QtInfoMsg)
 
 namespace {
 
@@ -20,7 +21,7 @@ QString reportName(DetailMode mode, const QString &orders, const QString &sku, c
 
 /// The region part on a column: none for all regions, the user's list for
 /// "Multiple Regions", else the entry's own id.
-Condition regionPart(const RegionEntry &region, const catalogue::RegionListFilter &regions, const QString &column)
+Condition regionPart(const RegionBoxEntry &region, const catalogue::RegionListFilter &regions, const QString &column)
 {
     if (region.region == -1)
         return {regions.condition(column), {}};
@@ -129,7 +130,7 @@ Condition orderCondition(const DetailInput &input, const catalogue::RegionListFi
     return c;
 }
 
-Condition inboundCondition(const QString &sku, const RegionEntry &region, const catalogue::RegionListFilter &regions)
+Condition inboundCondition(const QString &sku, const RegionBoxEntry &region, const catalogue::RegionListFilter &regions)
 {
     Condition c;
     if (!sku.isEmpty())
@@ -220,7 +221,7 @@ QString ProductOrderDetailLogic::shownSku() const
     return m_orderDetail->param(Sku).toString();
 }
 
-void ProductOrderDetailLogic::startInbound(const QString &sku, const RegionEntry &region)
+void ProductOrderDetailLogic::startInbound(const QString &sku, const RegionBoxEntry &region)
 {
     const Condition c = inboundCondition(sku, region, m_filter);
     qCDebug(lcProductOrderDetail) << "region box" << region.text;

@@ -70,7 +70,7 @@ QString reservationsTitle();
 struct DetailInput {
     DetailMode mode = DetailMode::Orders;
     DatePeriod period;
-    RegionEntry region;
+    RegionBoxEntry region;
 };
 
 /// The list's condition: status, period on the line's time, region of the
@@ -78,7 +78,7 @@ struct DetailInput {
 Condition orderCondition(const DetailInput &input, const catalogue::RegionListFilter &regions);
 /// The movements' condition: the SKU when one is given, the product row's
 /// region (the user's regions for "Multiple Regions").
-Condition inboundCondition(const QString &sku, const RegionEntry &region,
+Condition inboundCondition(const QString &sku, const RegionBoxEntry &region,
                            const catalogue::RegionListFilter &regions);
 
 /// "OrderDetail Report SKU ..." / "Reservation Report SKU ..." for "Save
@@ -123,7 +123,7 @@ public:
 
     /// Sets the movements' condition and reads their first block; false
     /// when no rows came.
-    void startInbound(const QString &sku, const RegionEntry &region);
+    void startInbound(const QString &sku, const RegionBoxEntry &region);
     /// Reads the next block into dbInbound; the rows of the block, 0 at the end.
     int nextInboundBlock();
     /// Every movement of the current condition read so far, as rows of

@@ -151,6 +151,7 @@ QVariant ReportGridModel::data(const QModelIndex &index, int role) const
         return v;
     }
     case DisplayTextRole:
+    case Qt::AccessibleTextRole:
         return m_numbers.text(fieldValue(index.row(), column.field), column.format);
     default:
         return QVariant();

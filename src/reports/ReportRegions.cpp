@@ -44,7 +44,7 @@ QString multipleRegionsText()
 RegionBox regionBox(const QList<TenantRegion> &tenant, const catalogue::RegionListFilter &filter, int homeRegion,
                     PseudoRule rule)
 {
-    QList<RegionEntry> visible;
+    QList<RegionBoxEntry> visible;
     if (filter.isValid()) {
         const QList<int> ids = filter.regionIds();
         for (const TenantRegion &r : tenant)

@@ -38,7 +38,7 @@ QString multipleRegionsText();
 
 /// One entry of a report's region box; it keeps the region it was listed
 /// with, so a choice never has to be looked up by its text.
-struct RegionEntry {
+struct RegionBoxEntry {
     QString text;
     int region = 0;  ///< 0 all regions, -1 the user's regions, else the region's id
 };
@@ -49,7 +49,7 @@ enum class PseudoRule { Ranking, Detail };
 
 /// A report screen's region box as it opens.
 struct RegionBox {
-    QList<RegionEntry> entries;
+    QList<RegionBoxEntry> entries;
     int region = 0;  ///< `Region` after the opening
 };
 

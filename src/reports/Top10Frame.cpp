@@ -2,16 +2,20 @@
 
 #include "data/Dataset.h"
 #include "data/MainData.h"
+#include "reports/ReportNames.h"
+#include "reports/ReportOutput.h"
 #include "shop/ProductSheet.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
@@ -34,6 +38,23 @@ QList<ReportColumn> rankingColumns()
         {QStringLiteral("quantity"), QStringLiteral("quantity"), CellFormat::Count, right},
         {QStringLiteral("total"), QStringLiteral("Value"), CellFormat::Money, right},
     };
+}
+
+/// The picture decoded at the box's size: a JPEG is scaled while it is
+/// decoded, a fraction of the work of decoding it whole.
+QPixmap boxPicture(const QByteArray &bytes, const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(image);
 }
 
 QComboBox *choiceBox(QWidget *parent, const QString &name, const QStringList &choices)
@@ -100,8 +121,6 @@ void TfrmTop10::build()
 
     btnEmail = new QPushButton(QStringLiteral("Email Excel File"), this);
     btnEmail->setObjectName(QStringLiteral("btnEmail"));
-    // The mail hand-over is not there yet.
-    btnEmail->setEnabled(false);
 
     Top10View = new QTableView(this);
     Top10View->setObjectName(QStringLiteral("Top10View"));
@@ -118,6 +137,10 @@ void TfrmTop10::build()
     Top10View->setColumnWidth(0, 140);
     for (int c = 2; c < 5; ++c)
         Top10View->setColumnWidth(c, 110);
+
+    m_output = new ReportOutput(this, QPageLayout::Portrait, false);
+    m_output->setGrid(Top10View);
+    m_output->setDisplayText([](const QModelIndex &index) { return index.data(DisplayTextRole).toString(); });
 
     layOut();
 
@@ -190,7 +213,7 @@ void TfrmTop10::Initialize()
         logic->open();
         const QSignalBlocker block(RegionBox);
         RegionBox->clear();
-        for (const RegionEntry &e : logic->regionBox().entries)
+        for (const RegionBoxEntry &e : logic->regionBox().entries)
             RegionBox->addItem(e.text, e.region);
         RegionBox->setCurrentIndex(RegionBox->count() > 0 ? 0 : -1);
     });
@@ -251,12 +274,11 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
     m_pictureSku = sku;
     QPixmap picture;
     if (!sku.isEmpty())
-        guarded([&] { picture.loadFromData(m_md.pictures().picture(sku)); });
+        guarded([&] { picture = boxPicture(m_md.pictures().picture(sku), ProductPicture->size()); });
     if (picture.isNull())
         ProductPicture->clear();
     else
-        ProductPicture->setPixmap(
-            picture.scaled(ProductPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        ProductPicture->setPixmap(picture);
 }
 
 void TfrmTop10::ProductPictureClick()
@@ -272,6 +294,13 @@ void TfrmTop10::ProductPictureClick()
 
 void TfrmTop10::btnEmailClick()
 {
+    const QString title = reportTitle();
+    EmailSpec spec;
+    spec.fileNameText = title;
+    spec.title = title;
+    spec.subject = [title] { return title + exportStamp(); };
+    spec.body = QStringLiteral("Please find attached your Excel Ranking report.");
+    m_output->emailExcel(btnEmail, spec);
 }
 
 bool TfrmTop10::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,8 @@ class TMainData;
 
 namespace reports {
 
+class ReportOutput;
+
 /// What a report screen reads of its surroundings: the clock and the money
 /// format. The program leaves them as they are; tests set their own.
 struct ReportSession {
@@ -51,6 +53,8 @@ public:
     /// The ranking's logic; null before Initialize.
     Top10Logic *logic() const { return m_logic.get(); }
     ReportGridModel *model() const { return m_model; }
+    /// The e-mail of the grid.
+    ReportOutput *output() const { return m_output; }
 
     QLabel *lblTitle = nullptr;
     QLabel *lblPeriod = nullptr;
@@ -87,6 +91,7 @@ private:
     ReportSession m_session;
     std::unique_ptr<Top10Logic> m_logic;
     ReportGridModel *m_model = nullptr;
+    ReportOutput *m_output = nullptr;
     QString m_pictureSku;
 };
 

@@ -164,7 +164,7 @@ bool Top10Logic::choosePeriod(const QString &period)
     return true;
 }
 
-void Top10Logic::chooseRegion(const RegionEntry &entry)
+void Top10Logic::chooseRegion(const RegionBoxEntry &entry)
 {
     if (entry.region == m_region && m_top10->isOpen())
         return;

@@ -86,7 +86,7 @@ public:
     /// an unknown text.
     bool choosePeriod(const QString &period);
     /// A region entry: its filter, the rows read again when it changed.
-    void chooseRegion(const RegionEntry &entry);
+    void chooseRegion(const RegionBoxEntry &entry);
     /// A sort choice; false for an unknown text.
     bool chooseOrder(const QString &order);
     const SortChain &sortChain() const { return m_sort; }

@@ -1251,12 +1251,35 @@ private:
 
     /// The product ranking and the product-order detail look back up to a
     /// year and more: part of the shipped orders go back up to 540 days.
+    /// And one busy article of the first region: on most of its orders, so that
+    /// its product-order detail has lines in every period.
     void spreadShippedOrders()
     {
         Rng rng(m_opt.seed, 12);
         for (Order &o : m_orders)
             if (o.status == QLatin1String("S") && rng.chance(40))
                 o.placed = daysAgo(rng, 151, 540);
+        int busy = 0;
+        for (const ProductRow &row : m_rows)
+            if (!busy && row.region == 1 && row.published && m_skus.at(row.sku).active
+                && !itemKinds().at(m_skus.at(row.sku).kind).outside)
+                busy = row.id;
+        if (!busy)
+            return;
+        const Sku &s = m_skus.at(m_rows.at(busy - 1).sku);
+        for (Order &o : m_orders) {
+            const QString &st = o.status;
+            if (o.region != 1 || st == QLatin1String("N") || st == QLatin1String("E") || st == QLatin1String("e")
+                || !rng.chance(60))
+                continue;
+            if (std::any_of(o.lines.cbegin(), o.lines.cend(), [busy](const Line &l) { return l.row == busy; }))
+                continue;
+            Line line;
+            line.row = busy;
+            line.quantity = s.packaging * rng.between(1, 4);
+            line.status = lineStatusOf(st);
+            o.lines.prepend(line);
+        }
     }
 
     static QString lineStatusOf(const QString &order)

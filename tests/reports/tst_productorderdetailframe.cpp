@@ -1,5 +1,6 @@
 #include "data/Dataset.h"
 #include "reports/ProductOrderDetailFrame.h"
+#include "reports/ReportOutput.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/OptionalDateEdit.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -129,6 +131,7 @@ private slots:
     void reservationsButtonFollowsTheParameters();
     void periodsModesAndInbound();
     void saveToExcelProposesItsName();
+    void pdfAndPrintCarryTheTitle();
 };
 
 void TestProductOrderDetailFrame::opensOnThisMonthOfTheFirstSku()
@@ -249,6 +252,55 @@ void TestProductOrderDetailFrame::saveToExcelProposesItsName()
     QCOMPARE(rows.at(1).toArray().at(1).toString(), QStringLiteral("2026-07-10"));
     QCOMPARE(rows.at(1).toArray().at(2).toString(), QStringLiteral("number 1500"));
     QCOMPARE(rows.at(1).toArray().at(4).toString(), QStringLiteral("July BE"));
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestProductOrderDetailFrame::pdfAndPrintCarryTheTitle()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    frame.RegionBox->setCurrentText(QStringLiteral("Belgium"));
+    QTest::mouseClick(frame.btnSinceStart, Qt::LeftButton);
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QTest::mouseClick(frame.btnPdf, Qt::LeftButton);
+    QDir::setCurrent(previous);
+    QStringList kinds;
+    for (const platform::Prompt &p : t.f.prompts)
+        kinds << p.kind;
+    QCOMPARE(kinds, (QStringList{"pdfExportOptions", "saveFile"}));
+    const QString title = QStringLiteral("Order Detail Report SKU AB-1 - Belgium");
+    const QString text = pdfText(dir.filePath(title + QStringLiteral(".pdf")));
+    QVERIFY2(text.contains(title), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("June BE")) && text.contains(QStringLiteral("July BE")));
+    QVERIFY(!text.contains(QStringLiteral("July NL")));
+    QVERIFY(text.contains(QStringLiteral("Total Quantity :")) && text.contains(QStringLiteral("1,503")));
+
+    // "Print" prints the last title set, in the reservations the same way.
+    QTest::mouseClick(frame.btnReservations, Qt::LeftButton);
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    reports::ReportOutput::setPrinterChooser([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    QTest::mouseClick(frame.btnPrint, Qt::LeftButton);
+    reports::ReportOutput::setPrinterChooser({});
+    const QString printedText = pdfText(printed);
+    QVERIFY2(printedText.contains(title), qPrintable(printedText));
+    QVERIFY(printedText.contains(QStringLiteral("Reserved")));
+    QCOMPARE(frame.proposedPdfTitle(), QStringLiteral("Reservation Report SKU AB-1 - Belgium"));
 }
 
 QTEST_MAIN(TestProductOrderDetailFrame)

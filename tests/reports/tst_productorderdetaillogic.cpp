@@ -9,15 +9,15 @@ using reports::DatePeriod;
 using reports::DetailInput;
 using reports::DetailMode;
 using reports::ProductOrderDetailLogic;
-using reports::RegionEntry;
+using reports::RegionBoxEntry;
 using testing::ReportsFixture;
 
 Q_DECLARE_METATYPE(DatePeriod)
 
 namespace {
 
-const RegionEntry AllRegions{QStringLiteral("All Regions"), 0};
-const RegionEntry MultipleRegions{QStringLiteral("Multiple Regions"), -1};
+const RegionBoxEntry AllRegions{QStringLiteral("All Regions"), 0};
+const RegionBoxEntry MultipleRegions{QStringLiteral("Multiple Regions"), -1};
 
 QStringList texts(const QVariantList &values)
 {
@@ -249,7 +249,7 @@ void TestProductOrderDetailLogic::regionParts()
     ProductOrderDetailLogic logic(*f.md, f.user());
     logic.open();
     QStringList box;
-    for (const RegionEntry &e : logic.regionBox().entries)
+    for (const RegionBoxEntry &e : logic.regionBox().entries)
         box << e.text;
     QCOMPARE(box, boxEntries);
 

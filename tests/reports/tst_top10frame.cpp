@@ -1,4 +1,6 @@
 #include "data/Dataset.h"
+#include "platform/MailComposer.h"
+#include "reports/ReportOutput.h"
 #include "reports/Top10Frame.h"
 #include "ui/common/CurrentTheme.h"
 
@@ -9,6 +11,10 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +36,24 @@ QByteArray jpeg(const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
+}
+
+/// Every row of the first sheet, each cell as its text.
+const char *readerScript = R"(
+import sys, json, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([["" if c.value is None else str(c.value) for c in row] for row in ws.iter_rows()]))
+)";
+
+QJsonArray readWorkbook(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(readerScript), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("reader failed: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
 
 struct Frame {
@@ -83,6 +107,7 @@ private slots:
     void opensOnTheUsersRegions();
     void boxesResortAndRefocus();
     void pictureOfTheFocusedRowOpensItsSheet();
+    void emailsTheRankingAsShown();
 };
 
 void TestTop10Frame::opensOnTheUsersRegions()
@@ -158,6 +183,44 @@ void TestTop10Frame::pictureOfTheFocusedRowOpensItsSheet()
 
     frame.Top10View->setCurrentIndex(frame.model()->index(1, 0));
     QVERIFY(frame.ProductPicture->pixmap().isNull());
+}
+
+void TestTop10Frame::emailsTheRankingAsShown()
+{
+    ReportsFixture f;
+    QVERIFY(f.setUp());
+    const int me = f.logIn(QStringLiteral("boss"), 0);
+    f.addLine(f.addOrder(me, 7), QStringLiteral("AB-1"), 1234, QStringLiteral("S"), Now.addDays(-2), 1.5);
+    QList<platform::MailDraft> drafts;
+    QJsonArray attached;
+    platform::MailComposer::setFake([&](const platform::MailDraft &draft) {
+        drafts << draft;
+        attached = readWorkbook(draft.attachment);
+        return platform::MailResult{true, {}};
+    });
+
+    Frame fr = openFrame(f);
+    TfrmTop10 &frame = *fr.frame;
+    frame.RegionBox->setCurrentText(QStringLiteral("Netherlands"));
+    frame.OrderEdit->setCurrentText(QStringLiteral("Value sold"));
+    QTest::mouseClick(frame.btnEmail, Qt::LeftButton);
+    platform::MailComposer::setFake({});
+
+    QCOMPARE(drafts.size(), 1);
+    const QString title = QStringLiteral("Product Ranking Report - Value sold - Last 30 days - Netherlands");
+    // The subject is the title with the stamp right behind it.
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(title)
+                                + QStringLiteral("\\d\\d-\\d\\d-\\d{4} \\d{6}$"))
+                 .match(drafts.first().subject)
+                 .hasMatch(),
+             qPrintable(drafts.first().subject));
+    QCOMPARE(drafts.first().body, QStringLiteral("Please find attached your Excel Ranking report.\r\n"));
+    QCOMPARE(QFileInfo(drafts.first().attachment).fileName(), title + QStringLiteral(".XLSX"));
+    QCOMPARE(frame.output()->title(), title);
+    // The workbook holds the texts the grid shows.
+    QCOMPARE(attached.size(), 2);
+    QCOMPARE(attached.at(1).toArray(), (QJsonArray{"AB-1", "AB-1 name", "1", " 1,234", "EUR 1851.00"}));
+    QVERIFY(frame.btnEmail->isEnabled());
 }
 
 QTEST_MAIN(TestTop10Frame)

@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-using reports::RegionEntry;
+using reports::RegionBoxEntry;
 using reports::Top10Logic;
 using testing::ReportsFixture;
 
@@ -239,7 +239,7 @@ void TestTop10Logic::regionBox()
     auto logic = ranking(f);
     logic->open();
     QStringList got;
-    for (const RegionEntry &e : logic->regionBox().entries)
+    for (const RegionBoxEntry &e : logic->regionBox().entries)
         got << e.text;
     QCOMPARE(got, entries);
     QCOMPARE(logic->region(), region);
@@ -259,7 +259,7 @@ void TestTop10Logic::regionChoicesNarrowTheLines()
     logic->open();
     // A user of one region: "Multiple Regions" and the region's name show the same lines.
     QCOMPARE(rows(*logic).keys(), QStringList{"R3"});
-    const QList<RegionEntry> entries = logic->regionBox().entries;
+    const QList<RegionBoxEntry> entries = logic->regionBox().entries;
     QCOMPARE(entries.size(), 2);
     logic->chooseRegion(entries.at(1));
     QCOMPARE(logic->region(), 3);
