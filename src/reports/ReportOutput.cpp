@@ -188,7 +188,7 @@ ui::XlsxExportResult ReportOutput::writeXlsx(const QString &fileName, ui::XlsxVa
     return ui::exportToXlsx(shown, fileName, values);
 }
 
-QString ReportOutput::emailFileName(const EmailSpec &spec, const QString &extension)
+QString ReportOutput::emailFileName(const EmailDraft &spec, const QString &extension)
 {
     const QString folder = platform::runTempFolder();
     if (folder.isEmpty())
@@ -263,17 +263,17 @@ bool ReportOutput::saveToPdf(const QString &title)
     return true;
 }
 
-bool ReportOutput::emailExcel(QAbstractButton *button, const EmailSpec &spec)
+bool ReportOutput::emailExcel(QAbstractButton *button, const EmailDraft &spec)
 {
     return email(button, spec, Attachment::Xlsx);
 }
 
-bool ReportOutput::emailPdf(QAbstractButton *button, const EmailSpec &spec)
+bool ReportOutput::emailPdf(QAbstractButton *button, const EmailDraft &spec)
 {
     return email(button, spec, Attachment::Pdf);
 }
 
-bool ReportOutput::email(QAbstractButton *button, const EmailSpec &spec, Attachment kind)
+bool ReportOutput::email(QAbstractButton *button, const EmailDraft &spec, Attachment kind)
 {
     if (button)
         button->setEnabled(false);

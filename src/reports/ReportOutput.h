@@ -18,7 +18,7 @@ class QWidget;
 namespace reports {
 
 /// What one e-mail of a report carries.
-struct EmailSpec {
+struct EmailDraft {
     QString fileNameText;              ///< the file's name in the temporary folder, without extension
     QString title;                     ///< the print title the e-mail leaves on the report
     std::function<QString()> subject;  ///< built when the message is made (a fresh stamp)
@@ -65,8 +65,8 @@ public:
     /// disabled meanwhile, the wait notice shown while the mail program is
     /// asked, and whatever fails, the button comes back, the notice goes and
     /// the person is told.
-    bool emailExcel(QAbstractButton *button, const EmailSpec &spec);
-    bool emailPdf(QAbstractButton *button, const EmailSpec &spec);
+    bool emailExcel(QAbstractButton *button, const EmailDraft &spec);
+    bool emailPdf(QAbstractButton *button, const EmailDraft &spec);
 
     /// The grid as printed (also written to PDF files).
     platform::Report report(const QString &documentTitle = QString()) const;
@@ -75,7 +75,7 @@ public:
     ui::XlsxExportResult writeXlsx(const QString &fileName, ui::XlsxValues values) const;
     /// The file an e-mail attaches: the temporary folder of the run, the
     /// spec's name and the extension.
-    static QString emailFileName(const EmailSpec &spec, const QString &extension);
+    static QString emailFileName(const EmailDraft &spec, const QString &extension);
 
     /// Replaces the print dialog (tests): it sets up the printer and says
     /// whether to print. An empty function puts the dialog back.
@@ -83,7 +83,7 @@ public:
 
 private:
     enum class Attachment { Xlsx, Pdf };
-    bool email(QAbstractButton *button, const EmailSpec &spec, Attachment kind);
+    bool email(QAbstractButton *button, const EmailDraft &spec, Attachment kind);
     QList<PrintColumn> shownColumns() const;
     QString cellText(const QModelIndex &index) const;
     void tell(const QString &text) const;

@@ -523,9 +523,9 @@ void TfrmStockList::btnSavePDFClick()
 
 namespace {
 
-EmailSpec stockEmail(const QString &body)
+EmailDraft stockEmail(const QString &body)
 {
-    EmailSpec spec;
+    EmailDraft spec;
     spec.fileNameText = QStringLiteral("StockReport ") + exportStamp();
     spec.title = QStringLiteral("StockReport ") + shortDate();
     spec.subject = [] { return QStringLiteral("StockReport ") + exportStamp(); };

@@ -295,7 +295,7 @@ void TfrmTop10::ProductPictureClick()
 void TfrmTop10::btnEmailClick()
 {
     const QString title = reportTitle();
-    EmailSpec spec;
+    EmailDraft spec;
     spec.fileNameText = title;
     spec.title = title;
     spec.subject = [title] { return title + exportStamp(); };
