@@ -753,6 +753,9 @@ void TfrmProducts::btnNewClick()
     if (!newProduct)
         return;
     guarded([this] {
+        // A duplicate copies the focused SKU's detail row.
+        if (!focusedSku().isEmpty())
+            positionForDialogs();
         emptySearchBox();
         const QString sku = newProduct();
         if (sku.isEmpty())
