@@ -219,6 +219,9 @@ private slots:
     {
         testing::RequestDecisionFixture f;
         QVERIFY(f.setUp());
+        auto id = f.connection->run(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(id.ok && id.query.next());
+        const qulonglong session = id.query.value(0).toULongLong();
         QSemaphore updated;
         bool otherStored = false;
         int waiting = 0;
@@ -236,7 +239,9 @@ private slots:
                 // server refreshes its transaction list only after 0.1 s unread.
                 for (int tries = 0; tries < 100 && waiting < 1; ++tries) {
                     QThread::msleep(150);
-                    q.exec("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'");
+                    q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                          "WHERE trx_state = 'LOCK WAIT' AND trx_mysql_thread_id = %1")
+                               .arg(session));
                     waiting = q.next() ? q.value(0).toInt() : 0;
                 }
                 q.exec("COMMIT");
