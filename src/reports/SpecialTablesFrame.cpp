@@ -104,6 +104,13 @@ private:
     CaptionedFields *m_fields;
 };
 
+/// Writes the row a grid is editing, if any.
+void postPending(data::Dataset *dataset)
+{
+    if (dataset->state() == data::Dataset::State::Edit || dataset->state() == data::Dataset::State::Insert)
+        dataset->post();
+}
+
 QString memoText()
 {
     return QStringLiteral(
@@ -534,8 +541,8 @@ void TfrmSKUConversion::TabSheetClosing(QObject *, bool &AllowChange)
 {
     AllowChange = guarded([this] {
         for (data::Dataset *d : {m_md.dbSKUConversie, m_md.dbWardexSKU, m_md.dbSKUExternal, m_md.QryBomParts})
-            if (d->isOpen() && (d->state() == data::Dataset::State::Edit || d->state() == data::Dataset::State::Insert))
-                d->post();
+            if (d->isOpen())
+                postPending(d);
     });
     if (AllowChange)
         guarded([this] { clearFilter(); });
@@ -544,8 +551,7 @@ void TfrmSKUConversion::TabSheetClosing(QObject *, bool &AllowChange)
 void TfrmSKUConversion::moveToNext(data::Dataset *dataset)
 {
     guarded([dataset] {
-        if (dataset->state() == data::Dataset::State::Edit || dataset->state() == data::Dataset::State::Insert)
-            dataset->post();
+        postPending(dataset);
         dataset->next();
     });
 }
@@ -601,10 +607,15 @@ void TfrmSKUConversion::colourChosen(int entry)
         }
         value = windowsColour(chosen);
     }
+    writeOrderType([&](const QString &sku) { storeButtonColour(*m_md.MyConnection, sku, value.toInt()); });
+}
+
+void TfrmSKUConversion::writeOrderType(const std::function<void(const QString &sku)> &write)
+{
+    data::Dataset *wardex = m_md.dbWardexSKU;
     guarded([&] {
-        if (wardex->state() == data::Dataset::State::Edit || wardex->state() == data::Dataset::State::Insert)
-            wardex->post();
-        storeButtonColour(*m_md.MyConnection, wardex->value(QStringLiteral("product_sku")).toString(), value.toInt());
+        postPending(wardex);
+        write(wardex->value(QStringLiteral("product_sku")).toString());
         wardex->refreshRecord();
     });
     showWardexRow();
@@ -626,27 +637,14 @@ void TfrmSKUConversion::loadLogo(const QString &fileName)
         showError(QStringLiteral("%1 is not a picture.").arg(fileName));
         return;
     }
-    guarded([&] {
-        if (wardex->state() == data::Dataset::State::Edit || wardex->state() == data::Dataset::State::Insert)
-            wardex->post();
-        storeLogo(*m_md.MyConnection, wardex->value(QStringLiteral("product_sku")).toString(), bytes);
-        wardex->refreshRecord();
-    });
-    showWardexRow();
+    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, bytes); });
 }
 
 void TfrmSKUConversion::clearLogo()
 {
-    data::Dataset *wardex = m_md.dbWardexSKU;
-    if (wardex->recNo() < 0)
+    if (m_md.dbWardexSKU->recNo() < 0)
         return;
-    guarded([&] {
-        if (wardex->state() == data::Dataset::State::Edit || wardex->state() == data::Dataset::State::Insert)
-            wardex->post();
-        storeLogo(*m_md.MyConnection, wardex->value(QStringLiteral("product_sku")).toString(), QByteArray());
-        wardex->refreshRecord();
-    });
-    showWardexRow();
+    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, QByteArray()); });
 }
 
 bool TfrmSKUConversion::eventFilter(QObject *watched, QEvent *event)
@@ -702,8 +700,7 @@ void TfrmSKUConversion::btnSaveExternalClick()
 {
     guarded([this] {
         data::Dataset *suppliers = m_md.dbSKUExternal;
-        if (suppliers->state() == data::Dataset::State::Edit || suppliers->state() == data::Dataset::State::Insert)
-            suppliers->post();
+        postPending(suppliers);
         clearFilter();
     });
 }

@@ -138,6 +138,8 @@ private:
     QWidget *buildCompositePage();
     QTableView *grid(const QString &name, data::Dataset *dataset, const QList<CaptionedFields::Field> &fields);
     void showWardexRow();
+    /// Writes a value of the focused order type at once (its pending edit first) and shows it again.
+    void writeOrderType(const std::function<void(const QString &sku)> &write);
     void moveToNext(data::Dataset *dataset);
     void clearFilter();
     void refillSkuBoxes();
