@@ -567,7 +567,7 @@ void TdlgProductRequestEdit::btnSaveClick()
     const QStringList missing = missingRequired(gridValues());
     Fields->markMissing(missing);
     if (!missing.isEmpty()) {
-        EditGrid->focusField(QStringLiteral("request_comment"));
+        focusComment();
         tell(requiredMissingText());
         return;
     }
@@ -618,14 +618,25 @@ void TdlgProductRequestEdit::btnSaveClick()
         return;
     }
     tell(result.message);
-    if (result.message == statusChangedText()) {
-        // Someone decided meanwhile: this copy is of no use any more.
-        try {
+    // Someone decided meanwhile: this copy is of no use any more.
+    if (result.message == statusChangedText())
+        closeStale();
+}
+
+void TdlgProductRequestEdit::closeStale()
+{
+    try {
+        if (m_md.dbProductRequests->isOpen())
             m_md.dbProductRequests->refresh();
-        } catch (const data::DataError &) {
-        }
-        QDialog::reject();
+    } catch (const data::DataError &) {
+        // The list is read again when the form has closed.
     }
+    QDialog::reject();
+}
+
+void TdlgProductRequestEdit::focusComment()
+{
+    EditGrid->focusField(QStringLiteral("request_comment"));
 }
 
 void TdlgProductRequestEdit::btnCancelClick()

@@ -93,6 +93,10 @@ public:
     void commitEdits();
     /// Closes the form as done (the list is re-read by the caller).
     void closeDone() { accept(); }
+    /// Closes the form without a question, its copy being out of date.
+    void closeStale();
+    /// Gives the "Request comment" row the focus.
+    void focusComment();
 
     /// The decision buttons' actions; a button without one stays disabled
     /// ("Export Product": hidden).
