@@ -188,12 +188,12 @@ ui::XlsxExportResult ReportOutput::writeXlsx(const QString &fileName, ui::XlsxVa
     return ui::exportToXlsx(shown, fileName, values);
 }
 
-QString ReportOutput::emailFileName(const EmailDraft &spec, const QString &extension)
+QString ReportOutput::emailFileName(const EmailDraft &letter, const QString &extension)
 {
     const QString folder = platform::runTempFolder();
     if (folder.isEmpty())
         return QString();
-    return QDir(folder).filePath(spec.fileNameText + extension);
+    return QDir(folder).filePath(letter.fileNameText + extension);
 }
 
 void ReportOutput::setPrinterChooser(std::function<bool(QPrinter &)> chooser)
@@ -263,24 +263,24 @@ bool ReportOutput::saveToPdf(const QString &title)
     return true;
 }
 
-bool ReportOutput::emailExcel(QAbstractButton *button, const EmailDraft &spec)
+bool ReportOutput::emailExcel(QAbstractButton *button, const EmailDraft &letter)
 {
-    return email(button, spec, Attachment::Xlsx);
+    return email(button, letter, Attachment::Xlsx);
 }
 
-bool ReportOutput::emailPdf(QAbstractButton *button, const EmailDraft &spec)
+bool ReportOutput::emailPdf(QAbstractButton *button, const EmailDraft &letter)
 {
-    return email(button, spec, Attachment::Pdf);
+    return email(button, letter, Attachment::Pdf);
 }
 
-bool ReportOutput::email(QAbstractButton *button, const EmailDraft &spec, Attachment kind)
+bool ReportOutput::email(QAbstractButton *button, const EmailDraft &letter, Attachment kind)
 {
     if (button)
         button->setEnabled(false);
     QCoreApplication::processEvents();
 
     QString error;
-    const QString file = emailFileName(spec, kind == Attachment::Xlsx ? QStringLiteral(".XLSX")
+    const QString file = emailFileName(letter, kind == Attachment::Xlsx ? QStringLiteral(".XLSX")
                                                                        : QStringLiteral(".PDF"));
     bool written = false;
     if (file.isEmpty()) {
@@ -289,11 +289,11 @@ bool ReportOutput::email(QAbstractButton *button, const EmailDraft &spec, Attach
         const ui::XlsxExportResult result = writeXlsx(file, ui::XlsxValues::DisplayedText);
         written = result.ok;
         if (written)
-            setTitle(spec.title);
+            setTitle(letter.title);
         else
             error = result.error;
     } else {
-        setTitle(spec.title);
+        setTitle(letter.title);
         QString why;
         written = platform::writeReportPdf(report(), file, &why);
         if (!written)
@@ -305,8 +305,8 @@ bool ReportOutput::email(QAbstractButton *button, const EmailDraft &spec, Attach
     if (written) {
         notice->showOver(m_owner);
         platform::MailDraft draft;
-        draft.subject = spec.subject ? spec.subject() : QString();
-        draft.body = spec.body.isEmpty() ? QString() : spec.body + QStringLiteral("\r\n");
+        draft.subject = letter.subject ? letter.subject() : QString();
+        draft.body = letter.body.isEmpty() ? QString() : letter.body + QStringLiteral("\r\n");
         draft.attachment = file;
         const platform::MailResult mailed = platform::MailComposer::compose(draft);
         sent = mailed.ok;

@@ -65,8 +65,8 @@ public:
     /// disabled meanwhile, the wait notice shown while the mail program is
     /// asked, and whatever fails, the button comes back, the notice goes and
     /// the person is told.
-    bool emailExcel(QAbstractButton *button, const EmailDraft &spec);
-    bool emailPdf(QAbstractButton *button, const EmailDraft &spec);
+    bool emailExcel(QAbstractButton *button, const EmailDraft &letter);
+    bool emailPdf(QAbstractButton *button, const EmailDraft &letter);
 
     /// The grid as printed (also written to PDF files).
     platform::Report report(const QString &documentTitle = QString()) const;
@@ -74,8 +74,8 @@ public:
     /// Writes every row of the grid as shown to a workbook.
     ui::XlsxExportResult writeXlsx(const QString &fileName, ui::XlsxValues values) const;
     /// The file an e-mail attaches: the temporary folder of the run, the
-    /// spec's name and the extension.
-    static QString emailFileName(const EmailDraft &spec, const QString &extension);
+    /// e-mail's name and the extension.
+    static QString emailFileName(const EmailDraft &letter, const QString &extension);
 
     /// Replaces the print dialog (tests): it sets up the printer and says
     /// whether to print. An empty function puts the dialog back.
@@ -83,7 +83,7 @@ public:
 
 private:
     enum class Attachment { Xlsx, Pdf };
-    bool email(QAbstractButton *button, const EmailDraft &spec, Attachment kind);
+    bool email(QAbstractButton *button, const EmailDraft &letter, Attachment kind);
     QList<PrintColumn> shownColumns() const;
     QString cellText(const QModelIndex &index) const;
     void tell(const QString &text) const;

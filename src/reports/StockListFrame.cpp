@@ -525,12 +525,12 @@ namespace {
 
 EmailDraft stockEmail(const QString &body)
 {
-    EmailDraft spec;
-    spec.fileNameText = QStringLiteral("StockReport ") + exportStamp();
-    spec.title = QStringLiteral("StockReport ") + shortDate();
-    spec.subject = [] { return QStringLiteral("StockReport ") + exportStamp(); };
-    spec.body = body;
-    return spec;
+    EmailDraft letter;
+    letter.fileNameText = QStringLiteral("StockReport ") + exportStamp();
+    letter.title = QStringLiteral("StockReport ") + shortDate();
+    letter.subject = [] { return QStringLiteral("StockReport ") + exportStamp(); };
+    letter.body = body;
+    return letter;
 }
 
 } // namespace

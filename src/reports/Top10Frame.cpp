@@ -295,12 +295,12 @@ void TfrmTop10::ProductPictureClick()
 void TfrmTop10::btnEmailClick()
 {
     const QString title = reportTitle();
-    EmailDraft spec;
-    spec.fileNameText = title;
-    spec.title = title;
-    spec.subject = [title] { return title + exportStamp(); };
-    spec.body = QStringLiteral("Please find attached your Excel Ranking report.");
-    m_output->emailExcel(btnEmail, spec);
+    EmailDraft letter;
+    letter.fileNameText = title;
+    letter.title = title;
+    letter.subject = [title] { return title + exportStamp(); };
+    letter.body = QStringLiteral("Please find attached your Excel Ranking report.");
+    m_output->emailExcel(btnEmail, letter);
 }
 
 bool TfrmTop10::eventFilter(QObject *watched, QEvent *event)
