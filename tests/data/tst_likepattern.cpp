@@ -30,7 +30,8 @@ private slots:
         QTest::newRow("backslash percent is no literal percent") << "A\\%" << kept << false
                                                                  << QStringList{"A\\B", "A\\xB"};
         QTest::newRow("backslash percent, literal") << "A\\%" << literal << false << QStringList{};
-        QTest::newRow("backslash underscore") << "A\\_" << kept << false << QStringList{"A\\B"};
+        QTest::newRow("backslash underscore is no literal underscore") << "A\\_B" << kept << false
+                                                                       << QStringList{"A\\xB"};
         QTest::newRow("percent kept") << "A%B" << kept << false
                                       << QStringList{"A%B", "A\\B", "A\\xB", "AxB", "A_B", "A|B"};
         QTest::newRow("percent literal") << "A%B" << literal << false << QStringList{"A%B"};
@@ -61,9 +62,9 @@ private slots:
                                         : data::LikePattern::contains(typed, wildcards);
         const QString sql = QStringLiteral("SELECT product_sku FROM jos_vm_product WHERE ")
                             + data::LikePattern::condition(QStringLiteral("product_sku"), QStringLiteral("p"));
-        for (const bool noBackslashEscapes : {false, true}) {
-            const QString mode = noBackslashEscapes ? QStringLiteral("NO_BACKSLASH_ESCAPES") : QString();
-            QVERIFY(connection.run(QStringLiteral("SET SESSION sql_mode = :mode"), {{QStringLiteral("mode"), mode}}));
+        for (const QString &mode : {QStringLiteral("DEFAULT"), QStringLiteral("'NO_BACKSLASH_ESCAPES'")}) {
+            const auto set = connection.run(QStringLiteral("SET SESSION sql_mode = ") + mode);
+            QVERIFY2(set.ok, qPrintable(set.error.text()));
             auto r = connection.run(sql, {{QStringLiteral("p"), pattern}});
             QVERIFY2(r.ok, qPrintable(r.error.text()));
             QStringList skus;

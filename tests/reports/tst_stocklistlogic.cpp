@@ -212,9 +212,9 @@ private slots:
         f.add({QStringLiteral("ABC"), 7, 1, 0, 1.0, QStringLiteral("Letters")});
         f.add({QStringLiteral("R\\9"), 7, 1, 0, 1.0, QStringLiteral("Rack 10%")});
         f.add({QStringLiteral("Q3"), 99, 1, 0, 1.0, QStringLiteral("O'Other \\' region")});  // outside the user's regions
-        for (const QString mode : {QString(), QStringLiteral("NO_BACKSLASH_ESCAPES")}) {
-            QVERIFY(f.md->MyConnection->run(QStringLiteral("SET SESSION sql_mode = :mode"),
-                                            {{QStringLiteral("mode"), mode}}));
+        for (const QString &mode : {QStringLiteral("DEFAULT"), QStringLiteral("'NO_BACKSLASH_ESCAPES'")}) {
+            const auto set = f.md->MyConnection->run(QStringLiteral("SET SESSION sql_mode = ") + mode);
+            QVERIFY2(set.ok, qPrintable(set.error.text()));
             for (StockViewKind view : {StockViewKind::Plain, StockViewKind::Extended, StockViewKind::Ovrel}) {
                 StockListModel model(view, *f.md->MyConnection, &f.md->pictures());
                 StockCondition c;
