@@ -4,8 +4,8 @@ namespace data::LikePattern {
 
 namespace {
 
-// Not the backslash: a quoted backslash reads differently under the two
-// sql_modes, '|' reads the same under both.
+// Not the backslash: written in quotes it reads differently with and without
+// the NO_BACKSLASH_ESCAPES sql_mode; '|' reads the same under both.
 constexpr char16_t Escape = u'|';
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include <QString>
 
-/// LIKE patterns made from text a user typed. Every such pattern is compared
-/// with one escape character written in the statement, so a backslash is an
-/// ordinary character whatever the server's sql_mode: without NO_BACKSLASH_ESCAPES
-/// the backslash would be LIKE's escape, with it LIKE would have none.
+/// LIKE patterns made from text a user typed. Every such pattern names its
+/// escape character, so a typed backslash (LIKE's default escape) is an
+/// ordinary character.
 namespace data::LikePattern {
 
 /// Whether '%' and '_' typed by the user keep their pattern meaning or are

@@ -7,10 +7,9 @@
 
 using data::LikePattern::Wildcards;
 
-/// Patterns from typed text on the real server, under both readings of the
-/// backslash (sql_mode with and without NO_BACKSLASH_ESCAPES): a backslash
-/// is always an ordinary character, '%' and '_' are wildcards only where the
-/// screen keeps them.
+/// Patterns from typed text on the real server, with and without the
+/// NO_BACKSLASH_ESCAPES sql_mode: a backslash is always an ordinary
+/// character, '%' and '_' are wildcards only where the screen keeps them.
 class TestLikePattern : public QObject
 {
     Q_OBJECT
@@ -55,14 +54,15 @@ private slots:
         OVREL_REQUIRE_DB(tdb);
         for (const char *sku : {"A\\B", "A\\xB", "A%B", "A_B", "AxB", "A|B", "\\Z"})
             tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QString::fromLatin1(sku)}});
-        data::Connection connection;
-        QVERIFY(testing::connectTo(connection, tdb));
-
         const QString pattern = atStart ? data::LikePattern::startsWith(typed, wildcards)
                                         : data::LikePattern::contains(typed, wildcards);
         const QString sql = QStringLiteral("SELECT product_sku FROM jos_vm_product WHERE ")
                             + data::LikePattern::condition(QStringLiteral("product_sku"), QStringLiteral("p"));
+        // A session of its own per mode: a statement is read under the mode
+        // it was prepared in.
         for (const QString &mode : {QStringLiteral("DEFAULT"), QStringLiteral("'NO_BACKSLASH_ESCAPES'")}) {
+            data::Connection connection;
+            QVERIFY(testing::connectTo(connection, tdb));
             const auto set = connection.run(QStringLiteral("SET SESSION sql_mode = ") + mode);
             QVERIFY2(set.ok, qPrintable(set.error.text()));
             auto r = connection.run(sql, {{QStringLiteral("p"), pattern}});

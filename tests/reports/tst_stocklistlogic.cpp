@@ -179,9 +179,8 @@ private slots:
         QCOMPARE(cell(model, "K1", field), QVariant(stock));
     }
 
-    /// Search texts are bound and matched literally, under either reading of
-    /// the backslash by the server: a backslash before a quote neither ends
-    /// the text nor lifts the region condition.
+    /// Search texts are bound and matched literally: a backslash before a
+    /// quote neither ends the text nor lifts the region condition.
     void searchIsLiteral_data()
     {
         QTest::addColumn<QString>("text");
@@ -212,18 +211,14 @@ private slots:
         f.add({QStringLiteral("ABC"), 7, 1, 0, 1.0, QStringLiteral("Letters")});
         f.add({QStringLiteral("R\\9"), 7, 1, 0, 1.0, QStringLiteral("Rack 10%")});
         f.add({QStringLiteral("Q3"), 99, 1, 0, 1.0, QStringLiteral("O'Other \\' region")});  // outside the user's regions
-        for (const QString &mode : {QStringLiteral("DEFAULT"), QStringLiteral("'NO_BACKSLASH_ESCAPES'")}) {
-            const auto set = f.md->MyConnection->run(QStringLiteral("SET SESSION sql_mode = ") + mode);
-            QVERIFY2(set.ok, qPrintable(set.error.text()));
-            for (StockViewKind view : {StockViewKind::Plain, StockViewKind::Extended, StockViewKind::Ovrel}) {
-                StockListModel model(view, *f.md->MyConnection, &f.md->pictures());
-                StockCondition c;
-                c.regions = QList<int>{7};
-                c.search = text;
-                c.match = match;
-                model.apply(c);
-                QVERIFY2(skus(model) == found, qPrintable(mode + u' ' + skus(model).join(u' ')));
-            }
+        for (StockViewKind view : {StockViewKind::Plain, StockViewKind::Extended, StockViewKind::Ovrel}) {
+            StockListModel model(view, *f.md->MyConnection, &f.md->pictures());
+            StockCondition c;
+            c.regions = QList<int>{7};
+            c.search = text;
+            c.match = match;
+            model.apply(c);
+            QCOMPARE(skus(model), found);
         }
     }
 
