@@ -3,6 +3,7 @@
 #include "admin/PasswordDialog.h"
 #include "admin/UserDetails.h"
 #include "admin/UsersModels.h"
+#include "data/LikePattern.h"
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
@@ -30,19 +31,6 @@ namespace {
 const QString idField = QStringLiteral("id");
 const QString regionField = QStringLiteral("country_id");
 const QString roleField = QStringLiteral("function");
-
-/// Text made literal for LIKE with '|' as the escape character.
-QString likeLiteral(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('|') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('|');
-        out += c;
-    }
-    return out;
-}
 
 QLabel *heading(const QString &text, QWidget *parent, const QString &name)
 {
@@ -475,9 +463,12 @@ void TfrmUsers::SlowSearchTimerTimer()
             m_md.dbUsers->clearFilter();
             return;
         }
-        const QString pattern = QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%');
-        m_md.dbUsers->setFilter(QStringLiteral("(name LIKE :name ESCAPE '|' OR username LIKE :login ESCAPE '|' "
-                                               "OR email LIKE :email ESCAPE '|')"),
+        using namespace data::LikePattern;
+        const QString pattern = contains(text, Wildcards::Literal);
+        m_md.dbUsers->setFilter(QStringLiteral("(%1 OR %2 OR %3)")
+                                    .arg(condition(QStringLiteral("name"), QStringLiteral("name")),
+                                         condition(QStringLiteral("username"), QStringLiteral("login")),
+                                         condition(QStringLiteral("email"), QStringLiteral("email"))),
                                 {{QStringLiteral("name"), pattern},
                                  {QStringLiteral("login"), pattern},
                                  {QStringLiteral("email"), pattern}});

@@ -159,7 +159,7 @@ void registerWorkScreens(QList<ScreenOpener> &t)
     put(t, QStringLiteral("Createnew1"), [](QWidget *page) { return new orders::TfrmShoppingCart(page); });
     put(t, QStringLiteral("Users1"), [](QWidget *page) {
         auto *frame = new admin::TfrmUsers(page);
-        if (const EditionSettings *edition = editionOf(page))
+        if (const EditionSettings *edition = programEdition(page))
             frame->setCustomerAdministration(edition->CustomerAdministration);
         return frame;
     });

@@ -1,6 +1,7 @@
 #include "catalogue/CategoriesLogic.h"
 
 #include "data/Connection.h"
+#include "data/LikePattern.h"
 
 #include <QHash>
 
@@ -162,8 +163,11 @@ ListFilter productTextFilter(const QString &text, int region)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {QStringLiteral("country_id = :filterregion"), {{QStringLiteral("filterregion"), region}}};
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    return {QStringLiteral("(product_sku LIKE :sku OR product_name LIKE :name) AND country_id = :filterregion"),
+    using namespace data::LikePattern;
+    const QString pattern = contains(text, Wildcards::Kept);
+    return {QStringLiteral("(%1 OR %2) AND country_id = :filterregion")
+                .arg(condition(QStringLiteral("product_sku"), QStringLiteral("sku")),
+                     condition(QStringLiteral("product_name"), QStringLiteral("name"))),
             {{QStringLiteral("sku"), pattern}, {QStringLiteral("name"), pattern}, {QStringLiteral("filterregion"), region}}};
 }
 

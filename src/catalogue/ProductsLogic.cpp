@@ -3,6 +3,7 @@
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/LikePattern.h"
 #include "data/LocalTime.h"
 #include "data/MainData.h"
 
@@ -119,12 +120,12 @@ ListFilter searchFilter(const QString &text, const ListScope &scope, ProductList
     for (int i = 0; i < words.size(); ++i) {
         const QString sku = QStringLiteral("word%1sku").arg(i);
         const QString name = QStringLiteral("word%1name").arg(i);
-        const QString pattern = QLatin1Char('%') + words.at(i) + QLatin1Char('%');
+        const QString pattern = data::LikePattern::contains(words.at(i), data::LikePattern::Wildcards::Kept);
         filter.values.insert(sku, pattern);
         filter.values.insert(name, pattern);
-        parts << QStringLiteral("(%1 LIKE :%2 OR %3 LIKE :%4)")
-                     .arg(column(list, QStringLiteral("product_sku")), sku,
-                          column(list, QStringLiteral("product_name")), name);
+        parts << QStringLiteral("(%1 OR %2)")
+                     .arg(data::LikePattern::condition(column(list, QStringLiteral("product_sku")), sku),
+                          data::LikePattern::condition(column(list, QStringLiteral("product_name")), name));
     }
     filter.condition = parts.join(QStringLiteral(" and "));
     return filter;

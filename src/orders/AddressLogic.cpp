@@ -2,6 +2,7 @@
 
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
+#include "data/LikePattern.h"
 #include "data/LocalTime.h"
 
 #include <QHash>
@@ -147,12 +148,11 @@ SearchFilter addressSearchFilter(const QString &text)
     SearchFilter filter;
     if (text.isEmpty())
         return filter;
-    // '%' and '_' keep their pattern meaning, as users of this box expect.
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString pattern = data::LikePattern::contains(text, data::LikePattern::Wildcards::Kept);
     QStringList tests;
     for (int i = 0; i < searchColumns.size(); ++i) {
         const QString name = QStringLiteral("search%1").arg(i);
-        tests << QStringLiteral("%1 LIKE :%2").arg(searchColumns.at(i), name);
+        tests << data::LikePattern::condition(searchColumns.at(i), name);
         filter.values.insert(name, pattern);
     }
     filter.condition = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');

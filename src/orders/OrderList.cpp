@@ -1,5 +1,6 @@
 #include "orders/OrderList.h"
 
+#include "data/LikePattern.h"
 #include "data/LocalTime.h"
 #include "data/MainData.h"
 #include "data/RegionIdList.h"
@@ -13,22 +14,6 @@ namespace {
 
 const char *StandardSqlProperty = "orderListStandardSql";
 
-/// Text made literal for LIKE with '|' as the escape character, wrapped in
-/// '%' so that it matches anywhere.
-QString containsPattern(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    out += QLatin1Char('%');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('|') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('|');
-        out += c;
-    }
-    out += QLatin1Char('%');
-    return out;
-}
-
 /// "(f1 LIKE :p0 ... OR fn LIKE :pn)" with one bound value per field.
 Condition anyFieldContains(const QStringList &fields, const QString &text, const QString &prefix)
 {
@@ -36,11 +21,11 @@ Condition anyFieldContains(const QStringList &fields, const QString &text, const
     const QString cut = text.left(MaxSearchText);
     if (cut.isEmpty())
         return c;
-    const QString pattern = containsPattern(cut);
+    const QString pattern = data::LikePattern::contains(cut, data::LikePattern::Wildcards::Literal);
     QStringList parts;
     for (int i = 0; i < fields.size(); ++i) {
         const QString name = prefix + QString::number(i);
-        parts << QStringLiteral("%1 LIKE :%2 ESCAPE '|'").arg(fields.at(i), name);
+        parts << data::LikePattern::condition(fields.at(i), name);
         c.values.insert(name, pattern);
     }
     c.sql = u'(' + parts.join(QStringLiteral(" OR ")) + u')';

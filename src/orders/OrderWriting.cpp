@@ -578,7 +578,7 @@ OrderWriting::Step OrderWriting::testStockOnLockedRows(Writing &w)
         // already, so this read waits for no one and sees them as they are.
         auto r = w.run(QStringLiteral("SELECT c.sku, p.product_id, p.product_in_stock FROM jos_qel_shoppingcart c "
                                       "LEFT JOIN jos_vm_product p ON p.product_sku = c.sku AND p.country_id = :g "
-                                      "AND p.product_publish = 'Y' AND p.active = 1 "
+                                      "AND p.product_publish = BINARY 'Y' AND p.active = 1 "
                                       "WHERE c.user_id = :user FOR UPDATE"),
                        {{QStringLiteral("g"), w.request.region}, {QStringLiteral("user"), w.request.userId}});
         if (!r.ok)
@@ -779,7 +779,7 @@ OrderWriting::Step OrderWriting::insertLines(Writing &w)
     auto r = w.run(QStringLiteral("SELECT p.product_sku, p.product_id, p.product_in_stock + p.product_in_reservation, "
                                   "pp.product_price FROM jos_vm_product p LEFT JOIN jos_vm_product_price pp "
                                   "ON pp.product_id = p.product_id WHERE p.country_id = :g AND p.product_sku IN (%1) "
-                                  "AND p.product_publish = 'Y' AND p.active = 1 ORDER BY p.product_id")
+                                  "AND p.product_publish = BINARY 'Y' AND p.active = 1 ORDER BY p.product_id")
                        .arg(list),
                    values);
     if (!r.ok)

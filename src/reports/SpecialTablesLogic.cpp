@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/LikePattern.h"
 
 namespace reports {
 
@@ -69,15 +70,11 @@ QString captionOf(const QList<LetterCaption> &table, const QString &letter)
 
 SupplierFilter supplierFilter(const QString &text)
 {
-    QString literal;
-    literal.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('|') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            literal += QLatin1Char('|');
-        literal += c;
-    }
-    return {QStringLiteral("(product_sku LIKE :pattern ESCAPE '|' OR external_sku LIKE :pattern ESCAPE '|')"),
-            QLatin1Char('%') + literal + QLatin1Char('%')};
+    using namespace data::LikePattern;
+    return {QStringLiteral("(%1 OR %2)")
+                .arg(condition(QStringLiteral("product_sku"), QStringLiteral("pattern")),
+                     condition(QStringLiteral("external_sku"), QStringLiteral("pattern"))),
+            contains(text, Wildcards::Literal)};
 }
 
 namespace {

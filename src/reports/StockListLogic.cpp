@@ -2,26 +2,13 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/LikePattern.h"
 
 namespace reports {
 
 namespace {
 
 constexpr int MaxSearch = 255;
-
-/// A LIKE pattern that matches the text literally; the backslash is
-/// MariaDB's escape character in patterns.
-QString literal(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
 
 /// "IN (:r0,:r1)" with the ids bound; no ids match no row.
 QString inList(const QList<int> &ids, QVariantMap &values)
@@ -39,11 +26,14 @@ QString inList(const QList<int> &ids, QVariantMap &values)
 
 QString searchPart(const QString &prefix, const StockCondition &c, QVariantMap &values)
 {
-    const QString text = literal(c.search);
-    values.insert(QStringLiteral("skuPattern"),
-                  c.match == SearchMatch::Anywhere ? QLatin1Char('%') + text + QLatin1Char('%') : text + QLatin1Char('%'));
-    values.insert(QStringLiteral("namePattern"), QLatin1Char('%') + text + QLatin1Char('%'));
-    return QStringLiteral("(%1product_sku LIKE :skuPattern OR %1product_name LIKE :namePattern)").arg(prefix);
+    using namespace data::LikePattern;
+    values.insert(QStringLiteral("skuPattern"), c.match == SearchMatch::Anywhere
+                                                    ? contains(c.search, Wildcards::Literal)
+                                                    : startsWith(c.search, Wildcards::Literal));
+    values.insert(QStringLiteral("namePattern"), contains(c.search, Wildcards::Literal));
+    return QStringLiteral("(%1 OR %2)")
+        .arg(condition(prefix + QStringLiteral("product_sku"), QStringLiteral("skuPattern")),
+             condition(prefix + QStringLiteral("product_name"), QStringLiteral("namePattern")));
 }
 
 QString stockColumn(int region, const QString &counters, const QString &field)

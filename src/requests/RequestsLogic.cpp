@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/LikePattern.h"
 
 #include <QSqlError>
 
@@ -83,8 +84,10 @@ ListFilter requestListFilter(const QString &search, const QString &role, int use
     QStringList parts;
     ListFilter filter;
     if (!search.isEmpty()) {
-        parts << QStringLiteral("(product_sku LIKE :pattern OR product_name LIKE :pattern)");
-        filter.values.insert(QStringLiteral("pattern"), QStringLiteral("%") + search + QStringLiteral("%"));
+        using namespace data::LikePattern;
+        parts << QStringLiteral("(%1 OR %2)").arg(condition(QStringLiteral("product_sku"), QStringLiteral("pattern")),
+                                                  condition(QStringLiteral("product_name"), QStringLiteral("pattern")));
+        filter.values.insert(QStringLiteral("pattern"), contains(search, Wildcards::Kept));
     }
     if (role == QLatin1String(RequesterRole)) {
         parts << QStringLiteral("request_user = :requester");

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/LikePattern.h"
 #include "data/Money.h"
 
 #include <QRegularExpression>
@@ -130,14 +131,12 @@ SqlCondition selectionFilter(const QString &searchText, int categoryId, bool onl
     QStringList parts;
     const QStringList words = searchWords(searchText);
     for (int i = 0; i < words.size(); ++i) {
-        // '!' escapes only itself, so '%' and '_' keep their LIKE meaning
-        // and everything else (quotes, backslashes) is literal.
-        QString pattern = words.at(i);
-        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"));
-        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+        const QString pattern = data::LikePattern::contains(words.at(i), data::LikePattern::Wildcards::Kept);
         const QString sku = QStringLiteral("ws%1").arg(i);
         const QString name = QStringLiteral("wn%1").arg(i);
-        parts << QStringLiteral("(product_sku LIKE :%1 ESCAPE '!' OR product_name LIKE :%2 ESCAPE '!')").arg(sku, name);
+        parts << QStringLiteral("(%1 OR %2)")
+                     .arg(data::LikePattern::condition(QStringLiteral("product_sku"), sku),
+                          data::LikePattern::condition(QStringLiteral("product_name"), name));
         c.values.insert(sku, pattern);
         c.values.insert(name, pattern);
     }

@@ -9,29 +9,25 @@
 //       types generated hostile text into the real widgets, headless.
 //   ovrel-stress shopper|staff ...   one worker of a run (started by run).
 
+#include "app/Application.h"
 #include "ovrel-stress/HostileInput.h"
 #include "ovrel-stress/StressRun.h"
 #include "ovrel-stress/StressShopper.h"
 #include "ovrel-stress/StressStaff.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <memory>
 
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    std::unique_ptr<QCoreApplication> app;
-    if (mode == QLatin1String("hostile")) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    // Every mode runs under the program's application object, headless, so
+    // an error escaping a slot is told as the program tells it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    app::Application application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ovrel-stress"));
 
     QCommandLineParser parser;
@@ -64,7 +60,7 @@ int main(int argc, char *argv[])
                                       QStringLiteral("ms"));
     parser.addOptions({server, source, work, shortMode, shoppers, orders, staff, seed, maxSeconds, noRestart, keep,
                        count, database, login, deadline});
-    parser.process(*app);
+    parser.process(application);
     if (!parser.isSet(server)) {
         std::fputs("ovrel-stress: --server DIR is required (a server started by scripts/db)\n", stderr);
         return 2;

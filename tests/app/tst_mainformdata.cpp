@@ -1,3 +1,4 @@
+#include "admin/UsersFrame.h"
 #include "app/MainForm.h"
 #include "app/OpenerTable.h"
 #include "app/PictureButton.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -53,6 +55,13 @@ class TestMainFormData : public QObject
         form().RegionSelectedChange();
     }
 
+    static void useRecordingFrames()
+    {
+        const app::FrameFactory make = [](QWidget *page) { return new testing::RecordingFrame(page); };
+        for (const app::ScreenOpener &o : app::screenOpeners())
+            app::setScreenFactory(o.command, make);
+    }
+
     static QByteArray bmp(QColor colour)
     {
         QImage image(4, 4, QImage::Format_RGB32);
@@ -89,9 +98,7 @@ private slots:
             return m_answer;
         });
         platform::setExitHandler([](int code) { throw platform::ProgramExit(code); });
-        const app::FrameFactory make = [](QWidget *page) { return new testing::RecordingFrame(page); };
-        for (const app::ScreenOpener &o : app::screenOpeners())
-            app::setScreenFactory(o.command, make);
+        useRecordingFrames();
     }
 
     void init()
@@ -186,6 +193,21 @@ private slots:
         }
         QCOMPARE(code, 0);
         QCOMPARE(m_prompts.last().text, QStringLiteral("Selected Customer not found, please contact support"));
+    }
+
+    void usersTabOfACustomerEditionNamesCustomers()
+    {
+        m_fixture = std::make_unique<testing::MainFormFixture>("CustomerAdministration=true\n");
+        app::resetScreenOpeners();
+        form().command(QStringLiteral("Users1"))->trigger();
+        useRecordingFrames();
+        QCOMPARE(form().tabCount(), 1);
+        const auto *users = form().PageControl()->widget(0)->findChild<admin::TfrmUsers *>();
+        QVERIFY(users);
+        QCOMPARE(users->findChild<QPushButton *>(QStringLiteral("btnRegion"))->text(),
+                 QStringLiteral("Change Customer"));
+        QCOMPARE(users->findChild<QLabel *>(QStringLiteral("lblRegions"))->text(),
+                 QStringLiteral("Additional Customers"));
     }
 
     void shopWithOneEntryNeedsNoChooser()

@@ -110,6 +110,7 @@ private slots:
     void deleteChecksInTheirOrder();
     void deleteMovesLinksWithoutDoubles();
     void failedDeleteKeepsCategoryAndLinks();
+    void textFilterTakesTheTextAsAValue_data();
     void textFilterTakesTheTextAsAValue();
     void regionBoxKeepsEachEntrysRegion();
 };
@@ -345,17 +346,31 @@ void TestCategoriesLogic::failedDeleteKeepsCategoryAndLinks()
     QCOMPARE(f.names(1), (QStringList{QStringLiteral("Books"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
 }
 
+void TestCategoriesLogic::textFilterTakesTheTextAsAValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("apostrophe") << "a's p" << QStringList{"Q1"};
+    QTest::newRow("backslash in the SKU") << "b\\7" << QStringList{"B\\7"};
+    QTest::newRow("backslash percent is no literal percent") << "5\\%" << QStringList{};
+    QTest::newRow("percent keeps its meaning") << "a%p" << QStringList{"Q1"};
+    QTest::newRow("underscore keeps its meaning") << "_\\7" << QStringList{"B\\7"};
+}
+
 void TestCategoriesLogic::textFilterTakesTheTextAsAValue()
 {
+    QFETCH(QString, text);
     Fixture f;
     QVERIFY(f.setUp());
-    f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QStringLiteral("Q1")},
-                                                    {QStringLiteral("product_name"), QStringLiteral("Grandma's pie")},
-                                                    {QStringLiteral("country_id"), 1}});
-    f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QStringLiteral("Q2")},
-                                                    {QStringLiteral("product_name"), QStringLiteral("Grandma's pie")},
-                                                    {QStringLiteral("country_id"), 2}});
-    const catalogue::ListFilter filter = catalogue::productTextFilter(QStringLiteral("a's p"), 1);
+    const auto product = [&f](const QString &sku, const QString &name, int region) {
+        f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), sku},
+                                                        {QStringLiteral("product_name"), name},
+                                                        {QStringLiteral("country_id"), region}});
+    };
+    product(QStringLiteral("Q1"), QStringLiteral("Grandma's pie"), 1);
+    product(QStringLiteral("Q2"), QStringLiteral("Grandma's pie"), 2);
+    product(QStringLiteral("B\\7"), QStringLiteral("Tea 5% off"), 1);
+    const catalogue::ListFilter filter = catalogue::productTextFilter(text, 1);
     QString sql = catalogue::productListSql(0);
     sql.replace(QStringLiteral("ORDER BY"), QStringLiteral("AND ") + filter.condition + QStringLiteral(" ORDER BY"));
     QVariantMap values = filter.values;
@@ -365,7 +380,7 @@ void TestCategoriesLogic::textFilterTakesTheTextAsAValue()
     QStringList skus;
     while (r.query.next())
         skus << r.query.value(0).toString();
-    QCOMPARE(skus, QStringList{QStringLiteral("Q1")});
+    QTEST(skus, "found");
 }
 
 void TestCategoriesLogic::regionBoxKeepsEachEntrysRegion()

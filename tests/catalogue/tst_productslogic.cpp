@@ -110,7 +110,7 @@ private slots:
 
         const QString admin = QStringLiteral("Shop Administrator");
         const QString shopper = QStringLiteral("Shopper");
-        const QStringList allActive = {"AB-100", "CD-200", "EF-300", "IJ-500", "O'NEIL"};
+        const QStringList allActive = {"AB-100", "CD-200", "EF-300", "IJ-500", "K\\L-600", "O'NEIL"};
         QTest::newRow("staff, two blanks between words") << admin << 0 << "0" << false << "red  apple"
                                                          << QStringList{"AB-100"};
         QTest::newRow("staff, blanks only") << admin << 0 << "0" << false << "   " << allActive;
@@ -119,10 +119,14 @@ private slots:
         QTest::newRow("staff, percent inside a word") << admin << 0 << "0" << false << "p%r"
                                                       << QStringList{"CD-200", "EF-300"};
         QTest::newRow("staff, word in the SKU") << admin << 0 << "0" << false << "ab-1" << QStringList{"AB-100"};
-        QTest::newRow("shopper opening") << shopper << 1 << "0" << false << "" << QStringList{"AB-100", "O'NEIL"};
+        QTest::newRow("staff, backslash in the SKU") << admin << 0 << "0" << false << "k\\l" << QStringList{"K\\L-600"};
+        QTest::newRow("staff, backslash percent is no literal percent") << admin << 0 << "0" << false << "5\\%"
+                                                                        << QStringList{};
+        QTest::newRow("shopper opening") << shopper << 1 << "0" << false << ""
+                                         << QStringList{"AB-100", "K\\L-600", "O'NEIL"};
         QTest::newRow("shopper, search keeps own regions") << shopper << 1 << "0" << false << "pear" << QStringList{};
         QTest::newRow("shopper, backslash before a quote") << shopper << 1 << "0" << false << "\\'"
-                                                           << QStringList{"O'NEIL"};
+                                                           << QStringList{};
         QTest::newRow("shopper, quote breaking out") << shopper << 1 << "0" << false
                                                      << "\\' OR country_id = 2 OR '" << QStringList{};
         QTest::newRow("viewer, hidden row not listed") << "Viewer" << 1 << "0" << false << "red"
@@ -152,6 +156,7 @@ private slots:
         const int pear = f.addProduct(QStringLiteral("CD-200"), QStringLiteral("Kim's green pear"), 2);
         f.linkFruit(pear, 2);
         f.addProduct(QStringLiteral("O'NEIL"), QStringLiteral("Pat's box"), 1);
+        f.addProduct(QStringLiteral("K\\L-600"), QStringLiteral("Kiwi 5% off"), 1);
         f.addProduct(QStringLiteral("EF-300"), QStringLiteral("Red pear"), 1, QStringLiteral("N"));
         f.addProduct(QStringLiteral("GH-400"), QStringLiteral("Old red apple"), 1, QStringLiteral("Y"), false);
         // Flags compare by their letter: a lower-case 'y' is not published.

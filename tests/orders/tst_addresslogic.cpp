@@ -78,6 +78,9 @@ void TestAddressLogic::scopeAndSearch_data()
     QTest::newRow("shopper: the region's rows") << "Shopper" << "Alpha" << region;
     QTest::newRow("manager: the region's rows") << "Manager" << "Alpha" << region;
     QTest::newRow("a wildcard keeps its meaning") << "Limited Shopper" << "Al%a" << own;
+    QTest::newRow("a backslash is a character") << "Limited Shopper" << "4\\B"
+                                                << QStringList{QStringLiteral("Alpha Own Belgium")};
+    QTest::newRow("backslash percent is no literal percent") << "Limited Shopper" << "5\\%" << QStringList();
     QTest::newRow("an OR cannot widen the scope") << "Limited Shopper" << "x' OR 1=1 OR 'x" << QStringList();
     QTest::newRow("searched in the city") << "Shopper" << "Brugge" << QStringList{QStringLiteral("Alpha Other Belgium")};
     QTest::newRow("no search") << "Limited Shopper" << "" << own;
@@ -92,8 +95,12 @@ void TestAddressLogic::scopeAndSearch()
     QVERIFY(f.setUp());
     const int me = f.addUser(QStringLiteral("me"), role);
     const int other = f.addUser(QStringLiteral("other"), QStringLiteral("Shopper"));
-    f.addAddress(QStringLiteral("Alpha Own Belgium"), me, 1);
-    f.addAddress(QStringLiteral("Alpha Own School"), me, 2);
+    const QString backslash = f.addAddress(QStringLiteral("Alpha Own Belgium"), me, 1);
+    f.tdb.exec(QStringLiteral("UPDATE jos_vm_user_info SET address_2 = ? WHERE user_info_id = ?"),
+               {QStringLiteral("Box 4\\B"), backslash});
+    const QString percent = f.addAddress(QStringLiteral("Alpha Own School"), me, 2);
+    f.tdb.exec(QStringLiteral("UPDATE jos_vm_user_info SET address_2 = ? WHERE user_info_id = ?"),
+               {QStringLiteral("Floor 5%"), percent});
     const QString inBrugge = f.addAddress(QStringLiteral("Alpha Other Belgium"), other, 1);
     f.tdb.exec(QStringLiteral("UPDATE jos_vm_user_info SET city = 'Brugge' WHERE user_info_id = ?"), {inBrugge});
     f.addAddress(QStringLiteral("Alpha Other School"), other, 2);

@@ -1,6 +1,7 @@
 #include "orders/OrderWriting.h"
 
 #include "data/Connection.h"
+#include "shop/CartLogic.h"
 #include "support/DatabaseUser.h"
 #include "support/StallingRelay.h"
 #include "support/TestConnection.h"
@@ -99,6 +100,8 @@ private slots:
     void reference_data();
     void reference();
     void shortStockIsAskedAndApplied();
+    void publishedMeansCapitalY_data();
+    void publishedMeansCapitalY();
     void oneProductOnSeveralLines_data();
     void oneProductOnSeveralLines();
     void quantityBelowOneIsRefused_data();
@@ -457,6 +460,38 @@ void TestOrderWriting::shortStockIsAskedAndApplied()
     QVERIFY(writing.applyStockAnswer(f.shopper, out.shortLines, DeleteShortLines));
     QCOMPARE(int(writing.DoShip(request).result), int(ShipResult::CartEmpty));
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+}
+
+void TestOrderWriting::publishedMeansCapitalY_data()
+{
+    QTest::addColumn<QString>("publish");
+    QTest::addColumn<bool>("sellable");
+    QTest::newRow("Y") << "Y" << true;
+    QTest::newRow("y") << "y" << false;
+    QTest::newRow("N") << "N" << false;
+}
+
+void TestOrderWriting::publishedMeansCapitalY()
+{
+    QFETCH(QString, publish);
+    QFETCH(bool, sellable);
+    SET_UP(f);
+    f.t.addProduct(QStringLiteral("L-7"), OrderTenant::Belgium, 5, 0, 3.0, publish);
+    f.t.addCartLine(f.shopper, QStringLiteral("L-7"), 1, 3.0);
+    // The order writing refuses what the cart check refuses.
+    CartLogic cart(*f.connection, f.shopper, QStringLiteral("Shopper"));
+    QCOMPARE(cart.shortCartLines(OrderTenant::Belgium).isEmpty(), sellable);
+    const QString before = f.t.fingerprint();
+    const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request());
+    if (sellable) {
+        QCOMPARE(int(out.result), int(ShipResult::Written));
+        QCOMPARE(f.t.stock(QStringLiteral("L-7"), OrderTenant::Belgium), 4);
+        return;
+    }
+    QCOMPARE(int(out.result), int(ShipResult::ShortStock));
+    QCOMPARE(out.shortLines.size(), 1);
+    QCOMPARE(out.shortLines.at(0).available, qint64(0));
+    QCOMPARE(f.t.fingerprint(), before);
 }
 
 void TestOrderWriting::oneProductOnSeveralLines_data()

@@ -190,6 +190,9 @@ private slots:
         QTest::newRow("backslash quote or") << "\\' OR 1=1 -- " << SearchMatch::Anywhere << QStringList{};
         QTest::newRow("quote") << "'" << SearchMatch::Anywhere << QStringList{"Q1", "Q2"};
         QTest::newRow("percent") << "100%" << SearchMatch::Anywhere << QStringList{"P1"};
+        QTest::newRow("backslash percent") << "0\\%" << SearchMatch::Anywhere << QStringList{};
+        QTest::newRow("backslash in the SKU from its start") << "R\\" << SearchMatch::SkuStartsNameContains
+                                                             << QStringList{"R\\9"};
         QTest::newRow("sku anywhere") << "BC" << SearchMatch::Anywhere << QStringList{"ABC"};
         QTest::newRow("sku from its start") << "BC" << SearchMatch::SkuStartsNameContains << QStringList{};
         QTest::newRow("name anywhere") << "rien" << SearchMatch::SkuStartsNameContains << QStringList{"Q1"};
@@ -206,6 +209,7 @@ private slots:
         f.add({QStringLiteral("P1"), 7, 1, 0, 1.0, QStringLiteral("100% wool")});
         f.add({QStringLiteral("P2"), 7, 1, 0, 1.0, QStringLiteral("1000 wool")});
         f.add({QStringLiteral("ABC"), 7, 1, 0, 1.0, QStringLiteral("Letters")});
+        f.add({QStringLiteral("R\\9"), 7, 1, 0, 1.0, QStringLiteral("Rack 10%")});
         f.add({QStringLiteral("Q3"), 99, 1, 0, 1.0, QStringLiteral("O'Other \\' region")});  // outside the user's regions
         for (StockViewKind view : {StockViewKind::Plain, StockViewKind::Extended, StockViewKind::Ovrel}) {
             StockListModel model(view, *f.md->MyConnection, &f.md->pictures());

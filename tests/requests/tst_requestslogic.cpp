@@ -163,12 +163,15 @@ void TestRequestsLogic::listShowsOnlyWhatTheUserMaySee_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("names");
     const QStringList all = {"Tape 12mm", "Pen 12", "Hidden 12", "Kraft notebook"};
-    QTest::newRow("manager, no search") << "manager" << "" << QStringList{"Tape 12mm", "Pen 12", "Kraft notebook"};
+    QTest::newRow("manager, no search") << "manager" << ""
+                                        << QStringList{"Tray 5% off", "Tape 12mm", "Pen 12", "Kraft notebook"};
     QTest::newRow("manager, 12") << "manager" << "12" << QStringList{"Tape 12mm", "Pen 12", "Kraft notebook"};
     QTest::newRow("requester, no search") << "requests" << "" << QStringList{"Pen 12", "Kraft notebook"};
     QTest::newRow("requester, 12") << "requests" << "12" << QStringList{"Pen 12", "Kraft notebook"};
     QTest::newRow("requester, mm") << "requests" << "mm" << QStringList{};
     QTest::newRow("wildcards keep their meaning") << "manager" << "P_n" << QStringList{"Pen 12"};
+    QTest::newRow("backslash in the SKU") << "manager" << "r\\5" << QStringList{"Tray 5% off"};
+    QTest::newRow("backslash percent is no literal percent") << "manager" << "5\\%" << QStringList{};
     QTest::newRow("quote and comment") << "manager" << "' OR 1=1 -- " << QStringList{};
     QTest::newRow("closing parenthesis") << "requests" << "%') OR (1=1" << QStringList{};
 }
@@ -185,6 +188,8 @@ void TestRequestsLogic::listShowsOnlyWhatTheUserMaySee()
     f.addRequest(QStringLiteral("T"), f.requester, QStringLiteral("Hidden 12"));
     f.addRequest(QStringLiteral("H"), f.requester, QStringLiteral("Pen 12"));
     f.addRequest(QStringLiteral("A"), f.otherRequester, QStringLiteral("Tape 12mm"));
+    f.addRequest(QStringLiteral("A"), f.otherRequester, QStringLiteral("Tray 5% off"),
+                 {{QStringLiteral("product_sku"), QStringLiteral("TR\\5")}});
     f.logIn(login);
     const int userId = f.md->qryUsers->value(QStringLiteral("id")).toInt();
     const QString role = f.md->qryUsers->value(QStringLiteral("function")).toString();
@@ -197,7 +202,7 @@ void TestRequestsLogic::listShowsOnlyWhatTheUserMaySee()
     for (int row = 0; row < list->rowCount(); ++row)
         names << list->value(row, list->fieldIndex(QStringLiteral("product_name"))).toString();
     QTEST(names, "names");
-    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_productrequests")).toInt(), 4);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_productrequests")).toInt(), 5);
 }
 
 void TestRequestsLogic::saveRefusesACopyDecidedMeanwhile()

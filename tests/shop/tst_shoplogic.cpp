@@ -124,7 +124,8 @@ void TestShopLogic::searchFindsTheRegionsRowsOnly_data()
     QTest::newRow("apostrophe literally") << "o'brien" << 0 << false << QStringList{"OV1"};
     QTest::newRow("hostile text") << "x'); DELETE FROM jos_vm_product; --" << 0 << false << QStringList();
     QTest::newRow("backslash") << "\\" << 0 << false << QStringList{"OV6"};
-    QTest::newRow("escape character") << "!" << 0 << false << QStringList();
+    QTest::newRow("backslash percent is no literal percent") << "\\%" << 0 << false << QStringList{"OV6"};
+    QTest::newRow("escape characters") << "! |" << 0 << false << QStringList();
     QTest::newRow("percent keeps its meaning") << "100%shirt" << 0 << false << QStringList{"OV3"};
     QTest::newRow("underscore keeps its meaning") << "cap_red" << 0 << false << QStringList{"OV4"};
     QTest::newRow("category") << "" << 1 << false << QStringList{"AB5", "OV2"};

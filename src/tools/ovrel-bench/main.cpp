@@ -5,6 +5,7 @@
 
 #include "RawClient.h"
 
+#include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/ProgramSession.h"
 #include "catalogue/ProductsFrame.h"
@@ -1698,7 +1699,8 @@ QString machineText()
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The program's own guard: an error escaping a slot is told, as in the program.
+    app::Application application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures the order road against the database's own time."));
     parser.addHelpOption();
@@ -1723,7 +1725,7 @@ int main(int argc, char *argv[])
          QStringLiteral("GROUPS")},
     };
     parser.addOptions(options);
-    parser.process(app);
+    parser.process(application);
 
     Settings s;
     s.socket = parser.value(QStringLiteral("socket"));
