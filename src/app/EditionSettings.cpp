@@ -1,6 +1,6 @@
 #include "app/EditionSettings.h"
 
-#include "app/QelDef.h"
+#include "data/QelDef.h"
 #include "platform/SealedSecret.h"
 
 #include <QCoreApplication>

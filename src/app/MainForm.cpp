@@ -418,6 +418,11 @@ QPixmap TMainForm::noProductPicture() const
     return m_edition.AltNoProductPicture ? m_noProductAlt : m_noProduct;
 }
 
+QString TMainForm::regionText() const
+{
+    return m_regionSelected ? m_regionSelected->currentText() : QString();
+}
+
 QString TMainForm::currencyText(double value) const
 {
     const QString amount = m_fmt.locale.toString(qAbs(value), 'f', 2);
@@ -518,6 +523,20 @@ int TMainForm::tabCount() const
 ui::TfrmQelFrame *TMainForm::activeFrame() const
 {
     return m_tabs->activeFrame();
+}
+
+QList<ui::TfrmQelFrame *> TMainForm::tabFrames() const
+{
+    QList<ui::TfrmQelFrame *> frames;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        frames << m_tabs->frameAt(i);
+    return frames;
+}
+
+void TMainForm::clickMenuItem(const QString &name)
+{
+    if (QAction *item = command(name))
+        item->trigger();
 }
 
 bool TMainForm::ExistTab(const QString &key)

@@ -2,6 +2,7 @@
 
 #include "app/EditionSettings.h"
 #include "app/StartUp.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeValues.h"
 
 #include <QColor>
@@ -38,8 +39,9 @@ struct SessionResult;
 /// The main window. Its creation runs the start-up; afterwards it holds the
 /// session state every screen reads (edition, theme, money format, selected
 /// region) and the work tabs. Commands, tabs, layout and region changes
-/// live in their own files; this class wires them to the window.
-class TMainForm : public QMainWindow
+/// live in their own files; this class wires them to the window. The
+/// screens on its tabs reach it as their host.
+class TMainForm : public QMainWindow, public ui::ScreenHost
 {
     Q_OBJECT
 
@@ -53,9 +55,10 @@ public:
     /// The edition code (caption of the hidden label Programma).
     QString editionCode() const;
     const EditionSettings &edition() const { return m_edition; }
+    bool orderTypeRegions() const override { return m_edition.OrderTypeRegions; }
     const EditionGeneral &general() const { return m_general; }
     const ui::ThemeValues &theme() const { return m_theme; }
-    const FormatSettings &FMT() const { return m_fmt; }
+    const FormatSettings &FMT() const override { return m_fmt; }
     const CommandLine &commandLine() const { return m_commandLine; }
     bool lDebug() const { return m_commandLine.debug; }
 
@@ -91,7 +94,8 @@ public:
     // --- session state ----------------------------------------------------
     /// The selected region or customer: 0 all, -1 the user's several
     /// regions, else one region (customer).
-    int Region() const { return m_region; }
+    int Region() const override { return m_region; }
+    QString regionText() const override;
     void setRegion(int region);
     QComboBox *RegionSelected() const { return m_regionSelected; }
     QLabel *RegionLabel() const { return m_regionLabel; }
@@ -135,9 +139,9 @@ public:
     QPixmap NoProduct() const { return m_noProduct; }
     QPixmap NoProductAlt() const { return m_noProductAlt; }
     /// The placeholder this edition uses.
-    QPixmap noProductPicture() const;
+    QPixmap noProductPicture() const override;
     /// Money as the checkout grid shows it: "€ 1,234.50" and "€ -1,234.50".
-    QString currencyText(double value) const;
+    QString currencyText(double value) const override;
     static QString currencyFormat() { return QStringLiteral("\u20AC ,0.00;\u20AC -,0.00"); }
     /// Shows the extra Exit button in the theme's colours (low screens).
     void showExitExtra(const QString &fontName);
@@ -147,12 +151,14 @@ public:
     TabManager &tabs() const { return *m_tabs; }
     int tabCount() const;
     ui::TfrmQelFrame *activeFrame() const;
-    bool ExistTab(const QString &key);
+    QList<ui::TfrmQelFrame *> tabFrames() const override;
+    void clickMenuItem(const QString &name) override;
+    bool ExistTab(const QString &key) override;
     void TabUnique(const QString &title, const QString &key, ui::TfrmQelFrame *frame, QWidget *page);
     /// Opens (or activates) the tab of a command of the opener table.
     void openScreen(const QString &command);
     /// The close command: closes the active tab when its frame allows.
-    void Fk5Execute(QObject *sender = nullptr);
+    void Fk5Execute(QObject *sender = nullptr) override;
     /// The edition's manual in the working folder.
     void Fk1Execute();
     /// The product-request command (also reached from the product menu).

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/Theme.h"
+#include "platform/LateLibrary.h"
 #include "platform/Prompt.h"
 #include "platform/Updater.h"
 #include "platform/UserSettings.h"
@@ -124,6 +125,7 @@ void StartUp::checkForUpdate()
                               QCoreApplication::applicationFilePath(),
                               platform::Updater::programVersion());
     updater.setLogFile(updateLogFile());
+    updater.setModuleFiles(programModuleFiles());
     // The check itself is silent; a download shows its progress.
     if (!updater.NewVersionAvailable())
         return;
@@ -138,6 +140,7 @@ void StartUp::checkForUpdate()
         progress.setMaximum(total > 0 ? int(total / 1024) + 1 : 0);
         progress.setValue(total > 0 ? int(received / 1024) : 0);
     });
+    openProgramModules();
     const bool installed = updater.DoUpdate();
     progress.close();
     // The running program goes on either way; an installed update is the

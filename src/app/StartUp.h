@@ -2,8 +2,8 @@
 
 #include "app/ConnectionStep.h"
 #include "app/EditionSettings.h"
+#include "ui/common/FormatSettings.h"
 
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -28,16 +28,8 @@ QString updateLogFile();
 /// The plain message shown when an announced update could not be installed.
 QString updateFailedText(const QString &version, const QString &why);
 
-/// Number and money format: the system's, with the euro as currency sign.
-struct FormatSettings {
-    QLocale locale = QLocale::system();
-    QString currencySymbol = QStringLiteral("\u20AC");
-
-    QString money(double value, int decimals = 2) const
-    {
-        return locale.toCurrencyString(value, currencySymbol, decimals);
-    }
-};
+/// The money format the start-up sets; the screens read it as their host's.
+using FormatSettings = ui::FormatSettings;
 
 /// The start-up steps that belong to later screens. An unset hook skips its
 /// step; without a connection step the start-up ends after the update check.

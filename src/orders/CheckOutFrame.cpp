@@ -1,7 +1,5 @@
 #include "orders/CheckOutFrame.h"
 
-#include "app/MainForm.h"
-#include "app/TabManager.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
@@ -14,6 +12,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/MessageDialogs.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeRule.h"
 #include "ui/common/WaitNotices.h"
 
@@ -209,16 +208,16 @@ void TfrmCheckOut::readSession()
 {
     if (m_sessionGiven)
         return;
-    const auto *form = qobject_cast<app::TMainForm *>(window());
-    if (!form)
+    const ui::ScreenHost *host = ui::hostOf(this);
+    if (!host)
         return;
-    m_session.region = form->Region();
-    m_session.regionText = form->RegionSelected() ? form->RegionSelected()->currentText() : QString();
-    m_session.orderTypeRegions = form->edition().OrderTypeRegions;
+    m_session.region = host->Region();
+    m_session.regionText = host->regionText();
+    m_session.orderTypeRegions = host->orderTypeRegions();
     // The shop tab's region: stock, cart and address must all be of one region.
     m_session.shopRegion = 0;
-    for (int i = 0; i < form->tabs().count(); ++i) {
-        if (auto *shop = qobject_cast<TfrmShoppingCart *>(form->tabs().frameAt(i)))
+    for (ui::TfrmQelFrame *frame : host->tabFrames()) {
+        if (auto *shop = qobject_cast<TfrmShoppingCart *>(frame))
             m_session.shopRegion = shop->openedRegion();
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -323,9 +322,9 @@ void TfrmCheckOut::fillCart()
                                     {{QStringLiteral("user"), m_md.qryUsers->value(QStringLiteral("id"))}});
     if (!r.ok)
         return;
-    const auto *form = qobject_cast<app::TMainForm *>(window());
-    auto money = [form](double value) {
-        return form ? form->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+    const ui::ScreenHost *host = ui::hostOf(this);
+    auto money = [host](double value) {
+        return host ? host->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
     };
     data::Money total;
     bool any = false;
@@ -512,25 +511,25 @@ void TfrmCheckOut::DoShip(bool Reservation, const QDateTime &ShipDate)
     closeOrderRoad();
 }
 
-void closeOrderRoadTabs(app::TabManager &tabs, QObject *sender)
+void closeOrderRoadTabs(ui::ScreenHost &host, QObject *sender)
 {
     // By their keys: whatever other tabs are open stay.
     for (const QString &key : {TfrmCheckOut::key(), QStringLiteral("Addresses"), QStringLiteral("ShoppingCart")}) {
-        if (tabs.ExistTab(key))
-            tabs.closeActive(sender);
+        if (host.ExistTab(key))
+            host.Fk5Execute(sender);
     }
 }
 
 void TfrmCheckOut::closeOrderRoad()
 {
-    auto *form = qobject_cast<app::TMainForm *>(window());
-    if (!form)
+    QWidget *form = window();
+    if (!ui::hostOf(form))
         return;
     // Posted: this frame goes with its tab.
-    QPointer<app::TMainForm> guard(form);
+    QPointer<QWidget> guard(form);
     QTimer::singleShot(0, form, [guard] {
-        if (guard)
-            closeOrderRoadTabs(guard->tabs(), guard);
+        if (ui::ScreenHost *host = ui::hostOf(guard))
+            closeOrderRoadTabs(*host, guard);
     });
 }
 

@@ -19,8 +19,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-namespace app {
-class TabManager;
+namespace ui {
+class ScreenHost;
 }
 
 namespace data {
@@ -29,7 +29,7 @@ class TMainData;
 
 namespace orders {
 
-/// What the checkout takes from the main window's session.
+/// What the checkout takes from its host.
 struct CheckOutSession {
     int region = 0;             ///< the selected region
     QString regionText;         ///< the selector's text
@@ -53,7 +53,7 @@ public:
     TfrmCheckOut(data::TMainData &md, QWidget *parent = nullptr);
     ~TfrmCheckOut() override;
 
-    /// Set before Initialize where no main window holds the frame.
+    /// Set before Initialize where no host holds the frame.
     void setSession(const CheckOutSession &session) { m_session = session; m_sessionGiven = true; }
 
     void Initialize() override;
@@ -130,7 +130,7 @@ private:
 
 /// Closes the tabs of the order road (checkout, addresses, shop), found by
 /// their keys, after an order.
-void closeOrderRoadTabs(app::TabManager &tabs, QObject *sender);
+void closeOrderRoadTabs(ui::ScreenHost &host, QObject *sender);
 
 /// The reservation date dialog.
 class TdlgReservation : public QDialog

@@ -182,7 +182,7 @@ OrderDocumentRead readOrderDocument(data::Connection &connection, int orderId, c
     return read;
 }
 
-Report orderConfirmation(const OrderDocument &order, const app::FormatSettings &format)
+Report orderConfirmation(const OrderDocument &order, const ui::FormatSettings &format)
 {
     Report report(orderTitle(QStringLiteral("Order Confirmation"), order), QPageLayout::Portrait, Margin);
 
@@ -268,7 +268,7 @@ Report orderConfirmation(const OrderDocument &order, const app::FormatSettings &
     return report;
 }
 
-Report deliveryNote(const OrderDocument &order, const app::FormatSettings &format)
+Report deliveryNote(const OrderDocument &order, const ui::FormatSettings &format)
 {
     Report report(orderTitle(QStringLiteral("Delivery Note"), order), QPageLayout::Portrait, Margin);
 
@@ -371,7 +371,7 @@ Report palletNote(const OrderDocument &order)
     return report;
 }
 
-Report orderReport(DocumentKind kind, const OrderDocument &order, const app::FormatSettings &format)
+Report orderReport(DocumentKind kind, const OrderDocument &order, const ui::FormatSettings &format)
 {
     switch (kind) {
     case DocumentKind::Confirmation:

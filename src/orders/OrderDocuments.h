@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/StartUp.h"
 #include "platform/ReportPainter.h"
+#include "ui/common/FormatSettings.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -88,12 +88,12 @@ constexpr double SerialBarsWidthMm = 54.8;
 
 /// The order confirmation: sender and delivery address, lines with prices,
 /// the total quantity and the order's texts.
-platform::Report orderConfirmation(const OrderDocument &order, const app::FormatSettings &format);
+platform::Report orderConfirmation(const OrderDocument &order, const ui::FormatSettings &format);
 /// The delivery note: the delivery address and the lines, each serial
 /// number of a line on a band of its own with its Code 39 barcode.
-platform::Report deliveryNote(const OrderDocument &order, const app::FormatSettings &format);
+platform::Report deliveryNote(const OrderDocument &order, const ui::FormatSettings &format);
 /// The pallet note: the delivery address in large print, landscape.
 platform::Report palletNote(const OrderDocument &order);
-platform::Report orderReport(DocumentKind kind, const OrderDocument &order, const app::FormatSettings &format);
+platform::Report orderReport(DocumentKind kind, const OrderDocument &order, const ui::FormatSettings &format);
 
 } // namespace orders

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/StartUp.h"
 #include "orders/CarrierTracking.h"
 #include "orders/OrderActionFlow.h"
 #include "orders/OrderList.h"
+#include "ui/common/FormatSettings.h"
 #include "ui/common/QelFrame.h"
 
 #include <QDateTime>
@@ -42,7 +42,7 @@ struct OrdersSession {
     /// The carriers' tracking pages of the edition (order details).
     CarrierAddresses carriers;
     /// Number and money format of the printed documents.
-    app::FormatSettings format;
+    ui::FormatSettings format;
     /// Opens the ship-reservation tab for the focused order (the main
     /// window's hidden menu item).
     std::function<void()> openShipReservation;

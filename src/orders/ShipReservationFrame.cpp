@@ -1,12 +1,12 @@
 #include "orders/ShipReservationFrame.h"
 
-#include "app/MainForm.h"
 #include "data/Connection.h"
 #include "data/MainData.h"
 #include "ui/common/LimitedEditors.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QComboBox>
@@ -360,9 +360,9 @@ void TfrmShipReservation::fillCards(bool hidePrices)
 {
     m_cards->clear();
     // Amounts in the program's money format where a main window holds the tab.
-    const auto *form = qobject_cast<const app::TMainForm *>(window());
-    auto money = [form](double value) {
-        return form ? form->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+    const ui::ScreenHost *host = ui::hostOf(this);
+    auto money = [host](double value) {
+        return host ? host->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
     };
     for (const ReservationLine &l : std::as_const(m_reservation.lines)) {
         auto *item = new QStandardItem(l.sku);

@@ -46,27 +46,55 @@ void *LateLibrary::symbol(const char *name)
     return symbolOf(m_handle, m_soname, name);
 }
 
+namespace {
+
+/// The modules the build puts beside the program.
+constexpr const char *ProgramModules[] = {"pdf", "net"};
+
+QString moduleFile(const char *module)
+{
+    return QStringLiteral("libovrelshop-%1.so").arg(QLatin1String(module));
+}
+
+void *openModule(const char *module)
+{
+    const std::lock_guard<std::mutex> lock(opening());
+    static QHash<QByteArray, void *> opened;
+    void *handle = opened.value(module);
+    if (!handle) {
+        const QString file = moduleFile(module);
+        // Beside the program; the tests find it where the build put it.
+        QString error;
+        for (const QString &dir : {QCoreApplication::applicationDirPath(), QStringLiteral(OVREL_MODULE_DIR)}) {
+            handle = open(QDir(dir).filePath(file));
+            if (handle)
+                break;
+            error = QString::fromLocal8Bit(dlerror());
+        }
+        if (!handle)
+            qFatal("Cannot load %s: %s", qPrintable(file), qPrintable(error));
+        opened.insert(module, handle);
+    }
+    return handle;
+}
+
+} // namespace
+
 void *lateModuleSymbol(const char *module, const char *name)
 {
-    void *handle = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(opening());
-        static QHash<QByteArray, void *> opened;
-        handle = opened.value(module);
-        if (!handle) {
-            const QString file = QStringLiteral("libovrelshop-%1.so").arg(QLatin1String(module));
-            // Beside the program; the tests find it where the build put it.
-            QString error;
-            for (const QString &dir : {QCoreApplication::applicationDirPath(), QStringLiteral(OVREL_MODULE_DIR)}) {
-                handle = open(QDir(dir).filePath(file));
-                if (handle)
-                    break;
-                error = QString::fromLocal8Bit(dlerror());
-            }
-            if (!handle)
-                qFatal("Cannot load %s: %s", qPrintable(file), qPrintable(error));
-            opened.insert(module, handle);
-        }
-    }
-    return symbolOf(handle, module, name);
+    return symbolOf(openModule(module), module, name);
+}
+
+QStringList programModuleFiles()
+{
+    QStringList files;
+    for (const char *module : ProgramModules)
+        files << moduleFile(module);
+    return files;
+}
+
+void openProgramModules()
+{
+    for (const char *module : ProgramModules)
+        openModule(module);
 }

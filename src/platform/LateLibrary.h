@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 /// A shared library opened on its first use instead of at the program's
 /// start. What only later screens need (the database client library and the
 /// TLS libraries behind it, the workbook writer, the barcode encoder, the PDF
@@ -25,6 +27,14 @@ private:
 /// (libovrelshop-NAME.so beside the program), opening the module on the first
 /// call; ends the program, as LateLibrary does, when it cannot be found.
 void *lateModuleSymbol(const char *module, const char *name);
+
+/// The file names of the program's own modules, as they lie beside it.
+QStringList programModuleFiles();
+
+/// Opens every module of the program that is not open yet. An update calls
+/// it before it replaces them: the running program goes on with the modules
+/// of its own release.
+void openProgramModules();
 
 /// lateModuleSymbol() as a function pointer of type F.
 template <typename F>

@@ -4,14 +4,19 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryFile>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -27,23 +32,49 @@ QUrl signatureUrl(const QUrl &url)
     return sig;
 }
 
-/// key=value lines of the control file; groups and comments are skipped.
-QMap<QString, QString> parseControl(const QByteArray &text)
-{
+/// What the control file holds: the keys of its [update] group (and of any
+/// group but [files], as the first versions read them), lower-cased, and
+/// the lines of its [files] group in their order, names as written.
+struct Control {
     QMap<QString, QString> values;
+    QList<std::pair<QString, QString>> files;
+};
+
+Control parseControl(const QByteArray &text)
+{
+    Control control;
+    bool inFiles = false;
     for (const QString &raw : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
         QString line = raw;
         const qsizetype comment = line.indexOf(QLatin1Char(';'));
         if (comment >= 0)
             line.truncate(comment);
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char('[')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inFiles = line.compare(QLatin1String("[files]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            values.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (inFiles)
+            control.files.append({key, value});
+        else
+            control.values.insert(key.toLower(), value);
     }
-    return values;
+    return control;
+}
+
+/// A file name without any folder, which cannot reach outside the
+/// program's folder nor meet the files an update writes there meanwhile.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\'));
 }
 } // namespace
 
@@ -138,17 +169,33 @@ bool Updater::NewVersionAvailable()
     if (!control || !verified(*control, m_controlUrl))
         return false;
 
-    const auto values = parseControl(*control);
-    m_announced = QVersionNumber::fromString(values.value(QStringLiteral("version")));
-    const QString file = values.value(QStringLiteral("file"));
-    m_packageSha256 = QByteArray::fromHex(values.value(QStringLiteral("sha256")).toLatin1());
-    if (m_announced.isNull() || file.isEmpty() || m_packageSha256.size() != 32)
+    const Control parsed = parseControl(*control);
+    m_announced = QVersionNumber::fromString(parsed.values.value(QStringLiteral("version")));
+    const QString file = parsed.values.value(QStringLiteral("file"));
+    const QByteArray sha256 = QByteArray::fromHex(parsed.values.value(QStringLiteral("sha256")).toLatin1());
+    if (m_announced.isNull() || file.isEmpty() || sha256.size() != 32)
         return fail(QStringLiteral("the control file lacks version, file or sha256"));
-    m_packageUrl = m_controlUrl.resolved(QUrl(file));
+    m_release = {{QFileInfo(m_programPath).fileName(), m_controlUrl.resolved(QUrl(file)), sha256}};
+    if (!readFiles(parsed.files))
+        return false;
     m_newer = m_announced > m_current;
     log(m_newer ? QStringLiteral("Version %1 available (running %2)").arg(m_announced.toString(), m_current.toString())
                 : QStringLiteral("No newer version (running %1)").arg(m_current.toString()));
     return m_newer;
+}
+
+bool Updater::readFiles(const QList<std::pair<QString, QString>> &files)
+{
+    for (const auto &[name, value] : files) {
+        const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QByteArray sha256 = parts.size() == 2 ? QByteArray::fromHex(parts.at(1).toLatin1()) : QByteArray();
+        const bool known = std::any_of(m_release.cbegin(), m_release.cend(),
+                                       [&name](const ReleaseFile &f) { return f.name == name; });
+        if (!isPlainFileName(name) || known || sha256.size() != 32)
+            return fail(QStringLiteral("the control file names the file %1 wrongly").arg(name));
+        m_release.append({name, m_controlUrl.resolved(QUrl(parts.at(0))), sha256});
+    }
+    return true;
 }
 
 bool Updater::DoUpdate()
@@ -157,55 +204,113 @@ bool Updater::DoUpdate()
         NewVersionAvailable();
     if (!m_newer)
         return m_error.isEmpty() ? fail(QStringLiteral("no newer version announced")) : false;
-    log(QStringLiteral("Downloading ") + m_packageUrl.toDisplayString());
-    const auto program = fetch(m_packageUrl, MaxProgramBytes, true);
-    if (!program || !verified(*program, m_packageUrl))
-        return false;
-    if (QCryptographicHash::hash(*program, QCryptographicHash::Sha256) != m_packageSha256)
-        return fail(QStringLiteral("%1 does not match the announced digest").arg(m_packageUrl.toDisplayString()));
-    if (!install(*program))
+    // A release without one of the program's modules would leave the old
+    // module beside the new program.
+    for (const QString &module : std::as_const(m_moduleFiles)) {
+        if (std::none_of(m_release.cbegin(), m_release.cend(),
+                         [&module](const ReleaseFile &f) { return f.name == module; }))
+            return fail(QStringLiteral("version %1 does not name %2").arg(m_announced.toString(), module));
+    }
+    // Every file is fetched and checked before any is written.
+    QList<QByteArray> contents;
+    qint64 done = 0;
+    const Progress progress = m_progress;
+    for (const ReleaseFile &file : std::as_const(m_release)) {
+        log(QStringLiteral("Downloading ") + file.url.toDisplayString());
+        m_progress = progress ? Progress([&progress, done](qint64 received, qint64 total) {
+            progress(done + received, total >= 0 ? done + total : -1);
+        })
+                              : Progress();
+        const auto content = fetch(file.url, MaxProgramBytes, true);
+        m_progress = progress;
+        if (!content || !verified(*content, file.url))
+            return false;
+        if (QCryptographicHash::hash(*content, QCryptographicHash::Sha256) != file.sha256)
+            return fail(QStringLiteral("%1 does not match the announced digest").arg(file.url.toDisplayString()));
+        done += content->size();
+        contents.append(*content);
+    }
+    if (!install(contents))
         return false;
     log(QStringLiteral("Version %1 installed").arg(m_announced.toString()));
     return true;
 }
 
-bool Updater::install(const QByteArray &program)
+bool Updater::install(const QList<QByteArray> &contents)
 {
-    const QFileInfo target(m_programPath);
-    QTemporaryFile next(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                        + QStringLiteral(".update-XXXXXX"));
-    next.setAutoRemove(true);
-    if (!next.open())
-        return fail(QStringLiteral("cannot write beside %1: %2").arg(m_programPath, next.errorString()));
-    if (next.write(program) != program.size() || !next.flush())
-        return fail(QStringLiteral("cannot write the new program: %1").arg(next.errorString()));
-    const QFile::Permissions permissions = target.exists()
-        ? target.permissions()
-        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    next.setPermissions(permissions);
-    next.close();
-
     namespace fs = std::filesystem;
-    const fs::path from = next.fileName().toStdU16String();
-    const fs::path to = target.absoluteFilePath().toStdU16String();
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-        // A running program cannot be replaced on some systems, but it can be
-        // moved aside.
-        const fs::path aside = (target.absoluteFilePath() + QStringLiteral(".old")).toStdU16String();
-        std::error_code ignored;
-        fs::remove(aside, ignored);
-        fs::rename(to, aside, ec);
-        if (!ec)
-            fs::rename(from, to, ec);
-        if (ec) {
-            fs::rename(aside, to, ignored);
-            return fail(QStringLiteral("cannot put the new program in place: %1")
-                            .arg(QString::fromStdString(ec.message())));
-        }
+    const QFileInfo program(m_programPath);
+    const QDir folder = program.absoluteDir();
+    const QFile::Permissions programPermissions = program.exists()
+        ? program.permissions()
+        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+    // Each file is written beside the one it replaces; until all are, the
+    // old release is untouched.
+    struct Staged {
+        fs::path target;
+        fs::path aside;  ///< where the old file waits until all are in place
+        std::unique_ptr<QTemporaryFile> next;
+        bool hadOld = false;
+        bool movedAside = false;
+        bool placed = false;
+    };
+    std::vector<Staged> staged;
+    for (qsizetype i = 0; i < m_release.size(); ++i) {
+        const QFileInfo target(folder.filePath(m_release.at(i).name));
+        auto next = std::make_unique<QTemporaryFile>(folder.filePath(QStringLiteral(".") + target.fileName()
+                                                                     + QStringLiteral(".update-XXXXXX")));
+        next->setAutoRemove(true);
+        if (!next->open())
+            return fail(QStringLiteral("cannot write beside %1: %2").arg(target.filePath(), next->errorString()));
+        if (next->write(contents.at(i)) != contents.at(i).size() || !next->flush())
+            return fail(QStringLiteral("cannot write the new %1: %2").arg(target.fileName(), next->errorString()));
+        next->setPermissions(target.exists() ? target.permissions() : programPermissions);
+        next->close();
+        Staged s;
+        s.target = target.absoluteFilePath().toStdU16String();
+        s.aside = (target.absoluteFilePath() + QStringLiteral(".old")).toStdU16String();
+        s.hadOld = target.exists();
+        s.next = std::move(next);
+        staged.push_back(std::move(s));
     }
-    next.setAutoRemove(false);  // renamed; nothing left to remove
+
+    // Then each old file is moved aside (a running program can be moved
+    // but not always replaced) and the new one takes its name. The old
+    // ones stay until all are in place, so a failure can put them back.
+    std::error_code ec;
+    for (Staged &s : staged) {
+        if (s.hadOld) {
+            std::error_code ignored;
+            fs::remove(s.aside, ignored);
+            fs::rename(s.target, s.aside, ec);
+            if (ec)
+                break;
+            s.movedAside = true;
+        }
+        fs::rename(fs::path(s.next->fileName().toStdU16String()), s.target, ec);
+        if (ec)
+            break;
+        s.next->setAutoRemove(false);  // renamed; nothing left to remove
+        s.placed = true;
+    }
+    if (ec) {
+        const QString why = QString::fromStdString(ec.message());
+        for (auto s = staged.rbegin(); s != staged.rend(); ++s) {
+            std::error_code ignored;
+            if (s->movedAside)
+                fs::rename(s->aside, s->target, ignored);
+            else if (s->placed)
+                fs::remove(s->target, ignored);
+        }
+        return fail(QStringLiteral("cannot put the new files in place: %1").arg(why));
+    }
+    for (const Staged &s : staged) {
+        // A running program's old file may stay until it ends.
+        std::error_code ignored;
+        if (s.movedAside)
+            fs::remove(s.aside, ignored);
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "reports/ReportGridModel.h"
 
-#include "app/StartUp.h"
 #include "data/Dataset.h"
+#include "ui/common/FormatSettings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +11,7 @@ namespace reports {
 ReportNumbers::ReportNumbers()
 {
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    money = [](double value) { return app::FormatSettings().money(value); };
+    money = [](double value) { return ui::FormatSettings().money(value); };
 }
 
 QString ReportNumbers::thousands(qint64 value) const

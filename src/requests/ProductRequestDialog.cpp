@@ -1,15 +1,15 @@
 #include "requests/ProductRequestDialog.h"
 
-#include "app/MainForm.h"
-#include "app/QelDef.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/MainData.h"
+#include "data/QelDef.h"
 #include "platform/Prompt.h"
 #include "requests/ProductRequestGrid.h"
 #include "requests/RequestDecisionWiring.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/DialogFrame.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/PdfModule.h"
@@ -136,10 +136,8 @@ RequestSession RequestSession::current(data::TMainData &md)
         s.moreCountry = user->value(QStringLiteral("more_country")).toString();
         s.viewCountry = user->value(QStringLiteral("view_country")).toString();
     }
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (const auto *form = qobject_cast<app::TMainForm *>(top))
-            s.selectedRegion = std::max(0, form->Region());
-    }
+    if (const ui::ScreenHost *host = ui::programHost())
+        s.selectedRegion = std::max(0, host->Region());
     return s;
 }
 

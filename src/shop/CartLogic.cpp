@@ -1,9 +1,9 @@
 #include "shop/CartLogic.h"
 
-#include "app/StartUp.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Money.h"
+#include "ui/common/FormatSettings.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -36,7 +36,7 @@ bool checksStock(const QString &role)
     return role != noStockRole;
 }
 
-QString cartTotalText(const QVariant &total, const app::FormatSettings &fmt)
+QString cartTotalText(const QVariant &total, const ui::FormatSettings &fmt)
 {
     if (total.isNull())
         return QStringLiteral("Total Value");
@@ -50,7 +50,7 @@ bool belowMinimumOrder(const QVariant &minimumOrder, double total)
     return minimumOrder.toDouble() > total;
 }
 
-QString minimumOrderQuestion(double minimumOrder, double surcharge, const app::FormatSettings &fmt)
+QString minimumOrderQuestion(double minimumOrder, double surcharge, const ui::FormatSettings &fmt)
 {
     return QStringLiteral("Your order is below the minimumorder amount (") + fmt.money(minimumOrder, 2)
            + QStringLiteral("), a subcharge of ") + fmt.money(surcharge, 2)

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace app {
+namespace ui {
 struct FormatSettings;
 }
 
@@ -76,14 +76,14 @@ bool checksStock(const QString &role);
 
 /// The text of the cart total label: "Total value : " and the amount, or
 /// "Total Value" when the cart has no lines (null total).
-QString cartTotalText(const QVariant &total, const app::FormatSettings &fmt);
+QString cartTotalText(const QVariant &total, const ui::FormatSettings &fmt);
 
 /// Whether the cart total lies below the region's minimum order; an empty
 /// minimum is below any total.
 bool belowMinimumOrder(const QVariant &minimumOrder, double total);
 
 /// The question asked when the cart total lies below the minimum order.
-QString minimumOrderQuestion(double minimumOrder, double surcharge, const app::FormatSettings &fmt);
+QString minimumOrderQuestion(double minimumOrder, double surcharge, const ui::FormatSettings &fmt);
 
 /// The shop's quicklist view: the selection columns for the products of one
 /// quicklist (parameters `region` and `quicklist`) that are published and

@@ -1,14 +1,13 @@
 #include "shop/CartPanel.h"
 
-#include "app/MainForm.h"
 #include "data/MainData.h"
 #include "shop/CartLinesModel.h"
 #include "shop/InsufficientStockDialog.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeRule.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -44,11 +43,6 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 bool optionSet(const QString &options, int n)
 {
     return options.size() >= n && options.at(n - 1) == QLatin1Char('1');
-}
-
-app::TMainForm *mainFormOf(QWidget *widget)
-{
-    return qobject_cast<app::TMainForm *>(widget ? widget->window() : nullptr);
 }
 
 } // namespace
@@ -250,8 +244,8 @@ int CartPanel::region() const
 {
     if (m_region > 0)
         return m_region;
-    const app::TMainForm *form = mainFormOf(const_cast<CartPanel *>(this));
-    return form ? form->Region() : 0;
+    const ui::ScreenHost *host = ui::hostOf(this);
+    return host ? host->Region() : 0;
 }
 
 void CartPanel::setMoveCartToQuickList(std::function<void()> move)
@@ -262,8 +256,8 @@ void CartPanel::setMoveCartToQuickList(std::function<void()> move)
 
 void CartPanel::Initialize()
 {
-    if (const app::TMainForm *form = mainFormOf(this))
-        m_fmt = form->FMT();
+    if (const ui::ScreenHost *host = ui::hostOf(this))
+        m_fmt = host->FMT();
     data::Dataset &user = *m_md.qryUsers;
     const int userId = user.isOpen() ? user.value(QStringLiteral("id")).toInt() : 0;
     const QString role = user.isOpen() ? user.value(QStringLiteral("function")).toString() : QString();
@@ -385,10 +379,8 @@ void CartPanel::openAddresses()
         m_openAddresses();
         return;
     }
-    if (app::TMainForm *form = mainFormOf(this)) {
-        if (QAction *addresses = form->command(QStringLiteral("Addresses2")))
-            addresses->trigger();
-    }
+    if (ui::ScreenHost *host = ui::hostOf(this))
+        host->clickMenuItem(QStringLiteral("Addresses2"));
 }
 
 void CartPanel::AddToShoppingCart()

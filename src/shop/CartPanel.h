@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/StartUp.h"
 #include "shop/CartLogic.h"
+#include "ui/common/FormatSettings.h"
 
 #include <QTableView>
 #include <QWidget>
@@ -93,7 +93,7 @@ public:
     /// The region the shop tab was opened in; the main window's region when unset.
     void setRegion(int region) { m_region = region; }
     int region() const;
-    void setFormat(const app::FormatSettings &fmt) { m_fmt = fmt; }
+    void setFormat(const ui::FormatSettings &fmt) { m_fmt = fmt; }
     /// Opens the addresses tab; the main window's menu item `Addresses2` when unset.
     void setOpenAddresses(std::function<void()> open) { m_openAddresses = std::move(open); }
     /// Saves the cart as a quicklist; while unset "Save to Quicklist" only
@@ -161,7 +161,7 @@ private:
     ShopSelectionHooks m_hooks;
     std::function<void()> m_openAddresses;
     std::function<void()> m_moveCartToQuickList;
-    app::FormatSettings m_fmt;
+    ui::FormatSettings m_fmt;
     QString m_options;
     int m_region = 0;
     int m_quicklistId = 0;

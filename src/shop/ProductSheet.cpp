@@ -1,12 +1,12 @@
 #include "shop/ProductSheet.h"
 
-#include "app/MainForm.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QEvent>
@@ -211,8 +211,8 @@ void ShowProductDetail(QWidget *owner, const QString &productId)
     ui::applyTheme(&dialog, theme, ui::GradientKind::Ordinary);
 
     QPixmap placeholder;
-    if (const auto *form = owner ? qobject_cast<const app::TMainForm *>(owner->window()) : nullptr)
-        placeholder = form->noProductPicture();
+    if (const ui::ScreenHost *host = ui::hostOf(owner))
+        placeholder = host->noProductPicture();
     QStringList captions;
     data::Dataset *parameters = md.dbParameters;
     for (int n = 1; n <= FreeFieldCount; ++n)

@@ -1,6 +1,5 @@
 #include "shop/ShoppingCartFrame.h"
 
-#include "app/MainForm.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
@@ -13,6 +12,7 @@
 #include "ui/common/Dialogs.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/PopUpDialog.h"
+#include "ui/common/ScreenHost.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QAction>
@@ -57,11 +57,6 @@ QLabel *label(const QString &text, QWidget *parent, const QString &name)
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
-}
-
-app::TMainForm *mainFormOf(const QWidget *w)
-{
-    return w ? qobject_cast<app::TMainForm *>(w->window()) : nullptr;
 }
 
 } // namespace
@@ -294,9 +289,9 @@ void TfrmShoppingCart::applyCompactLayout()
 void TfrmShoppingCart::Initialize()
 {
     WaitCursor wait;
-    app::TMainForm *form = mainFormOf(this);
-    if (m_region == 0 && form)
-        m_region = form->Region();
+    const ui::ScreenHost *host = ui::hostOf(this);
+    if (m_region == 0 && host)
+        m_region = host->Region();
 
     m_context = ShopContext{};
     m_context.region = m_region;
@@ -336,21 +331,21 @@ void TfrmShoppingCart::Initialize()
     m_delegate->setShowPrice(!m_context.hidePrices());
     m_delegate->setShowPictures(!m_context.hidePictures());
     m_model->setPicturesShown(!m_context.hidePictures());
-    if (form) {
+    if (host) {
         // The cards lie on the theme's back colour.
-        if (const QColor back = form->theme().ColorBack.toQColor(); back.isValid()) {
+        if (const QColor back = theme.ColorBack.toQColor(); back.isValid()) {
             QPalette palette = SelectionView->palette();
             palette.setColor(QPalette::Base, back);
             SelectionView->setPalette(palette);
         }
-        m_delegate->setPlaceholder(form->noProductPicture());
-        m_delegate->setMoneyFormat([form](double v) { return form->currencyText(v); });
+        m_delegate->setPlaceholder(host->noProductPicture());
+        m_delegate->setMoneyFormat([host](double v) { return host->currencyText(v); });
     }
 
     // 8. The cart column: its queries get the user.
     m_cart->setRegion(m_context.region);
-    if (form)
-        m_cart->setFormat(form->FMT());
+    if (host)
+        m_cart->setFormat(host->FMT());
     connectCart();
     m_cart->Initialize();
 
@@ -593,10 +588,8 @@ void TfrmShoppingCart::btnQuickListsClick()
         SelectionView->setFocus();
         return;
     }
-    if (app::TMainForm *form = mainFormOf(this)) {
-        if (QAction *quicklists = form->command(QStringLiteral("Quicklists1")))
-            quicklists->trigger();
-    }
+    if (ui::ScreenHost *host = ui::hostOf(this))
+        host->clickMenuItem(QStringLiteral("Quicklists1"));
 }
 
 void TfrmShoppingCart::SelectionViewQuantityButtonClick(int row, int button)

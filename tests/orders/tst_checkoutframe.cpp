@@ -1,10 +1,10 @@
 #include "orders/CheckOutFrame.h"
 
-#include "app/TabManager.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
+#include "support/TestHost.h"
 
 #include "OrderFixture.h"
 
@@ -115,6 +115,7 @@ private slots:
     void reservationDateRules();
     void reservationUntilTheChosenDate();
     void orderRoadClosesByKeys();
+    void hostGivesSessionAndClosesTheRoad();
 };
 
 void TestCheckOutFrame::setUpFollowsSettings_data()
@@ -382,21 +383,41 @@ void TestCheckOutFrame::reservationUntilTheChosenDate()
 
 void TestCheckOutFrame::orderRoadClosesByKeys()
 {
-    QTabWidget pages;
-    app::TabManager tabs(&pages);
-    auto open = [&](const QString &key) {
-        auto *page = new QWidget;
-        tabs.TabUnique(key, key, new ui::TfrmQelFrame(page), page);
-    };
+    testing::TestHost host;
     // The orders tab sits between the road's tabs; the users tab comes after the checkout.
     for (const char *key : {"ShoppingCart", "Orders", "Addresses", "Overview", "Users"})
-        open(QString::fromLatin1(key));
-    pages.setCurrentIndex(3);
-    closeOrderRoadTabs(tabs, nullptr);
+        host.open<ui::TfrmQelFrame>(QString::fromLatin1(key));
+    host.pages()->setCurrentIndex(3);
+    closeOrderRoadTabs(host, nullptr);
     QStringList left;
-    for (int i = 0; i < pages.count(); ++i)
-        left << pages.widget(i)->objectName();
+    for (int i = 0; i < host.pages()->count(); ++i)
+        left << host.pages()->widget(i)->objectName();
     QCOMPARE(left, (QStringList{"Orders", "Users"}));
+}
+
+void TestCheckOutFrame::hostGivesSessionAndClosesTheRoad()
+{
+    SET_UP(f);
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 1, 2.5);
+    testing::TestHost host;
+    host.region = OrderTenant::Belgium;
+    host.selectorText = QStringLiteral("Belgium");
+    host.orderTypes = true;
+    host.open<ui::TfrmQelFrame>(QStringLiteral("Orders"));
+    host.open<ui::TfrmQelFrame>(QStringLiteral("Addresses"));
+    auto *frame = host.open<TfrmCheckOut>(TfrmCheckOut::key(), *f.md);
+    frame->setDeliveryAddress(QStringLiteral("home"));
+    frame->Initialize();
+    // Belgium with order types: the host's region, selector text and switch.
+    QVERIFY(!frame->OrdertypeEdit->isHidden());
+    QCOMPARE(frame->CartView->item(0, 3)->text(), QStringLiteral("\u20AC 2.50"));
+    frame->OrdertypeEdit->setCurrentIndex(1);
+    frame->btnShipClick();
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT CONCAT(ordertype, '|', country_id) FROM jos_vm_orders")).toString(),
+             QStringLiteral("BE-TQ|3"));
+    // The closing is posted; the orders tab stays.
+    QTRY_COMPARE(host.pages()->count(), 1);
+    QCOMPARE(host.pages()->widget(0)->objectName(), QStringLiteral("Orders"));
 }
 
 QTEST_MAIN(TestCheckOutFrame)

@@ -184,9 +184,9 @@ struct Printed {
     QStringList in(const QRectF &box) const { return testing::pdfWordsIn(words, box.translated(Margin, Margin)); }
 };
 
-app::FormatSettings formatOf(const QLocale &locale)
+ui::FormatSettings formatOf(const QLocale &locale)
 {
-    app::FormatSettings format;
+    ui::FormatSettings format;
     format.locale = locale;
     return format;
 }

@@ -10,6 +10,9 @@
 
 #include <sodium.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 struct KeyPair {
     QByteArray publicKey;
@@ -46,9 +49,23 @@ enum class Defect {
 
 const QString ControlPath = QStringLiteral("/updates/ovrelshop.INF");
 const QString PackagePath = QStringLiteral("/updates/ovrelshop-9.1.0");
+
+/// What goes wrong with a release of a program and its two modules.
+enum class ReleaseDefect {
+    ModuleDigestDiffers,
+    ModuleUnsigned,
+    ModuleMissing,
+    ModuleLeftOut,
+    ModuleNamedWithFolder,
+    OldModuleCannotMove,
+};
+
+const QString PdfModule = QStringLiteral("libovrelshop-pdf.so");
+const QString NetModule = QStringLiteral("libovrelshop-net.so");
 } // namespace
 
 Q_DECLARE_METATYPE(Defect)
+Q_DECLARE_METATYPE(ReleaseDefect)
 
 /// The update check installs only what the edition's key signed, and a
 /// failing check never stops the program.
@@ -57,6 +74,9 @@ class TestUpdater : public QObject
     Q_OBJECT
 
     QByteArray m_newProgram = QByteArray("#!/bin/sh\necho new\n").repeated(1000);
+    QByteArray m_oldPdf = QByteArray("pdf module 9.0\n").repeated(300);
+    QByteArray m_oldNet = QByteArray("net module 9.0\n").repeated(200);
+    QByteArray m_newNet = QByteArray("net module 9.1\n").repeated(250);
 
     /// Publishes a release on the server, with the given defect.
     void publish(testing::LoopbackHttpServer &server, const KeyPair &key, Defect defect,
@@ -77,6 +97,54 @@ class TestUpdater : public QObject
         if (defect != Defect::PackageUnsigned)
             server.setBody(PackagePath + ".sig",
                            (defect == Defect::PackageSignedByOtherKey ? stranger : key).sign(program));
+    }
+
+    /// Publishes version 9.1.0 of the program and both modules: the program
+    /// and the network module changed, the PDF module as installed.
+    void publishRelease(testing::LoopbackHttpServer &server, const KeyPair &key,
+                        std::optional<ReleaseDefect> defect = std::nullopt)
+    {
+        const auto is = [&defect](ReleaseDefect d) { return defect == d; };
+        QByteArray control = "[update]\nversion=9.1.0\nfile=ovrelshop-9.1.0\nsha256="
+            + QCryptographicHash::hash(m_newProgram, QCryptographicHash::Sha256).toHex() + "\n[files]\n";
+        for (const auto &[name, content] : {std::pair{PdfModule, m_oldPdf}, std::pair{NetModule, m_newNet}}) {
+            const bool net = name == NetModule;
+            const QString path = QStringLiteral("/updates/9.1.0/") + name;
+            const QByteArray digest = QCryptographicHash::hash(
+                net && is(ReleaseDefect::ModuleDigestDiffers) ? QByteArray("something else") : content,
+                QCryptographicHash::Sha256);
+            if (!(net && is(ReleaseDefect::ModuleLeftOut)))
+                control += (net && is(ReleaseDefect::ModuleNamedWithFolder) ? "../" : "") + name.toUtf8() + " = 9.1.0/"
+                    + name.toUtf8() + " " + digest.toHex() + "\n";
+            if (!(net && is(ReleaseDefect::ModuleMissing)))
+                server.setBody(path, content);
+            if (!(net && is(ReleaseDefect::ModuleUnsigned)))
+                server.setBody(path + ".sig", key.sign(content));
+        }
+        server.setBody(ControlPath, control);
+        server.setBody(ControlPath + ".sig", key.sign(control));
+        server.setBody(PackagePath, m_newProgram);
+        server.setBody(PackagePath + ".sig", key.sign(m_newProgram));
+    }
+
+    /// The program with its modules as a release installed them.
+    QString installedRelease(const QTemporaryDir &dir)
+    {
+        for (const auto &[name, content] : {std::pair{PdfModule, m_oldPdf}, std::pair{NetModule, m_oldNet}}) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+                return {};
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther);
+        }
+        return installedProgram(dir);
+    }
+
+    /// Program, PDF module and network module as they lie in `dir`.
+    static QList<QByteArray> installedContents(const QTemporaryDir &dir)
+    {
+        return {readAll(dir.filePath(QStringLiteral("ovrelshop"))), readAll(dir.filePath(PdfModule)),
+                readAll(dir.filePath(NetModule))};
     }
 
     static QByteArray readAll(const QString &path)
@@ -179,6 +247,72 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ovrelshop"});
         if (defect == Defect::NoPublicKey)
             QVERIFY(server.requestedPaths().isEmpty());
+    }
+
+    void wholeReleaseIsInstalled()
+    {
+        testing::LoopbackHttpServer server;
+        const KeyPair key;
+        publishRelease(server, key);
+        QTemporaryDir dir;
+        const QString program = installedRelease(dir);
+        const auto moduleRights = QFileInfo(dir.filePath(NetModule)).permissions();
+
+        platform::Updater updater(server.url(ControlPath), key.publicKey, program, QVersionNumber(9, 0));
+        updater.setModuleFiles({PdfModule, NetModule});
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath(QStringLiteral("WUPDATE.LOG"));
+        updater.setLogFile(logFile);
+        qint64 lastReceived = -1;
+        updater.setProgress([&](qint64 received, qint64) { lastReceived = received; });
+        QVERIFY2(updater.DoUpdate(), qPrintable(updater.lastError()));
+
+        QCOMPARE(installedContents(dir), (QList<QByteArray>{m_newProgram, m_oldPdf, m_newNet}));
+        QCOMPARE(QFileInfo(dir.filePath(NetModule)).permissions(), moduleRights);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{NetModule, PdfModule, QStringLiteral("ovrelshop")}));
+        // Progress runs over the whole release.
+        QCOMPARE(lastReceived, qint64(m_newProgram.size() + m_oldPdf.size() + m_newNet.size()));
+        const QString log = QString::fromUtf8(readAll(logFile));
+        QCOMPARE(log.count(QStringLiteral("Downloading")), 3);
+        QVERIFY2(log.contains(QStringLiteral("/updates/9.1.0/") + NetModule), qPrintable(log));
+    }
+
+    void releaseIsInstalledWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<ReleaseDefect>("defect");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("module digest differs") << ReleaseDefect::ModuleDigestDiffers << true;
+        QTest::newRow("module unsigned") << ReleaseDefect::ModuleUnsigned << true;
+        QTest::newRow("module missing on the server") << ReleaseDefect::ModuleMissing << true;
+        QTest::newRow("module left out of the release") << ReleaseDefect::ModuleLeftOut << true;
+        QTest::newRow("module named with a folder") << ReleaseDefect::ModuleNamedWithFolder << false;
+        QTest::newRow("old module cannot be moved aside") << ReleaseDefect::OldModuleCannotMove << true;
+    }
+
+    void releaseIsInstalledWholeOrNotAtAll()
+    {
+        QFETCH(ReleaseDefect, defect);
+        QFETCH(bool, announced);
+        testing::LoopbackHttpServer server;
+        const KeyPair key;
+        publishRelease(server, key, defect);
+        QTemporaryDir dir;
+        const QString program = installedRelease(dir);
+        if (defect == ReleaseDefect::OldModuleCannotMove) {
+            // The last file to be put in place finds its way blocked, after
+            // the program and the PDF module are in place.
+            QVERIFY(QDir(dir.path()).mkpath(NetModule + QStringLiteral(".old/held")));
+        }
+
+        platform::Updater updater(server.url(ControlPath), key.publicKey, program, QVersionNumber(9, 0));
+        updater.setModuleFiles({PdfModule, NetModule});
+        QCOMPARE(updater.NewVersionAvailable(), announced);
+        QVERIFY(!updater.DoUpdate());
+        QVERIFY(!updater.lastError().isEmpty());
+        QCOMPARE(installedContents(dir), (QList<QByteArray>{"old program", m_oldPdf, m_oldNet}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{NetModule, PdfModule, QStringLiteral("ovrelshop")}));
     }
 
     void unreachableHostAnswersNo()

@@ -1,8 +1,8 @@
 #include "shop/CartLogic.h"
 
 #include "admin/UserAccount.h"
-#include "app/StartUp.h"
 #include "data/Dataset.h"
+#include "ui/common/FormatSettings.h"
 
 #include "CartFixture.h"
 
@@ -23,9 +23,9 @@ QString describe(const QList<ShortLine> &lines)
     return out.join(QStringLiteral(", "));
 }
 
-app::FormatSettings englishMoney()
+ui::FormatSettings englishMoney()
 {
-    app::FormatSettings fmt;
+    ui::FormatSettings fmt;
     fmt.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     return fmt;
 }

@@ -20,9 +20,9 @@ using testing::Quantities;
 
 namespace {
 
-app::FormatSettings englishMoney()
+ui::FormatSettings englishMoney()
 {
-    app::FormatSettings fmt;
+    ui::FormatSettings fmt;
     fmt.locale = QLocale(QLocale::English, QLocale::UnitedStates);
     return fmt;
 }

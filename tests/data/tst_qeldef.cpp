@@ -1,4 +1,4 @@
-#include "app/QelDef.h"
+#include "data/QelDef.h"
 
 #include <QFile>
 #include <QTemporaryDir>
