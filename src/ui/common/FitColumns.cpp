@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -30,6 +31,7 @@ FitColumns::FitColumns(QTableView *view, int restColumn, int restMinimum)
     view->setWordWrap(false);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    header->installEventFilter(this);
     if (QAbstractItemModel *model = view->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &FitColumns::refitSoon);
         connect(model, &QAbstractItemModel::layoutChanged, this, &FitColumns::refitSoon);
@@ -89,15 +91,21 @@ void FitColumns::fit()
     const int columns = m_view->model()->columnCount();
     m_widths = QList<int>(columns, 0);
     m_needed = 0;
+    // The caption in the header's own (themed) font, whatever its style sheet tells.
+    const QFontMetrics headerFont(header->font());
+    const auto caption = [&](int c) {
+        const QString text = m_view->model()->headerData(c, Qt::Horizontal).toString();
+        return std::max(header->sectionSizeHint(c), headerFont.horizontalAdvance(text) + 2 * Padding);
+    };
     for (int c = 0; c < columns; ++c) {
         if (m_view->isColumnHidden(c))
             continue;
         if (m_fixed.contains(c))
             m_widths[c] = m_fixed.value(c);
         else if (c == m_rest && m_restMinimum >= 0)
-            m_widths[c] = std::max(m_restMinimum, header->sectionSizeHint(c));
+            m_widths[c] = std::max(m_restMinimum, caption(c));
         else
-            m_widths[c] = std::max(header->sectionSizeHint(c), asView->sizeHintForColumn(c) + Padding);
+            m_widths[c] = std::max(caption(c), asView->sizeHintForColumn(c) + Padding);
         if (m_texts.contains(c))
             m_widths[c] = std::max(m_widths.at(c), m_view->fontMetrics().horizontalAdvance(m_texts.value(c)) + 2 * Padding);
         m_needed += m_widths[c];
@@ -134,6 +142,8 @@ bool FitColumns::eventFilter(QObject *watched, QEvent *event)
         spread();
     else if (m_view && watched == m_view && event->type() == QEvent::Show)
         refitSoon();
+    else if (m_view && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        refitSoon();  // a theme applied after the columns were fitted
     return QObject::eventFilter(watched, event);
 }
 
