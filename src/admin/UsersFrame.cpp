@@ -8,6 +8,7 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/DisabledReason.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 #include "ui/common/XlsxExport.h"
@@ -133,8 +134,10 @@ void TfrmUsers::build()
     AddRegions = grid(host, QStringLiteral("AddRegions"));
     AddRegions->setModel(m_regionModel);
     AddRegions->verticalHeader()->hide();
-    AddRegions->horizontalHeader()->setStretchLastSection(true);
     AddRegions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The region names stay whole: the grid takes its width from the users' grid.
+    auto *regionColumns = new ui::FitColumns(AddRegions, RegionRightsModel::RegionColumn);
+    regionColumns->setHoldWidth(true);
 
     btnPassword = button(QStringLiteral("Change Password"), host, QStringLiteral("btnPassword"));
     btnBlock = button(QStringLiteral("Block User (de-activate)"), host, QStringLiteral("btnBlock"));

@@ -193,6 +193,12 @@ void TfrmCategories::build()
     connect(ProductView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfrmCategories::ProductViewSelectionChanged);
     connect(Timer1, &QTimer::timeout, this, &TfrmCategories::Timer1Timer);
+    // A list read anew has its first product focused (not selected for an
+    // assignment), so its categories are marked without a click.
+    connect(m_products, &QAbstractItemModel::modelReset, this, [this] {
+        if (!ProductView->currentIndex().isValid() && m_products->rowCount() > 0)
+            ProductView->selectionModel()->setCurrentIndex(m_products->index(0, 0), QItemSelectionModel::NoUpdate);
+    });
     connect(CategoryView, &QAbstractItemView::clicked, this, &TfrmCategories::CategoryViewClick);
     connect(btnAssign, &QPushButton::clicked, this, &TfrmCategories::btnAssignClick);
     connect(cxButton1, &QPushButton::clicked, this, &TfrmCategories::cxButton1Click);

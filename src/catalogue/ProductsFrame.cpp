@@ -4,6 +4,7 @@
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
@@ -117,15 +118,12 @@ void TfrmProducts::build()
     m_statusModel = new PublishedStatusModel(this);
     GridView = grid(host, QStringLiteral("GridView"));
     GridView->setModel(m_statusModel);
-    GridView->setColumnWidth(PublishedStatusModel::PublishedColumn, 70);
-    GridView->setColumnWidth(PublishedStatusModel::RegionColumn, 150);
-    GridView->setColumnWidth(PublishedStatusModel::StockColumn, 70);
-    GridView->setColumnWidth(PublishedStatusModel::CreatedColumn, 95);
-    GridView->setColumnWidth(PublishedStatusModel::ReservedColumn, 75);
-    GridView->setColumnWidth(PublishedStatusModel::TotalStockColumn, 80);
-    GridView->horizontalHeader()->setSectionResizeMode(PublishedStatusModel::RegionColumn, QHeaderView::Stretch);
     GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, true);
     GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, true);
+    // The region names stay whole: the grid takes the width its columns
+    // need from the product list beside it.
+    m_statusColumns = new ui::FitColumns(GridView, PublishedStatusModel::RegionColumn);
+    m_statusColumns->setHoldWidth(true);
     btnBoutique = button(QStringLiteral("Transfer to Boutique"), host, QStringLiteral("btnBoutique"));
     btnBoutique->setVisible(false);
 
@@ -266,6 +264,7 @@ void TfrmProducts::Initialize()
         GridView->setColumnHidden(PublishedStatusModel::StockColumn, m_rights.hidePriceAndStock);
         GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, !m_session.showReservedStock);
         GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, !m_session.showReservedStock);
+        m_statusColumns->fit();
 
         fillCategories();
 

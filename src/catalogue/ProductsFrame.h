@@ -26,6 +26,7 @@ class TMainData;
 }
 
 namespace ui {
+class FitColumns;
 class GradientPanel;
 }
 
@@ -177,6 +178,7 @@ private:
     bool m_syncing = false;
     ProductListModel *m_listModel = nullptr;
     PublishedStatusModel *m_statusModel = nullptr;
+    ui::FitColumns *m_statusColumns = nullptr;
     ProductDetailsModel *m_detailsModel = nullptr;
 };
 

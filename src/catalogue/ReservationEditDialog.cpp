@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace catalogue {
 
 namespace {
@@ -85,6 +87,40 @@ protected:
 private:
     ui::ThemeValues m_theme;
     QGridLayout *m_layout = nullptr;
+};
+
+/// A region name that gives way to the stock columns: cut with "…" when
+/// the grid is narrow, whole in its tool tip.
+class RegionNameLabel : public QLabel
+{
+public:
+    RegionNameLabel(const QString &text, QWidget *parent) : QLabel(text, parent), m_text(text)
+    {
+        setToolTip(text);
+        setAccessibleName(text);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(m_text) + m.left() + m.right(), QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int cut = fontMetrics().horizontalAdvance(QStringLiteral("Wwww…")) + m.left() + m.right();
+        return {std::min(sizeHint().width(), cut), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_text, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_text;
 };
 
 QLabel *headerLabel(const QString &text, QWidget *parent)
@@ -245,7 +281,7 @@ QWidget *TfrmReservationEdit::buildInternalGrid()
         published->setFocusPolicy(Qt::NoFocus);
         published->setAccessibleName(QStringLiteral("Published ") + values.countryName);
         grid->place(published, row + 1, ReservationsModel::Published, Qt::AlignCenter);
-        grid->place(new QLabel(values.countryName, grid), row + 1, ReservationsModel::Region);
+        grid->place(new RegionNameLabel(values.countryName, grid), row + 1, ReservationsModel::Region);
         auto *current = new QLabel(QString::number(values.oldStock), grid);
         current->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->place(current, row + 1, ReservationsModel::CurrentStock);

@@ -1,6 +1,7 @@
 #include "reports/ExternalProductsFrame.h"
 
 #include "data/MainData.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/OptionalDateEdit.h"
 #include "ui/common/XlsxExport.h"
 
@@ -134,12 +135,8 @@ TfrmExternalProductsreport::TfrmExternalProductsreport(data::TMainData &md, QWid
     GridVerstuurd->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridVerstuurd->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridVerstuurd->verticalHeader()->hide();
-    GridVerstuurd->horizontalHeader()->setStretchLastSection(true);
-    GridVerstuurd->setColumnWidth(SentLinesModel::OrderReference, 160);
-    GridVerstuurd->setColumnWidth(SentLinesModel::OrderDate, 140);
-    GridVerstuurd->setColumnWidth(SentLinesModel::Quantity, 70);
-    GridVerstuurd->setColumnWidth(SentLinesModel::ProductName, 260);
-    GridVerstuurd->setColumnWidth(SentLinesModel::ProductSku, 120);
+    // The product name takes what the other columns leave.
+    new ui::FitColumns(GridVerstuurd, SentLinesModel::ProductName, 150);
 
     auto *criteria = new QGridLayout;
     auto addLabelled = [&](int row, const QString &caption, QWidget *box) {

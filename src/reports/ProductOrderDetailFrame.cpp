@@ -4,6 +4,8 @@
 #include "data/MainData.h"
 #include "reports/ReportOutput.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/FitColumns.h"
+#include "ui/common/FocusEntry.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/OptionalDateEdit.h"
 #include "ui/common/ThemeRule.h"
@@ -26,11 +28,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace reports {
 
 namespace {
 
 const QString Quantity = QStringLiteral("product_quantity");
+const QString TotalCaption = QStringLiteral("Total Quantity :");
 
 QList<ReportColumn> productColumns()
 {
@@ -160,6 +165,13 @@ void TfrmProductOrderDetail::build()
     popup->setMinimumWidth(600);
     SKUList->setPopup(popup);
     popup->setColumnWidth(0, 180);
+    // The completer sizes its list for the rows alone; the captions above
+    // them would hide a row, so the list is made tall enough for both.
+    QAbstractItemModel *matches = SKUList->completionModel();
+    connect(matches, &QAbstractItemModel::modelReset, this, &TfrmProductOrderDetail::fitSkuList);
+    connect(matches, &QAbstractItemModel::layoutChanged, this, &TfrmProductOrderDetail::fitSkuList);
+    connect(matches, &QAbstractItemModel::rowsInserted, this, &TfrmProductOrderDetail::fitSkuList);
+    connect(matches, &QAbstractItemModel::rowsRemoved, this, &TfrmProductOrderDetail::fitSkuList);
     SKUEdit->setCompleter(SKUList);
     lblSKU = label(QString(), this, QStringLiteral("lblSKU"));
 
@@ -198,20 +210,13 @@ void TfrmProductOrderDetail::build()
     btnPdf = button(QStringLiteral("Save to PDF"), this, QStringLiteral("btnPdf"));
 
     ProductView = grid(this, QStringLiteral("ProductView"), m_orderModel);
-    ProductView->setColumnWidth(0, 110);
-    ProductView->setColumnWidth(1, 100);
-    ProductView->setColumnWidth(2, 90);
-    ProductView->setColumnWidth(3, 170);
-    ProductView->setColumnWidth(4, 220);
-    ProductView->setColumnWidth(5, 160);
-    ProductView->setColumnWidth(6, 80);
+    // The destination takes what the other columns leave.
+    auto *orderColumns = new ui::FitColumns(ProductView, 4, 120);
+    orderColumns->setColumnText(1, TotalCaption);
     lblTotal = label(QString(), this, QStringLiteral("lblTotal"));
     lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     InboundView = grid(this, QStringLiteral("InboundView"), m_inboundModel);
-    InboundView->setColumnWidth(0, 140);
-    InboundView->setColumnWidth(1, 320);
-    InboundView->setColumnWidth(2, 100);
-    InboundView->setColumnWidth(3, 150);
+    new ui::FitColumns(InboundView, 1, 150);
     InboundView->setVisible(false);
 
     m_output = new ReportOutput(this, QPageLayout::Landscape, true);
@@ -222,7 +227,7 @@ void TfrmProductOrderDetail::build()
         if (m_inbound)
             return QString();
         if (column == 1)
-            return QStringLiteral("Total Quantity :");
+            return TotalCaption;
         return column == 2 ? m_orderModel->numbers().thousands(m_total) : QString();
     });
 
@@ -430,6 +435,14 @@ void TfrmProductOrderDetail::openSkuList()
     });
 }
 
+void TfrmProductOrderDetail::fitSkuList()
+{
+    auto *popup = static_cast<QTableView *>(SKUList->popup());
+    const int rows = std::min(SKUList->maxVisibleItems(), SKUList->completionModel()->rowCount());
+    popup->setMinimumHeight(popup->horizontalHeader()->sizeHint().height()
+                            + rows * popup->verticalHeader()->defaultSectionSize() + 2 * popup->frameWidth());
+}
+
 void TfrmProductOrderDetail::SKUEditCloseUp(const QString &sku)
 {
     if (SKUEdit->text() != sku)
@@ -538,12 +551,13 @@ void TfrmProductOrderDetail::btnPdfClick()
 
 bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == SKUEdit && event->type() == QEvent::FocusIn) {
+    // Only the person's own move into the box enters it: the focus coming
+    // back from its closed list, a menu or another window leaves the chosen
+    // SKU and the closed list alone.
+    if (watched == SKUEdit && event->type() == QEvent::FocusIn
+        && ui::isOwnFocusMove(static_cast<QFocusEvent *>(event)->reason())) {
         SKUEditEnter();
-        // The person entered the box: its list drops down (not when the
-        // opening puts the focus there).
-        if (static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason)
-            openSkuList();
+        openSkuList();
     }
     return ui::TfrmQelFrame::eventFilter(watched, event);
 }

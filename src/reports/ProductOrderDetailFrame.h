@@ -106,6 +106,8 @@ private:
     void update();
     void readInbound();
     void openSkuList();
+    /// The SKU list tall enough for its captions and the rows it shows.
+    void fitSkuList();
     void setPeriod(const DatePeriod &period);
     void showTotal();
     QDate today() const;

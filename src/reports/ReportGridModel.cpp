@@ -144,12 +144,9 @@ QVariant ReportGridModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
     case Qt::DisplayRole:
-    case Qt::EditRole: {
-        const QVariant v = fieldValue(index.row(), column.field);
-        if (column.format == CellFormat::DateOnly && !v.isNull())
-            return v.toDate();
-        return v;
-    }
+    case Qt::EditRole:
+        // A date shown without its time keeps it here, for the workbook.
+        return fieldValue(index.row(), column.field);
     case DisplayTextRole:
     case Qt::AccessibleTextRole:
         return m_numbers.text(fieldValue(index.row(), column.field), column.format);

@@ -10,6 +10,7 @@
 #include "shop/ProductSheet.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
@@ -38,6 +39,10 @@ const QString IncludeUnpublished = QStringLiteral("Include Unpublished");
 const QString ExcludeUnpublished = QStringLiteral("Exclude Unpublished");
 const QString HideOutOfStock = QStringLiteral("Hide Out-of-Stock");
 const QString ShowOutOfStock = QStringLiteral("Show Out-of-Stock");
+/// The product name never gets narrower than this; past it the grid scrolls.
+constexpr int NameMinimum = 200;
+/// Beside the two reservation counters.
+constexpr int ReservationsNameMinimum = 280;
 
 QPushButton *button(const QString &text, QWidget *parent, const QString &name)
 {
@@ -289,8 +294,13 @@ void TfrmStockList::Initialize()
         for (int c = 0; c < m_model->columns().size(); ++c)
             grid->setColumnHidden(c, m_model->columns().at(c).hidden);
         const int picture = m_model->columnOf(QStringLiteral("picture"));
-        grid->setColumnWidth(picture, 48);
-        grid->setColumnWidth(m_model->columnOf(QStringLiteral("product_sku")), 130);
+        // The name takes what the other columns leave; a few hundred rows
+        // are measured, never all SKUs.
+        grid->horizontalHeader()->setResizeContentsPrecision(200);
+        const int name = m_model->columnOf(m_view == StockViewKind::Plain ? QStringLiteral("name")
+                                                                           : QStringLiteral("product_name"));
+        m_columns = new ui::FitColumns(grid, name, NameMinimum);
+        m_columns->setFixedColumn(picture, 48);
         grid->show();
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { guarded([this] { focusedRowChanged(); }); });
@@ -330,8 +340,9 @@ void TfrmStockList::Initialize()
             && parameters->value(QStringLiteral("Reservations")).toString() == QLatin1String("J")) {
             StockView->setColumnHidden(m_model->columnOf(QStringLiteral("avstock")), false);
             StockView->setColumnHidden(m_model->columnOf(QStringLiteral("resstock")), false);
-            StockView->setColumnWidth(2, 280);
+            m_columns->setRestMinimum(ReservationsNameMinimum);
         }
+        m_columns->fit();
     });
     QApplication::restoreOverrideCursor();
 }
@@ -395,6 +406,8 @@ void TfrmStockList::RegionTimerTimer()
         else
             grid->setColumnHidden(column, !on);
     }
+    if (m_columns)
+        m_columns->fit();
     apply(regionFilter(switches(), ticked));
     m_regionTimerBusy = false;
 }

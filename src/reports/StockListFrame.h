@@ -20,6 +20,10 @@ namespace data {
 class TMainData;
 }
 
+namespace ui {
+class FitColumns;
+}
+
 namespace reports {
 
 class ReportOutput;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<StockListLogic> m_logic;
     StockListModel *m_model = nullptr;
     ReportOutput *m_output = nullptr;
+    ui::FitColumns *m_columns = nullptr;
     StockViewKind m_view = StockViewKind::Plain;
     int m_region = 0;
     catalogue::RegionListFilter m_regionList = catalogue::RegionListFilter::build(0, QString(), QString());

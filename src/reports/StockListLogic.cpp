@@ -49,6 +49,9 @@ StockQuery plainQuery(const StockCondition &c)
         where << QStringLiteral("p.product_publish = BINARY 'Y'");
     if (c.regions)
         where << QStringLiteral("p.country_id ") + inList(*c.regions, q.values);
+    // Product rows whose stock is all reserved are left out before summing.
+    if (c.inStockOnly)
+        where << QStringLiteral("p.product_in_stock > 0");
     if (!c.search.isEmpty())
         where << searchPart(QStringLiteral("p."), c, q.values);
     q.sql = QStringLiteral(
@@ -58,9 +61,8 @@ StockQuery plainQuery(const StockCondition &c)
                 "SUM(p.product_in_stock + p.product_in_reservation) * MAX(pp.product_price) AS total, "
                 "MAX(p.product_publish) AS product_publish "
                 "FROM jos_vm_product p JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
-                "WHERE %1 GROUP BY p.product_sku%2 ORDER BY p.product_sku")
-                .arg(where.join(QStringLiteral(" AND ")),
-                     c.inStockOnly ? QStringLiteral(" HAVING stock > 0") : QString());
+                "WHERE %1 GROUP BY p.product_sku ORDER BY p.product_sku")
+                .arg(where.join(QStringLiteral(" AND ")));
     return q;
 }
 

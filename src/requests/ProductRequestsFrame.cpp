@@ -7,11 +7,13 @@
 #include "requests/ProductRequestDialog.h"
 #include "requests/RequestsLogic.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/FocusEntry.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QDate>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -222,7 +224,10 @@ void TfrmProductRequests::NameEditEnter()
 
 bool TfrmProductRequests::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == NameEdit && event->type() == QEvent::FocusIn)
+    // Only the person's own move into the box empties it: a closed menu or
+    // the window activated again leaves the search as it was.
+    if (watched == NameEdit && event->type() == QEvent::FocusIn
+        && ui::isOwnFocusMove(static_cast<QFocusEvent *>(event)->reason()))
         NameEditEnter();
     return ui::TfrmQelFrame::eventFilter(watched, event);
 }

@@ -191,6 +191,7 @@ private slots:
     void assignsTheSelectedProductsWithTheirParents();
     void assignRefusesOnTheScreen();
     void focusedProductMarksItsCategories();
+    void firstProductMarkedWithoutAClick();
     void filtersTheProductList();
     void editDescription();
     void addAndDeleteThroughTheDialog();
@@ -307,6 +308,29 @@ void TestCategoriesFrame::focusedProductMarksItsCategories()
     QTRY_COMPARE(frame->selectedCategoryIds(), QList<int>{f.books});
     clickProduct(*frame, QStringLiteral("P2"));
     QTRY_COMPARE(frame->selectedCategoryIds(), QList<int>());
+}
+
+/// On opening and after a region change the first product is focused and
+/// its categories are marked; nothing is selected for an assignment.
+void TestCategoriesFrame::firstProductMarkedWithoutAClick()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.books);
+    f.link(f.p1, f.toys);
+    const int n1 = int(f.tdb.insert(QStringLiteral("jos_vm_product"), {{QStringLiteral("product_sku"), QStringLiteral("N1")},
+                                                                      {QStringLiteral("country_id"), 2}}));
+    f.link(n1, f.games);
+    auto frame = f.open(regionsSelector, QStringLiteral("Belgium"));
+    QCOMPARE(frame->ProductView->currentIndex().row(), productRow(*frame, QStringLiteral("P1")));
+    QTRY_COMPARE(sorted(frame->selectedCategoryIds()), sorted({f.books, f.toys}));
+    QVERIFY(frame->ProductView->selectionModel()->selectedRows().isEmpty());
+
+    frame->RegionEdit->setCurrentText(QStringLiteral("Netherlands"));
+    QCOMPARE(listedSkus(*frame), QStringList{"N1"});
+    QCOMPARE(frame->ProductView->currentIndex().row(), 0);
+    QTRY_COMPARE(frame->selectedCategoryIds(), QList<int>{f.games});
+    QVERIFY(frame->ProductView->selectionModel()->selectedRows().isEmpty());
 }
 
 void TestCategoriesFrame::filtersTheProductList()

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <memory>
@@ -60,6 +62,8 @@ private slots:
     void outsideStockIsTypedAsAWholeNumber();
     void noOutsideWarehouseShowsItsText();
     void editStockReservationsStoresWhatWasSaved();
+    void plusAndMinusAlwaysShow_data();
+    void plusAndMinusAlwaysShow();
 };
 
 void TestReservationEditDialog::modelsPassTheModelTester()
@@ -250,6 +254,45 @@ void TestReservationEditDialog::editStockReservationsStoresWhatWasSaved()
                         {manager})
                  .toString(),
              QStringLiteral("1:2:0,2:-2:0,3:-5:1"));
+}
+
+void TestReservationEditDialog::plusAndMinusAlwaysShow_data()
+{
+    QTest::addColumn<QStringList>("regions");
+    QTest::newRow("one region") << QStringList{"Belgium"};
+    QTest::newRow("three regions") << QStringList{"Belgium", "School", "Netherlands"};
+    QTest::newRow("three regions, long names")
+        << QStringList{"Depot Antwerpen Haven 1234", "Nederland en Vlaanderen BV", "Schoolmaterialen Europa SA"};
+}
+
+/// Every row's "+" and "-" of both columns show whole at the dialog's size,
+/// with no sideways scroll bar over them.
+void TestReservationEditDialog::plusAndMinusAlwaysShow()
+{
+    QFETCH(QStringList, regions);
+    StockRows rows;
+    for (int i = 0; i < regions.size(); ++i)
+        rows.internal.append({i + 1, regions.at(i), 100000 * (i + 1), 100000 * (i + 1), 0, true});
+    rows.external.append({9, QStringLiteral("Warehouse North"), 20, 20});
+    TfrmReservationEdit dialog(nullptr, QStringLiteral("APPLE"), QStringLiteral("Apple"), rows,
+                               QStringLiteral("Shop Administrator"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(TfrmReservationEdit::DesignWidth, TfrmReservationEdit::DesignHeight));
+    QWidget *grid = dialog.findChild<QWidget *>(QStringLiteral("ReservationView"));
+    QVERIFY(grid);
+    auto *area = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < regions.size(); ++row) {
+        for (const QString &name : {QStringLiteral("btnNewStockPlus%1"), QStringLiteral("btnNewStockMinus%1"),
+                                    QStringLiteral("btnDifferencePlus%1"), QStringLiteral("btnDifferenceMinus%1")}) {
+            auto *button = dialog.findChild<QToolButton *>(name.arg(row));
+            QVERIFY2(button, qPrintable(name.arg(row)));
+            const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(name.arg(row)));
+        }
+    }
 }
 
 QTEST_MAIN(TestReservationEditDialog)

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCompleter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -31,13 +32,14 @@ const QDateTime Now(QDate(2026, 7, 31), QTime(15, 30));
 const char *readerScript = R"(
 import sys, json, datetime, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-def cell(v):
+def cell(c):
+    v = c.value
     if v is None: return ""
-    if isinstance(v, datetime.datetime): return v.date().isoformat()
+    if isinstance(v, datetime.datetime): return "date " + v.isoformat(sep=" ")
     if isinstance(v, float) and v.is_integer(): return "number " + str(int(v))
     if isinstance(v, int): return "number " + str(v)
     return str(v)
-print(json.dumps([[cell(c.value) for c in row] for row in ws.iter_rows()]))
+print(json.dumps([[cell(c) for c in row] for row in ws.iter_rows()]))
 )";
 
 QJsonArray readWorkbook(const QString &path)
@@ -70,7 +72,7 @@ struct Tenant {
         const int a3 = f.addProduct(QStringLiteral("AB-1"), 3);
         const int a105 = f.addProduct(QStringLiteral("AB-1"), 105);
         f.addProduct(QStringLiteral("ZZ-9"), 3);
-        const QDateTime july(QDate(2026, 7, 10), QTime(10, 0));
+        const QDateTime july(QDate(2026, 7, 10), QTime(10, 14, 33));
         f.addLine(f.addOrder(me, 3, QStringLiteral("P"), QStringLiteral("July BE")), QStringLiteral("AB-1"), 1500,
                   QStringLiteral("P"), july, 1.0, 40);
         f.addLine(f.addOrder(me, 7, QStringLiteral("S"), QStringLiteral("July NL")), QStringLiteral("AB-1"), 2,
@@ -130,6 +132,9 @@ private slots:
     void reservationsButtonFollowsTheParameters_data();
     void reservationsButtonFollowsTheParameters();
     void periodsModesAndInbound();
+    void skuBoxEnteredOnlyByThePerson_data();
+    void skuBoxEnteredOnlyByThePerson();
+    void skuListClosesAndStaysClosed();
     void saveToExcelProposesItsName();
     void pdfAndPrintCarryTheTitle();
 };
@@ -229,6 +234,93 @@ void TestProductOrderDetailFrame::periodsModesAndInbound()
     QVERIFY(t.f.prompts.isEmpty());
 }
 
+void TestProductOrderDetailFrame::skuBoxEnteredOnlyByThePerson_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("entered");
+    QTest::newRow("Tab") << Qt::TabFocusReason << true;
+    QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << true;
+    QTest::newRow("mouse") << Qt::MouseFocusReason << true;
+    QTest::newRow("its list closed") << Qt::PopupFocusReason << false;
+    QTest::newRow("window activated again") << Qt::ActiveWindowFocusReason << false;
+    QTest::newRow("given by the program") << Qt::OtherFocusReason << false;
+}
+
+/// Entering the SKU box empties it and drops its list down; a focus that
+/// comes back by itself leaves the chosen SKU and the list closed.
+void TestProductOrderDetailFrame::skuBoxEnteredOnlyByThePerson()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, entered);
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.SKUEditCloseUp(QStringLiteral("ZZ-9"));
+    frame.RegionBox->setFocus(Qt::TabFocusReason);
+
+    frame.SKUEdit->setFocus(reason);
+    QVERIFY(frame.SKUEdit->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(frame.SKUEdit->text(), entered ? QString() : QStringLiteral("ZZ-9"));
+    QCOMPARE(frame.SKUList->popup()->isVisible(), entered);
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("ZZ-9"));
+}
+
+/// Escape, a choice and a click elsewhere close the SKU list for good; the
+/// list shows every match it has room for, under its captions.
+void TestProductOrderDetailFrame::skuListClosesAndStaysClosed()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto *list = qobject_cast<QTableView *>(frame.SKUList->popup());
+    QVERIFY(list);
+    const auto enter = [&] {
+        frame.RegionBox->setFocus(Qt::TabFocusReason);
+        frame.SKUEdit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->isVisible());
+    };
+
+    enter();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::qWait(50);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("AB-1"));
+
+    // Two matches: both rows show below the captions.
+    enter();
+    QTest::keyClicks(frame.SKUEdit, QStringLiteral("-"));
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(1, 0))));
+
+    // A choice by the keyboard: the SKU shows, the list stays closed.
+    frame.SKUEdit->clear();
+    QTest::keyClicks(frame.SKUEdit, QStringLiteral("ZZ"));
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(frame.SKUEdit->text(), QStringLiteral("ZZ-9"));
+    QCOMPARE(frame.lblSKU->text(), QStringLiteral("ZZ-9 name"));
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("ZZ-9"));
+
+    // A click on the grid closes the list and leaves the SKU (the open list
+    // holds the mouse, so the click reaches it outside its own area).
+    enter();
+    const QPoint onGrid = frame.ProductView->viewport()->mapToGlobal(QPoint(5, frame.ProductView->viewport()->height() - 5));
+    QVERIFY(!list->geometry().contains(onGrid));
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->mapFromGlobal(onGrid));
+    QTest::qWait(50);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("ZZ-9"));
+}
+
 void TestProductOrderDetailFrame::saveToExcelProposesItsName()
 {
     Tenant t;
@@ -249,7 +341,8 @@ void TestProductOrderDetailFrame::saveToExcelProposesItsName()
     const QJsonArray rows = readWorkbook(dir.filePath(name));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("Kesto Order nr."));
-    QCOMPARE(rows.at(1).toArray().at(1).toString(), QStringLiteral("2026-07-10"));
+    // The order date is a date cell that keeps the line's time.
+    QCOMPARE(rows.at(1).toArray().at(1).toString(), QStringLiteral("date 2026-07-10 10:14:33"));
     QCOMPARE(rows.at(1).toArray().at(2).toString(), QStringLiteral("number 1500"));
     QCOMPARE(rows.at(1).toArray().at(4).toString(), QStringLiteral("July BE"));
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -128,6 +129,31 @@ private slots:
         QVERIFY(!frame->StockView->isColumnHidden(model->columnOf("resstock")));
         QCOMPARE(frame->StockView->columnWidth(2), 280);
         QCOMPARE(frame->lblFooter->text(), QStringLiteral("# of products: 1     Total Value: € 10.00"));
+    }
+
+    /// At 1280 wide the columns take the room their texts need and the name
+    /// the rest of the grid.
+    void nameTakesTheRest()
+    {
+        testing::StockFixture f;
+        QVERIFY(f.setUp());
+        fill(f);
+        f.add({QStringLiteral("LONG-SKU-000001"), 7, 12345, 0, 10.0, QStringLiteral("A rather long product name")});
+        f.addUser(QStringLiteral("u"), 7);
+        auto frame = open(f);
+        frame->resize(1280, 730);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QTableView *grid = frame->StockView;
+        const auto *model = frame->model();
+        QTRY_VERIFY(grid->columnWidth(model->columnOf("product_sku"))
+                    >= grid->fontMetrics().horizontalAdvance(QStringLiteral("LONG-SKU-000001")));
+        int used = 0;
+        for (int c = 0; c < model->columnCount(); ++c)
+            used += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+        QCOMPARE(used, grid->viewport()->width());
+        QVERIFY(grid->columnWidth(model->columnOf("name")) > 500);
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
     }
 
     /// The region routine filters by the ticked regions, shows their

@@ -150,33 +150,45 @@ private slots:
         }
     }
 
-    /// The out-of-stock switch leaves out SKUs whose summed stock is 0 and
-    /// keeps the stock of those listed whole.
+    /// The out-of-stock switch: the plain view leaves out product rows with
+    /// no stock of their own before summing (a SKU whose stock is all
+    /// reserved goes); the pivots test their summed stock.
     void outOfStockSwitch_data()
     {
         QTest::addColumn<StockViewKind>("view");
         QTest::addColumn<QString>("field");
-        QTest::addColumn<qlonglong>("stock");
-        QTest::newRow("plain") << StockViewKind::Plain << "stock" << qlonglong(6);
-        QTest::newRow("extended") << StockViewKind::Extended << "actual_stock" << qlonglong(6);
-        QTest::newRow("ovrel") << StockViewKind::Ovrel << "actual_stock" << qlonglong(5);
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<qlonglong>("k1");
+        QTest::addColumn<qlonglong>("m1");
+        QTest::newRow("plain") << StockViewKind::Plain << "stock" << QStringList{"K1", "M1"} << qlonglong(6)
+                               << qlonglong(3);
+        QTest::newRow("extended") << StockViewKind::Extended << "actual_stock" << QStringList{"K1", "M1", "R1"}
+                                  << qlonglong(6) << qlonglong(5);
+        QTest::newRow("ovrel") << StockViewKind::Ovrel << "actual_stock" << QStringList{"K1", "M1"} << qlonglong(5)
+                               << qlonglong(3);
     }
     void outOfStockSwitch()
     {
         QFETCH(StockViewKind, view);
         QFETCH(QString, field);
-        QFETCH(qlonglong, stock);
+        QFETCH(QStringList, listed);
+        QFETCH(qlonglong, k1);
+        QFETCH(qlonglong, m1);
         testing::StockFixture f;
         QVERIFY(f.setUp());
         f.add({QStringLiteral("K1"), 7, 0, 0});
         f.add({QStringLiteral("K1"), 17, 5, 1});
+        f.add({QStringLiteral("M1"), 7, 3, 0});
+        f.add({QStringLiteral("M1"), 17, 0, 2});  // reserved only
+        f.add({QStringLiteral("R1"), 7, 0, 4});   // all reserved
         f.add({QStringLiteral("Z0"), 7, 0, 0});
         StockListModel model(view, *f.md->MyConnection, &f.md->pictures());
         StockCondition c;
         c.inStockOnly = true;
         model.apply(c);
-        QCOMPARE(skus(model), QStringList{"K1"});
-        QCOMPARE(cell(model, "K1", field), QVariant(stock));
+        QCOMPARE(skus(model), listed);
+        QCOMPARE(cell(model, "K1", field), QVariant(k1));
+        QCOMPARE(cell(model, "M1", field), QVariant(m1));
     }
 
     /// Search texts are bound and matched literally: a backslash before a

@@ -46,6 +46,8 @@ class TestProductRequestsFrame : public QObject
 private slots:
     void listShowsEveryRequestButT();
     void requesterSearchesOnlyTheirOwn();
+    void searchEmptiesOnlyWhenEntered_data();
+    void searchEmptiesOnlyWhenEntered();
     void openingARequest();
 };
 
@@ -116,9 +118,48 @@ void TestProductRequestsFrame::requesterSearchesOnlyTheirOwn()
 
     // Leaving the box and coming back empties it: all their own requests again.
     frame.ProductRequestView->setFocus();
-    frame.NameEdit->setFocus();
+    frame.NameEdit->setFocus(Qt::TabFocusReason);
     QCOMPARE(frame.NameEdit->text(), QString());
     QCOMPARE(shownNames(frame), (QStringList{"Stapler", "Pen 12"}));
+}
+
+void TestProductRequestsFrame::searchEmptiesOnlyWhenEntered_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("Tab") << Qt::TabFocusReason << true;
+    QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << true;
+    QTest::newRow("mouse") << Qt::MouseFocusReason << true;
+    QTest::newRow("label shortcut") << Qt::ShortcutFocusReason << true;
+    QTest::newRow("menu closed") << Qt::PopupFocusReason << false;
+    QTest::newRow("window activated again") << Qt::ActiveWindowFocusReason << false;
+    QTest::newRow("given by the program") << Qt::OtherFocusReason << false;
+}
+
+/// The search survives a focus that comes back without the person moving
+/// into the box (a menu closed with Escape, another window left).
+void TestProductRequestsFrame::searchEmptiesOnlyWhenEntered()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, emptied);
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    f.addRequest(QStringLiteral("R"), f.requester, QStringLiteral("Pen 12"));
+    f.addRequest(QStringLiteral("H"), f.requester, QStringLiteral("Stapler"));
+    f.logIn(QStringLiteral("requests"));
+    TfrmProductRequests frame(*f.md);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.Initialize();
+    frame.NameEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(frame.NameEdit, QStringLiteral("Pen"));
+    QCOMPARE(shownNames(frame), QStringList{"Pen 12"});
+
+    frame.ProductRequestView->setFocus(Qt::TabFocusReason);
+    frame.NameEdit->setFocus(reason);
+    QVERIFY(frame.NameEdit->hasFocus());
+    QCOMPARE(frame.NameEdit->text(), emptied ? QString() : QStringLiteral("Pen"));
+    QCOMPARE(shownNames(frame).size(), emptied ? 2 : 1);
 }
 
 void TestProductRequestsFrame::openingARequest()
