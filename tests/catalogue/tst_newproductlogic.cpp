@@ -1,5 +1,6 @@
 #include "catalogue/NewProductLogic.h"
 #include "catalogue/ProductsLogic.h"
+#include "catalogue/SkuWidth.h"
 #include "CatalogueFixture.h"
 #include "data/LocalTime.h"
 

@@ -136,7 +136,7 @@ private slots:
         fields.packagingUnit = packagingUnit;
         fields.price = price;
         fields.sku = sku;
-        const ActionResult saved = catalogue::saveProductFields(*f.connection, fields);
+        const catalogue::ActionResult saved = catalogue::saveProductFields(*f.connection, fields);
         QVERIFY(!saved);
         if (!message.isEmpty())
             QCOMPARE(saved.message, message);
