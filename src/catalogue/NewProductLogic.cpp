@@ -1,7 +1,9 @@
 #include "catalogue/NewProductLogic.h"
 
+#include "catalogue/NewProductRows.h"
 #include "catalogue/NewSkuDialog.h"
 #include "catalogue/ProductsLogic.h"
+#include "catalogue/SkuWidth.h"
 #include "data/Connection.h"
 #include "data/LocalTime.h"
 
@@ -78,8 +80,7 @@ public:
             return failed();
         m_now = data::localUnixTime();
         for (const RegionEntry &region : m_request.regions) {
-            const int productId = insertProduct(region.id);
-            if (productId <= 0 || !insertPrice(productId) || !linkCategory(productId, m_categories.value(region.id)))
+            if (writeRows(region) <= 0)
                 return failed();
         }
         if (!storePicture())
@@ -166,70 +167,34 @@ private:
         return true;
     }
 
-    int insertProduct(int region)
+    /// The region's rows: the new product's or the duplicate's values.
+    int writeRows(const RegionEntry &region)
     {
-        QVariantMap values;
-        const bool duplicate = m_request.duplicateOf > 0;
-        if (duplicate) {
-            values = m_copied;
+        NewProductRow row;
+        row.sku = m_request.sku;
+        row.regionId = region.id;
+        row.now = m_now;
+        row.publish = m_request.publish;
+        if (m_request.duplicateOf > 0) {
+            row.columns = m_copied;
         } else {
-            values.insert(QStringLiteral("product_s_desc"), QStringLiteral(" "));
-            values.insert(QStringLiteral("product_desc"), QStringLiteral(" "));
+            row.columns.insert(QStringLiteral("product_s_desc"), QStringLiteral(" "));
+            row.columns.insert(QStringLiteral("product_desc"), QStringLiteral(" "));
             for (const char *zero : {"product_weight", "product_length", "product_width", "product_height"})
-                values.insert(QLatin1String(zero), 0);
+                row.columns.insert(QLatin1String(zero), 0);
             for (const char *empty : {"product_name", "product_unit", "product_weight_uom", "product_lwh_uom"})
-                values.insert(QLatin1String(empty), QString(""));
-            values.insert(QStringLiteral("location"), QStringLiteral("-"));
+                row.columns.insert(QLatin1String(empty), QString(""));
+            row.columns.insert(QStringLiteral("location"), QStringLiteral("-"));
         }
-        values.insert(QStringLiteral("product_sku"), m_request.sku);
-        values.insert(QStringLiteral("country_id"), region);
-        values.insert(QStringLiteral("cdate"), m_now);
-        values.insert(QStringLiteral("mdate"), m_now);
-        values.insert(QStringLiteral("product_in_stock"), 0);
-        values.insert(QStringLiteral("vendor_id"), 1);
-        values.insert(QStringLiteral("product_publish"), m_request.publish ? QStringLiteral("Y") : QStringLiteral("N"));
-        values.insert(QStringLiteral("product_thumb_image"), m_thumb);
-        values.insert(QStringLiteral("product_full_image"), m_full);
-        values.insert(QStringLiteral("product_url"), QString(""));
-        values.insert(QStringLiteral("product_available_date"), 0);
-        values.insert(QStringLiteral("product_special"), QStringLiteral("N"));
-        values.insert(QStringLiteral("product_discount_id"), 0);
-        values.insert(QStringLiteral("ship_code_id"), 0);
-        values.insert(QStringLiteral("product_packaging"), QStringLiteral("1"));
-        values.insert(QStringLiteral("ean"), QString(""));
-        values.insert(QStringLiteral("attribute"), QString(""));
-        values.insert(QStringLiteral("custom_attribute"), QString(""));
-        const QStringList columns = values.keys();
-        QStringList holders;
-        for (const QString &name : columns)
-            holders << QLatin1Char(':') + name;
-        auto r = m_connection.run(QStringLiteral("INSERT INTO jos_vm_product (%1) VALUES (%2)")
-                                      .arg(columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", "))),
-                                  values, data::StatementKind::Write);
-        return r.ok ? r.query.lastInsertId().toInt() : 0;
-    }
-
-    bool insertPrice(int productId)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                           "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                           "price_quantity_start, price_quantity_end) "
-                           "VALUES (:id, :price, 'EUR', 0, 0, :cdate, :mdate, 5, 0, 0)"),
-            {{QStringLiteral("id"), productId}, {QStringLiteral("price"), m_price},
-             {QStringLiteral("cdate"), m_now}, {QStringLiteral("mdate"), m_now}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
-
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
+        row.columns.insert(QStringLiteral("product_thumb_image"), m_thumb);
+        row.columns.insert(QStringLiteral("product_full_image"), m_full);
+        row.columns.insert(QStringLiteral("product_packaging"), QStringLiteral("1"));
+        row.columns.insert(QStringLiteral("ean"), QString(""));
+        row.columns.insert(QStringLiteral("attribute"), QString(""));
+        row.columns.insert(QStringLiteral("custom_attribute"), QString(""));
+        row.price = m_price;
+        row.categoryId = m_categories.value(region.id);
+        return writeNewProductRows(m_connection, row);
     }
 
     /// The SKU's one picture row: the source's picture for a duplicate that
@@ -357,6 +322,8 @@ NewProductOutcome createNewProduct(data::Connection &connection, NewProduct requ
     request.sku = request.sku.trimmed();
     if (request.sku.size() < SkuMinimumLength)
         return outcome(NewProductOutcome::TooShort, skuTooShortText(), request.sku);
+    if (skuHasControlCharacters(request.sku))
+        return outcome(NewProductOutcome::ControlCharacters, skuControlCharactersText(), request.sku);
     QString error;
     const std::optional<bool> exists = skuExists(connection, request.sku, &error);
     if (!exists)

@@ -48,7 +48,7 @@ struct NewProduct {
 
 /// How a creation ended; the frame shows message by its kind.
 struct NewProductOutcome {
-    enum Kind { Created, TooShort, Exists, NoRegion, RegionNotFound, NoCategory, SourceGone, NotStored };
+    enum Kind { Created, TooShort, ControlCharacters, Exists, NoRegion, RegionNotFound, NoCategory, SourceGone, NotStored };
     Kind kind = NotStored;
     QString message;
     QString sku;  ///< the trimmed SKU

@@ -132,6 +132,8 @@ QString newSkuRefusal(data::Connection &connection, const QString &sku)
         return skuExistsDialogText();
     if (sku.size() < SkuMinimumLength)
         return skuTooShortDialogText();
+    if (skuHasControlCharacters(sku))
+        return skuControlCharactersText();
     return QString();
 }
 

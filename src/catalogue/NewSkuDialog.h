@@ -49,7 +49,7 @@ AutoSku NextAutoSku();
 std::optional<bool> skuExists(data::Connection &connection, const QString &sku, QString *error = nullptr);
 
 /// Why the new-SKU dialog refuses a (trimmed) SKU, empty when it accepts it:
-/// existence first, then the length.
+/// existence first, then the length, then control characters.
 QString newSkuRefusal(data::Connection &connection, const QString &sku);
 
 QString skuExistsDialogText();

@@ -1,6 +1,7 @@
 #include "catalogue/ProductEditDialog.h"
 
 #include "catalogue/NewSkuDialog.h"
+#include "platform/Camera.h"
 #include "platform/Prompt.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/DialogFrame.h"
@@ -414,13 +415,17 @@ void TdlgProductEdit::cxButton3Click()
         return;
     QImageReader reader(file);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    storeScaled(reader.read(), QStringLiteral("The file %1 could not be read as a picture.").arg(file));
+}
+
+bool TdlgProductEdit::storeScaled(const QImage &image, const QString &unreadable)
+{
     const QByteArray jpeg = image.isNull() ? QByteArray() : storedPictureJpeg(image);
     if (jpeg.isEmpty()) {
-        ui::ShowMessageDialog(this, QStringLiteral("The file %1 could not be read as a picture.").arg(file));
-        return;
+        ui::ShowMessageDialog(this, unreadable);
+        return false;
     }
-    store(jpeg);
+    return store(jpeg);
 }
 
 void TdlgProductEdit::btnLoadFromWebClick()
@@ -464,7 +469,17 @@ void TdlgProductEdit::pictureDelete()
 
 void TdlgProductEdit::pictureCamera()
 {
-    ui::ShowMessageDialog(this, QStringLiteral("No web camera was found on this computer."));
+    const platform::CameraShot shot = platform::takeCameraPicture(this);
+    switch (shot.result) {
+    case platform::CameraShot::NoCamera:
+        ui::ShowMessageDialog(this, noCameraText());
+        return;
+    case platform::CameraShot::Cancelled:
+        return;
+    case platform::CameraShot::Taken:
+        storeScaled(shot.image, QStringLiteral("The camera gave no usable picture."));
+        return;
+    }
 }
 
 void TdlgProductEdit::pictureSave()

@@ -121,6 +121,9 @@ private:
     QPixmap placeholder() const;
     QByteArray encodedPlaceholder() const;
     bool store(const QByteArray &picture);
+    /// A loaded or taken picture, scaled and stored as "Load picture" does;
+    /// `unreadable` is shown when it gives no JPEG.
+    bool storeScaled(const QImage &image, const QString &unreadable);
     void showPicture();
 
     ProductEditSession m_session;

@@ -105,6 +105,8 @@ ActionResult saveProductFields(data::Connection &connection, const ProductFields
 {
     if (f.packagingUnit < 1)
         return ActionResult::refused(QStringLiteral("The packaging unit must be at least 1."));
+    if (f.price < 0)
+        return ActionResult::refused(negativePriceText());
     data::Transaction unit(connection);
     auto rows = connection.run(
         QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = :sku FOR UPDATE"),
@@ -244,6 +246,16 @@ ActionResult discardNewProduct(data::Connection &connection, const QString &sku)
             return failed(connection);
     }
     return finish(unit, connection);
+}
+
+QString noCameraText()
+{
+    return QStringLiteral("No web camera was found on this computer.");
+}
+
+QString negativePriceText()
+{
+    return QStringLiteral("The price may not be negative.");
 }
 
 QString noCoverFoundText()

@@ -61,8 +61,9 @@ std::optional<ProductFields> loadProductFields(data::Connection &connection, con
 
 /// Writes the values into every row of the SKU and the price into every
 /// price row of its rows, in one unit; `mdate` stays. Refused when the SKU
-/// has no rows any more or the packaging unit is below 1.
+/// has no rows any more, the packaging unit is below 1 or the price negative.
 ActionResult saveProductFields(data::Connection &connection, const ProductFields &fields);
+QString negativePriceText();
 
 /// A picture from a file as it is stored: 300 pixels high, its width in
 /// proportion (whole pixels), smoothly scaled, as JPEG of quality 80.
@@ -106,5 +107,6 @@ CoverPicture downloadCover(const QString &address, const QString &ean, int timeo
                            qint64 maxBytes = 8 * 1024 * 1024);
 
 QString noCoverFoundText();
+QString noCameraText();
 
 } // namespace catalogue

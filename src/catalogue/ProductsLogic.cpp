@@ -1,5 +1,6 @@
 #include "catalogue/ProductsLogic.h"
 
+#include "catalogue/NewProductRows.h"
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
@@ -17,7 +18,8 @@ namespace {
 
 const QString notStoredText = QStringLiteral("The change was not stored: %1");
 
-/// Product-wide columns that a new region row takes over from the source row.
+/// Product-wide columns that a new region row takes over from the source row;
+/// `active` and `packaging_unit` keep their column defaults.
 const QStringList copiedColumns = {
     QStringLiteral("product_sku"), QStringLiteral("product_thumb_image"), QStringLiteral("product_full_image"),
     QStringLiteral("product_s_desc"), QStringLiteral("product_desc"), QStringLiteral("product_weight"),
@@ -29,7 +31,7 @@ const QStringList copiedColumns = {
     QStringLiteral("Vrijveld6"), QStringLiteral("Vrijveld7"), QStringLiteral("Vrijveld8"),
     QStringLiteral("AdminVeld1"), QStringLiteral("AdminVeld2"), QStringLiteral("AdminVeld3"),
     QStringLiteral("AdminVeld4"), QStringLiteral("AdminVeld5"), QStringLiteral("minimum_stock"),
-    QStringLiteral("hs_code"), QStringLiteral("active"), QStringLiteral("packaging_unit")};
+    QStringLiteral("hs_code")};
 
 QString column(ProductList list, const QString &name)
 {
@@ -304,8 +306,8 @@ public:
         data::Transaction unit(m_connection);
         if (!lockSkuRows(&refusal) || !readSource(&refusal) || !readSourcePrice(&refusal))
             return refusal.isEmpty() ? notStored(m_connection) : ActionResult::refused(refusal);
-        const int newId = insertRegionRow();
-        if (newId <= 0 || !insertPrice(newId) || !linkCategory(newId, category))
+        const int newId = writeRegionRows(category);
+        if (newId <= 0)
             return notStored(m_connection);
         return finish(unit, m_connection, newId);
     }
@@ -392,56 +394,21 @@ private:
         return insert.ok;
     }
 
-    int insertRegionRow()
+    /// The region's rows with the source's product-wide values and price.
+    int writeRegionRows(int category)
     {
-        QVariantMap values = m_values;
-        const qint64 now = data::localUnixTime();
-        m_now = now;
-        values.insert(QStringLiteral("country_id"), m_regionId);
-        values.insert(QStringLiteral("cdate"), now);
-        values.insert(QStringLiteral("mdate"), now);
-        values.insert(QStringLiteral("product_in_stock"), 0);
-        values.insert(QStringLiteral("product_in_reservation"), 0);
-        values.insert(QStringLiteral("vendor_id"), 1);
-        values.insert(QStringLiteral("product_publish"), QStringLiteral("Y"));
-        values.insert(QStringLiteral("product_url"), QString(""));
-        values.insert(QStringLiteral("product_available_date"), 0);
-        values.insert(QStringLiteral("product_special"), QStringLiteral("N"));
-        values.insert(QStringLiteral("product_discount_id"), 0);
-        values.insert(QStringLiteral("ship_code_id"), 0);
-        values.insert(QStringLiteral("attribute"), QString(""));
-        values.insert(QStringLiteral("custom_attribute"), QString(""));
-        const QStringList columns = values.keys();
-        QStringList holders;
-        for (const QString &name : columns)
-            holders << QLatin1Char(':') + name;
-        auto r = m_connection.run(QStringLiteral("INSERT INTO jos_vm_product (%1) VALUES (%2)")
-                                      .arg(columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", "))),
-                                  values, data::StatementKind::Write);
-        return r.ok ? r.query.lastInsertId().toInt() : 0;
-    }
-
-    bool insertPrice(int productId)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                           "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                           "price_quantity_start, price_quantity_end) "
-                           "VALUES (:id, :price, 'EUR', 0, 0, :now, :now2, 5, 0, 0)"),
-            {{QStringLiteral("id"), productId}, {QStringLiteral("price"), m_price},
-             {QStringLiteral("now"), m_now}, {QStringLiteral("now2"), m_now}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
-
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
+        NewProductRow row;
+        row.sku = m_sku;
+        row.regionId = m_regionId;
+        row.now = data::localUnixTime();
+        row.publish = true;
+        row.columns = m_values;
+        row.columns.remove(QStringLiteral("product_sku"));
+        row.columns.insert(QStringLiteral("attribute"), QString(""));
+        row.columns.insert(QStringLiteral("custom_attribute"), QString(""));
+        row.price = m_price;
+        row.categoryId = category;
+        return writeNewProductRows(m_connection, row);
     }
 
     data::Connection &m_connection;
@@ -450,7 +417,6 @@ private:
     int m_regionId;
     QVariantMap m_values;
     double m_price = 0.0;
-    qint64 m_now = 0;
 };
 
 } // namespace

@@ -184,6 +184,8 @@ SkuRenameOutcome SkuRenameLogic::rename(const SkuRename &request)
         return refused(newSku, QStringLiteral("Please choose a Region/Customer first"), true);
     if (data::characterCount(newSku) > SkuWidth)
         return refused(newSku, QStringLiteral("A SKU holds at most %1 characters.").arg(SkuWidth));
+    if (skuHasControlCharacters(newSku))
+        return refused(newSku, skuControlCharactersText());
 
     data::Transaction unit(m_connection);
     RenameSteps steps(m_connection, request, newSku);

@@ -1,6 +1,7 @@
 #include "requests/RequestDecisionLogic.h"
 
 #include "admin/UserAccount.h"
+#include "catalogue/NewProductRows.h"
 #include "catalogue/ProductsLogic.h"
 #include "data/Connection.h"
 #include "data/LocalTime.h"
@@ -121,9 +122,7 @@ public:
         }
         m_now = data::localUnixTime();
         for (int i = 0; i < regionIds.size(); ++i) {
-            const int productId = insertProduct(regionIds.at(i));
-            if (productId <= 0 || !writeFreeFields(productId) || !insertPrice(productId)
-                || !linkCategory(productId, categories.at(i)))
+            if (writeRows(regionIds.at(i), categories.at(i)) <= 0)
                 return failed(m_connection);
         }
         return finish(unit, m_connection);
@@ -191,77 +190,50 @@ private:
         return r.query.value(0).toInt();
     }
 
-    int insertProduct(int regionId)
+    /// The region's rows with the request's values; the free fields follow
+    /// the insert as their own statement.
+    int writeRows(int regionId, int category)
     {
-        const QVariantMap values{
-            {QStringLiteral("sku"), m_sku},
-            {QStringLiteral("region"), regionId},
-            {QStringLiteral("cdate"), m_now},
-            {QStringLiteral("mdate"), m_now},
-            {QStringLiteral("sdesc"), m_values.specifications.left(ShortDescriptionLength)},
-            {QStringLiteral("weight"), numberOrNull(m_values.weight)},
-            {QStringLiteral("name"), m_values.productName},
-            {QStringLiteral("hs"), m_values.hsCode},
+        catalogue::NewProductRow row;
+        row.sku = m_sku;
+        row.regionId = regionId;
+        row.now = m_now;
+        row.publish = true;
+        row.columns = {
+            {QStringLiteral("product_s_desc"), m_values.specifications.left(ShortDescriptionLength)},
+            {QStringLiteral("product_desc"), QStringLiteral(" ")},
+            {QStringLiteral("product_weight"), numberOrNull(m_values.weight)},
+            {QStringLiteral("product_name"), m_values.productName},
+            {QStringLiteral("product_unit"), QString("")},
+            {QStringLiteral("product_packaging"), QStringLiteral("1")},
+            {QStringLiteral("ean"), QString("")},
+            {QStringLiteral("product_weight_uom"), QString("")},
+            {QStringLiteral("product_lwh_uom"), QStringLiteral("0")},
+            {QStringLiteral("location"), QStringLiteral("-")},
+            {QStringLiteral("attribute"), QStringLiteral(" ")},
+            {QStringLiteral("custom_attribute"), QStringLiteral(" ")},
+            {QStringLiteral("hs_code"), m_values.hsCode},
         };
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product (product_sku, country_id, cdate, mdate, product_in_stock, "
-                           "vendor_id, product_publish, product_s_desc, product_desc, product_weight, product_url, "
-                           "product_available_date, product_special, product_discount_id, ship_code_id, "
-                           "product_name, product_unit, product_packaging, ean, product_weight_uom, "
-                           "product_lwh_uom, location, attribute, custom_attribute, hs_code) "
-                           "VALUES (:sku, :region, :cdate, :mdate, 0, 1, 'Y', :sdesc, ' ', :weight, '', 0, 'N', 0, 0, "
-                           ":name, '', '1', '', '', '0', '-', ' ', ' ', :hs)"),
-            values, data::StatementKind::Write);
-        return r.ok ? r.query.lastInsertId().toInt() : 0;
-    }
-
-    bool writeFreeFields(int productId)
-    {
-        const QVariantMap values{
-            {QStringLiteral("id"), productId},
-            {QStringLiteral("v1"), numberText(m_values.price)},
-            {QStringLiteral("v3"), m_values.cardboxQuantity},
-            {QStringLiteral("v4"), m_values.cardboxWeight},
-            {QStringLiteral("v5"), m_values.cardboxSize},
-            {QStringLiteral("v6"), m_values.palletQuantity},
-            {QStringLiteral("v7"), numberText(m_values.palletWeight)},
-            {QStringLiteral("v8"), m_values.palletSize},
-            {QStringLiteral("a1"), m_values.supplier},
-            {QStringLiteral("a2"), m_values.minimumQuantity},
-            {QStringLiteral("a3"), m_values.countryOfProduction},
-            {QStringLiteral("a4"), m_values.productionTime},
-            {QStringLiteral("a5"), m_values.deliveryTime},
+        row.followUp = {
+            {QStringLiteral("attribute"), QString("")},
+            {QStringLiteral("custom_attribute"), QString("")},
+            {QStringLiteral("Vrijveld1"), numberText(m_values.price)},
+            {QStringLiteral("Vrijveld2"), QStringLiteral("PIECE")},
+            {QStringLiteral("Vrijveld3"), m_values.cardboxQuantity},
+            {QStringLiteral("Vrijveld4"), m_values.cardboxWeight},
+            {QStringLiteral("Vrijveld5"), m_values.cardboxSize},
+            {QStringLiteral("Vrijveld6"), m_values.palletQuantity},
+            {QStringLiteral("Vrijveld7"), numberText(m_values.palletWeight)},
+            {QStringLiteral("Vrijveld8"), m_values.palletSize},
+            {QStringLiteral("AdminVeld1"), m_values.supplier},
+            {QStringLiteral("AdminVeld2"), m_values.minimumQuantity},
+            {QStringLiteral("AdminVeld3"), m_values.countryOfProduction},
+            {QStringLiteral("AdminVeld4"), m_values.productionTime},
+            {QStringLiteral("AdminVeld5"), m_values.deliveryTime},
         };
-        auto r = m_connection.run(
-            QStringLiteral("UPDATE jos_vm_product SET attribute = '', custom_attribute = '', Vrijveld1 = :v1, "
-                           "Vrijveld2 = 'PIECE', Vrijveld3 = :v3, Vrijveld4 = :v4, Vrijveld5 = :v5, Vrijveld6 = :v6, "
-                           "Vrijveld7 = :v7, Vrijveld8 = :v8, AdminVeld1 = :a1, AdminVeld2 = :a2, AdminVeld3 = :a3, "
-                           "AdminVeld4 = :a4, AdminVeld5 = :a5 WHERE product_id = :id"),
-            values, data::StatementKind::Write);
-        return r.ok && r.query.numRowsAffected() == 1;
-    }
-
-    bool insertPrice(int productId)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_price (product_id, product_price, product_currency, "
-                           "product_price_vdate, product_price_edate, cdate, mdate, shopper_group_id, "
-                           "price_quantity_start, price_quantity_end) "
-                           "VALUES (:id, :price, 'EUR', 0, 0, :cdate, :mdate, 5, 0, 0)"),
-            {{QStringLiteral("id"), productId}, {QStringLiteral("price"), numberOrNull(m_values.price)},
-             {QStringLiteral("cdate"), m_now}, {QStringLiteral("mdate"), m_now}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
-
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
+        row.price = numberOrNull(m_values.price);
+        row.categoryId = category;
+        return catalogue::writeNewProductRows(m_connection, row);
     }
 
     data::Connection &m_connection;

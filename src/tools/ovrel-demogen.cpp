@@ -740,6 +740,24 @@ private:
         return {23 + index - int(laid.size()), r.wardex};
     }
 
+    /// The region whose parameters row comes first in the loaded tenant:
+    /// the lowest id, after the move to the pivot's ids where they are used.
+    int firstParametersRegion() const
+    {
+        if (!m_opt.pivotRegionIds || m_regions.isEmpty())
+            return 1;
+        int first = m_regions.first().id;
+        int lowest = pivotRegion(0, m_regions.first()).first;
+        for (int i = 1; i < m_regions.size(); ++i) {
+            const int id = pivotRegion(i, m_regions.at(i)).first;
+            if (id < lowest) {
+                lowest = id;
+                first = m_regions.at(i).id;
+            }
+        }
+        return first;
+    }
+
     /// Moves every region id of the tenant to the pivot's ids, in place, at
     /// the end of the load: first out of the way, then to its new id.
     void writeStockPivotRegions()
@@ -1351,6 +1369,10 @@ private:
             if (b.hot)
                 ++shape;
         }
+        // Every session of the edition reads the first parameters row: it runs
+        // the reservations module, as the first region does, so the
+        // reservation screens can be tried by every demo user.
+        const int firstRow = firstParametersRegion();
         Inserts ins(m_out, QStringLiteral("jos_qel_parameters"), columns, 4);
         for (const Region &r : m_regions) {
             const QString folder = r.code.toLower();
@@ -1367,8 +1389,9 @@ private:
             for (const QString &f : adminFields)
                 v << t(f);
             const bool school = r.id == 2;
+            const bool reservations = r.id == 1 || r.id == firstRow;
             v << t(QStringLiteral("J")) << t(r.id == 1 ? QStringLiteral("J") : QStringLiteral("N"))
-              << t(r.id == 1 ? QStringLiteral("J") : QStringLiteral("N")) << n(3)
+              << t(reservations ? QStringLiteral("J") : QStringLiteral("N")) << n(3)
               << money(r.external ? 0 : r.id == 1 ? 50 : r.id == 2 ? 25 : 75)
               << money(r.external ? 0 : 7.5)
               << t(school ? QStringLiteral("Is this order for an open day or an info evening?") : QString())

@@ -26,7 +26,8 @@ private slots:
     void programStartsWithoutThem_data()
     {
         QTest::addColumn<QString>("library");
-        for (const char *l : {"libQt6Pdf", "libQt6PdfWidgets", "libQt6Network", "libmariadb", "libxlsxwriter", "libzint"})
+        for (const char *l : {"libQt6Pdf", "libQt6PdfWidgets", "libQt6Network", "libQt6Multimedia",
+                              "libQt6MultimediaWidgets", "libmariadb", "libxlsxwriter", "libzint"})
             QTest::newRow(l) << QString::fromLatin1(l);
     }
 
@@ -46,6 +47,8 @@ private slots:
         QTest::newRow("pdf viewer") << QByteArray("pdf") << QByteArray("ovrelPdfNewView");
         QTest::newRow("pdf load") << QByteArray("pdf") << QByteArray("ovrelPdfLoad");
         QTest::newRow("download") << QByteArray("net") << QByteArray("ovrelNetGet");
+        QTest::newRow("cameras") << QByteArray("camera") << QByteArray("ovrelCameraNames");
+        QTest::newRow("camera still") << QByteArray("camera") << QByteArray("ovrelCameraTake");
     }
 
     void modulesHoldTheirFunctions()
@@ -63,6 +66,7 @@ private slots:
         QTest::addColumn<QString>("module");
         QTest::newRow("pdf") << QStringLiteral("pdf");
         QTest::newRow("net") << QStringLiteral("net");
+        QTest::newRow("camera") << QStringLiteral("camera");
     }
 
     // Opened with local binding beside any program; a module that called

@@ -1,5 +1,6 @@
 #include "catalogue/NewProductLogic.h"
 #include "catalogue/ProductsLogic.h"
+#include "catalogue/SkuWidth.h"
 #include "CatalogueFixture.h"
 #include "data/LocalTime.h"
 
@@ -186,6 +187,11 @@ private slots:
         QTest::newRow("too short") << "AB" << three << int(NewProductOutcome::TooShort) << "minimum length = 3";
         QTest::newRow("blanks do not count") << "  AB  " << three << int(NewProductOutcome::TooShort)
                                              << "minimum length = 3";
+        QTest::newRow("control character") << QString::fromLatin1("ab\x01" "c") << three
+                                           << int(NewProductOutcome::ControlCharacters)
+                                           << catalogue::skuControlCharactersText();
+        QTest::newRow("tab inside") << "NEW\t1" << three << int(NewProductOutcome::ControlCharacters)
+                                    << catalogue::skuControlCharactersText();
         QTest::newRow("inactive product") << "OLD-1" << three << int(NewProductOutcome::Exists)
                                           << "SKU already exists...";
         QTest::newRow("in another region only") << "FAR-1" << three << int(NewProductOutcome::Exists)

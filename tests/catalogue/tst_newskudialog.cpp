@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("inactive product") << "OLD-1" << QStringList{"OLD-1:1:0"} << exists << "OLD-1";
         QTest::newRow("other region") << "FAR-1" << QStringList{"FAR-1:7:1"} << exists << "FAR-1";
         QTest::newRow("other letter case") << "abc-1" << QStringList{"ABC-1:1:1"} << exists << "abc-1";
+        QTest::newRow("control character") << QString::fromLatin1("ab\x01" "c") << QStringList()
+                                           << catalogue::skuControlCharactersText()
+                                           << QString::fromLatin1("ab\x01" "c");
     }
 
     void dialogChecks()

@@ -1,6 +1,7 @@
 #include "catalogue/NewProductDialog.h"
 #include "catalogue/ProductEditDialog.h"
 #include "CatalogueFixture.h"
+#include "platform/Camera.h"
 #include "platform/Prompt.h"
 #include "support/ModalGuard.h"
 
@@ -55,7 +56,11 @@ class TestProductDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { platform::setAnswerer({}); }
+    void cleanup()
+    {
+        platform::setAnswerer({});
+        platform::setCameraStandIn({});
+    }
 
     void newProductDialogRefusesAndCreates()
     {
@@ -244,6 +249,73 @@ private slots:
         // Stored also when the editor is then cancelled.
         dialog.cxButton2->click();
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_pictures WHERE picture IS NOT NULL")), 1);
+    }
+
+    void editorTakesAPictureWithTheCamera_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QSize>("taken");
+        QTest::addColumn<QSize>("stored");   // empty: the picture stays as it was
+        QTest::addColumn<QString>("message");
+        QTest::newRow("landscape still") << int(platform::CameraShot::Taken) << QSize(640, 480) << QSize(400, 300)
+                                         << QString();
+        QTest::newRow("portrait still") << int(platform::CameraShot::Taken) << QSize(480, 960) << QSize(150, 300)
+                                        << QString();
+        QTest::newRow("no camera") << int(platform::CameraShot::NoCamera) << QSize() << QSize()
+                                   << catalogue::noCameraText();
+        QTest::newRow("closed without a still") << int(platform::CameraShot::Cancelled) << QSize() << QSize()
+                                                << QString();
+    }
+
+    void editorTakesAPictureWithTheCamera()
+    {
+        QFETCH(int, result);
+        QFETCH(QSize, taken);
+        QFETCH(QSize, stored);
+        QFETCH(QString, message);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addProduct(QStringLiteral("SKU-1"), 1);
+        QImage before(30, 60, QImage::Format_RGB32);
+        before.fill(Qt::blue);
+        QVERIFY(catalogue::storePicture(*f.connection, QStringLiteral("SKU-1"), catalogue::jpegBytes(before)));
+        QStringList changed;
+        catalogue::ProductEditSession session = editSession(*f.connection);
+        session.pictureChanged = [&changed](const QString &sku) { changed << sku; };
+        QStringList shown;
+        platform::setAnswerer([&shown](const platform::Prompt &p) {
+            shown << p.text;
+            return 0;
+        });
+        QImage still;
+        if (taken.isValid()) {
+            still = QImage(taken, QImage::Format_ARGB32);
+            still.fill(QColor(0, 160, 0));
+        }
+        QWidget *askedWith = nullptr;
+        platform::setCameraStandIn([&](QWidget *parent) {
+            askedWith = parent;
+            return platform::CameraShot{platform::CameraShot::Result(result), still};
+        });
+        catalogue::TdlgProductEdit dialog(session, QStringLiteral("SKU-1"), false);
+        QVERIFY(dialog.prepare());
+        dialog.actCamera->trigger();
+        platform::setCameraStandIn({});
+
+        QCOMPARE(askedWith, &dialog);
+        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+        const QImage now = QImage::fromData(
+            f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = 'SKU-1'")).toByteArray());
+        QCOMPARE(now.size(), stored.isValid() ? stored : before.size());
+        QCOMPARE(changed, stored.isValid() ? QStringList{"SKU-1"} : QStringList());
+        if (stored.isValid()) {
+            // Stored as "Load picture" stores: scaled, JPEG of quality 80, the still's colours kept.
+            const QByteArray bytes =
+                f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = 'SKU-1'")).toByteArray();
+            QCOMPARE(bytes, catalogue::storedPictureJpeg(still));
+            const QColor middle = now.pixelColor(now.width() / 2, now.height() / 2);
+            QVERIFY2(qAbs(middle.green() - 160) < 8 && middle.red() < 8, qPrintable(middle.name()));
+        }
     }
 
     void newProductLeftWithoutSaveIsRemoved()

@@ -106,18 +106,45 @@ private slots:
                                {other}).toDouble(), 9.0);
     }
 
+    void saveRefusals_data()
+    {
+        QTest::addColumn<int>("packagingUnit");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("message");  // empty: only that it is refused
+        QTest::newRow("packaging unit 0") << 0 << 2.5 << "SKU-1" << "The packaging unit must be at least 1.";
+        QTest::newRow("negative price") << 4 << -5.0 << "SKU-1" << catalogue::negativePriceText();
+        QTest::newRow("just below zero") << 4 << -0.0001 << "SKU-1" << catalogue::negativePriceText();
+        QTest::newRow("renamed meanwhile") << 4 << 2.5 << "RENAMED" << "";
+    }
+
     void saveRefusals()
     {
+        QFETCH(int, packagingUnit);
+        QFETCH(double, price);
+        QFETCH(QString, sku);
+        QFETCH(QString, message);
         testing::CatalogueFixture f;
         QVERIFY(f.setUp());
-        f.addProduct(QStringLiteral("SKU-1"), 1, {{QStringLiteral("packaging_unit"), 4}});
+        const int first = f.addProduct(QStringLiteral("SKU-1"), 1, {{QStringLiteral("packaging_unit"), 4}});
+        const int second = f.addProduct(QStringLiteral("SKU-1"), 2, {{QStringLiteral("packaging_unit"), 4}});
+        for (int id : {first, second})
+            f.tdb->insert(QStringLiteral("jos_vm_product_price"),
+                          {{QStringLiteral("product_id"), id}, {QStringLiteral("product_price"), 2.5}});
         ProductFields fields = *catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
-        fields.packagingUnit = 0;
-        QVERIFY(!catalogue::saveProductFields(*f.connection, fields));
-        fields.packagingUnit = 4;
-        fields.sku = QStringLiteral("RENAMED");
-        QVERIFY(!catalogue::saveProductFields(*f.connection, fields));
-        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT packaging_unit FROM jos_vm_product")).toInt(), 4);
+        fields.name = QStringLiteral("Changed");
+        fields.packagingUnit = packagingUnit;
+        fields.price = price;
+        fields.sku = sku;
+        const catalogue::ActionResult saved = catalogue::saveProductFields(*f.connection, fields);
+        QVERIFY(!saved);
+        if (!message.isEmpty())
+            QCOMPARE(saved.message, message);
+        // Nothing of the refused values reached any region's rows.
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE packaging_unit = 4 "
+                                              "AND product_name IS NULL")).toInt(), 2);
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price WHERE product_price = 2.5"))
+                     .toInt(), 2);
     }
 
     void shownFieldRows_data()

@@ -292,8 +292,9 @@ private slots:
         QVERIFY(row.next());
         QCOMPARE(row.value(0).toInt(), 2);
         QCOMPARE(row.value(1).toString(), QStringLiteral("Y"));
-        QCOMPARE(row.value(2).toInt(), 0);
-        QCOMPARE(row.value(3).toInt(), 6);
+        // An inactive source with a packaging unit of 6: the new row keeps both column defaults.
+        QCOMPARE(row.value(2).toInt(), 1);
+        QCOMPARE(row.value(3).toInt(), 1);
         QCOMPARE(row.value(4).toString(), QStringLiteral("5412345"));
         QCOMPARE(row.value(5).toString(), QStringLiteral("1.2345"));
         QCOMPARE(row.value(6).toInt(), 0);

@@ -155,6 +155,8 @@ void TestSkuRenameLogic::refusals_data()
                                << QStringLiteral("SKU is the same as before, consider it done...... ;)");
     QTest::newRow("no region") << QStringLiteral("FRUIT") << 0 << false
                                << QStringLiteral("Please choose a Region/Customer first");
+    QTest::newRow("control character") << QString::fromLatin1("FR\x01" "UIT") << 0 << true
+                                       << catalogue::skuControlCharactersText();
     QTest::newRow("exists in some region") << QStringLiteral("KIWI") << 0 << true
                                            << QStringLiteral("That SKU already exists for some Regions");
     QTest::newRow("exists in the region") << QStringLiteral("PEAR") << Belgium << false

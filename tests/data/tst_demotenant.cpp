@@ -26,13 +26,14 @@ private:
     static QString generator() { return QStringLiteral(OVREL_BINARY_DIR "/src/ovrel-demogen"); }
 
     /// Runs the generator with small sizes; "" or the reason it failed.
-    QString generate(const QString &file, const QString &seed)
+    QString generate(const QString &file, const QString &seed, const QStringList &more = {})
     {
         QProcess p;
-        p.start(generator(), {QStringLiteral("--skus"), QStringLiteral("20"), QStringLiteral("--regions"),
-                              QStringLiteral("5"), QStringLiteral("--orders"), QStringLiteral("16"),
-                              QStringLiteral("--seed"), seed, QStringLiteral("--date"),
-                              QStringLiteral("2026-06-15"), QStringLiteral("-o"), file});
+        p.start(generator(), QStringList{QStringLiteral("--skus"), QStringLiteral("20"), QStringLiteral("--regions"),
+                                         QStringLiteral("5"), QStringLiteral("--orders"), QStringLiteral("16"),
+                                         QStringLiteral("--seed"), seed, QStringLiteral("--date"),
+                                         QStringLiteral("2026-06-15"), QStringLiteral("-o"), file}
+                                 + more);
         if (!p.waitForFinished(60000))
             return QStringLiteral("the generator did not finish: ") + p.errorString();
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
@@ -192,6 +193,9 @@ private slots:
                                       "ON p.ID = c.country_id WHERE p.ID IS NULL")),
                  0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_parameters WHERE Reservations = 'J'")), 1);
+        QCOMPARE(m_tdb->scalar(QStringLiteral("SELECT Reservations FROM jos_qel_parameters ORDER BY ID LIMIT 1"))
+                     .toString(),
+                 QStringLiteral("J"));
 
         QSqlQuery q(m_tdb->db());
         QVERIFY(q.exec(QStringLiteral("SELECT country_id FROM jos_country WHERE external_stock = 1")));
@@ -221,6 +225,32 @@ private slots:
                      "ON sx.category_id = s.category_id WHERE s.parent_id = k.category_id) "
                      "AND NOT EXISTS (SELECT 1 FROM jos_vm_product_category_xref x WHERE x.category_id = k.category_id)")),
                  0);
+    }
+
+    void firstParametersRowRunsReservationsUnderPivotIds()
+    {
+        // The demo's layout (scripts/run): the session reads the first row,
+        // which is not the first region's once the regions take the pivot's ids.
+        const QString sql = m_dir.filePath(QStringLiteral("pivot.sql"));
+        const QString error = generate(sql, QStringLiteral("7"), {QStringLiteral("--pivot-region-ids")});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        testing::TestDatabase pivot;
+        OVREL_REQUIRE_DB(pivot);
+        QString loadError;
+        QVERIFY2(pivot.loadFile(sql, &loadError), qPrintable(loadError));
+        QSqlQuery q(pivot.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT p.Reservations, c.country_name FROM jos_qel_parameters p "
+                                      "JOIN jos_country c ON c.country_id = p.ID ORDER BY p.ID")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("J"));
+        QStringList withReservations;
+        do {
+            if (q.value(0).toString() == QLatin1String("J"))
+                withReservations << q.value(1).toString();
+        } while (q.next());
+        // The region that holds the demo's reservations keeps the module too.
+        QVERIFY2(withReservations.contains(QStringLiteral("Belgium")), qPrintable(withReservations.join(u',')));
+        QCOMPARE(withReservations.size(), 2);
     }
 
     void ordersHangTogether()
