@@ -12,6 +12,12 @@ namespace data {
 namespace {
 QAtomicInt g_connectionSerial;
 
+/// Marks a refusal of a node that is not ready, once its text is plain.
+QString notReadyCaption()
+{
+    return QStringLiteral("Server not ready");
+}
+
 /// The reply to a statement of a unit said that no transaction is open. It
 /// carries the deadlock's number: the unit was undone as by a deadlock, and
 /// callers that try a deadlocked unit again may do so.
@@ -86,7 +92,7 @@ bool Connection::isNodeNotReady(const QSqlError &error)
     // "WSREP has not yet prepared node for application use", and the other
     // refusals of a node that is joining or cut off from its cluster.
     const QString code = error.nativeErrorCode();
-    if (code == QLatin1String("1047"))
+    if (code == QLatin1String("1047") || error.driverText() == notReadyCaption())
         return true;
     if (code == QLatin1String("1213"))
         return false;
@@ -100,7 +106,7 @@ QSqlError Connection::plainError(const QSqlError &error)
         return error;
     const QString code = error.nativeErrorCode();
     if (isNodeNotReady(error))
-        return QSqlError(QStringLiteral("Server not ready"),
+        return QSqlError(notReadyCaption(),
                          QStringLiteral("The database server is not ready to take work yet (it is joining its "
                                         "cluster)."),
                          QSqlError::ConnectionError, code);

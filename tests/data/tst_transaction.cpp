@@ -179,6 +179,7 @@ private slots:
                                           StatementKind::Write);
             QVERIFY(!deadlocked.ok);
             QCOMPARE(deadlocked.error.nativeErrorCode(), QStringLiteral("1213"));
+            QVERIFY2(!deadlocked.error.text().contains(QLatin1String("Deadlock")), qPrintable(deadlocked.error.text()));
             // The server undid the unit; a later statement must not store
             // on its own.
             const qint64 sent = c.statementCount();
@@ -322,6 +323,34 @@ private slots:
             QCOMPARE(t.commit(), CommitOutcome::Stored);
         }
         QCOMPARE(countries(tdb), 1);
+    }
+
+    void clusterRefusalsInPlainWords_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<bool>("waitedFor");  // as a lost connection
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("node not ready") << "1047" << "WSREP has not yet prepared node for application use" << true << true;
+        QTest::newRow("node cut off") << "1180" << "WSREP: node is not in a primary component" << true << true;
+        QTest::newRow("aborted for a conflicting write") << "1213"
+                                                         << "Deadlock found when trying to get lock; try restarting "
+                                                            "transaction" << false << true;
+        QTest::newRow("other refusal") << "1062" << "Duplicate entry '7' for key 'PRIMARY'" << false << false;
+    }
+
+    void clusterRefusalsInPlainWords()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, serverText);
+        QFETCH(bool, waitedFor);
+        QFETCH(bool, plain);
+        const QSqlError raw(QStringLiteral("Unable to execute statement"), serverText, QSqlError::StatementError, code);
+        QCOMPARE(Connection::isConnectionLoss(raw), waitedFor);
+        const QSqlError told = Connection::plainError(raw);
+        QCOMPARE(told.nativeErrorCode(), code);
+        QCOMPARE(told.text().contains(serverText), !plain);
+        QCOMPARE(Connection::isConnectionLoss(told), waitedFor);
     }
 
     void failedBeginRunsNothing()

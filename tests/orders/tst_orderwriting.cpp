@@ -402,7 +402,14 @@ void TestOrderWriting::reference()
     request.customerRef = typed;
     request.checkReference = shown;
     const QString before = f.t.fingerprint();
+    const QString regionRow = QStringLiteral("SELECT CONCAT_WS('|', country_id, country_name, country_nummer, "
+                                             "wardex_region, external_stock, country_email) FROM jos_country "
+                                             "WHERE country_id = %1").arg(request.region);
+    const QVariant regionBefore = f.tdb.scalar(regionRow);
+    QVERIFY(!regionBefore.isNull());
     const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    // A writer of a reference claims its region's row and leaves it as it was.
+    QCOMPARE(f.tdb.scalar(regionRow), regionBefore);
     if (!accepted) {
         QCOMPARE(int(out.result), int(ShipResult::DuplicateReference));
         QCOMPARE(out.message, QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));
