@@ -156,11 +156,12 @@ void TestOrderWriting::writesTheWholeOrder()
     QVERIFY(out.orderId > 0);
     // A handful of statements for the whole unit, none per row beyond the stock moves.
     // Round trips: a fixed number for the unit, plus one stock statement per line and region
-    // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock.
+    // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock
+    // and the two writes that claim its region's row.
     // A statement seen for the first time on the session is prepared once first.
     // The stock test reads the cart lines with their product rows once more, to sum the lines of one product.
     const qint64 trips = f.connection->statementCount() - before - (f.connection->preparedCount() - preparedBefore);
-    QVERIFY2(trips <= 22 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
+    QVERIFY2(trips <= 24 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
 
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(0));
     QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(1));

@@ -115,8 +115,11 @@ private:
     QMap<QString, int> cart()
     {
         QMap<QString, int> out;
+        // A locking read waits for a killed session's COMMIT that is still
+        // under way (on a cluster node it may end after the reconnect), so
+        // the cart is read as it will stay.
         auto r = m_md.MyConnection->run(QStringLiteral("SELECT sku, quantity FROM jos_qel_shoppingcart "
-                                                       "WHERE user_id = :u ORDER BY sku"),
+                                                       "WHERE user_id = :u ORDER BY sku LOCK IN SHARE MODE"),
                                         {{QStringLiteral("u"), m_userId}});
         while (r.ok && r.query.next())
             out[r.query.value(0).toString()] += r.query.value(1).toInt();
