@@ -3,12 +3,30 @@
 #include "platform/Prompt.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QSqlDriver>
+#include <QThread>
 
 namespace data {
 
 namespace {
 QAtomicInt g_connectionSerial;
+
+/// Marks a refusal of a node that is not ready, once its text is plain.
+QString notReadyCaption()
+{
+    return QStringLiteral("Server not ready");
+}
+
+/// The reply to a statement of a unit said that no transaction is open. It
+/// carries the deadlock's number: the unit was undone as by a deadlock, and
+/// callers that try a deadlocked unit again may do so.
+QSqlError unitEndedError()
+{
+    return QSqlError(QStringLiteral("Transaction ended"),
+                     QStringLiteral("Another user was changing the same data at the same moment."),
+                     QSqlError::TransactionError, QStringLiteral("1213"));
+}
 
 QSqlError notConnectedError()
 {
@@ -64,7 +82,39 @@ bool Connection::isConnectionLoss(const QSqlError &error)
         QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
         QStringLiteral("1927"), QStringLiteral("4031"), QStringLiteral("1053"),
     };
-    return lossCodes.contains(error.nativeErrorCode());
+    return lossCodes.contains(error.nativeErrorCode()) || isNodeNotReady(error);
+}
+
+bool Connection::isNodeNotReady(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // "WSREP has not yet prepared node for application use", and the other
+    // refusals of a node that is joining or cut off from its cluster.
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("1047") || error.driverText() == notReadyCaption())
+        return true;
+    if (code == QLatin1String("1213"))
+        return false;
+    return error.databaseText().contains(QLatin1String("WSREP"))
+        || error.text().contains(QLatin1String("node for application use"));
+}
+
+QSqlError Connection::plainError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return error;
+    const QString code = error.nativeErrorCode();
+    if (isNodeNotReady(error))
+        return QSqlError(notReadyCaption(),
+                         QStringLiteral("The database server is not ready to take work yet (it is joining its "
+                                        "cluster)."),
+                         QSqlError::ConnectionError, code);
+    if (code == QLatin1String("1213") || error.text().contains(QLatin1String("WSREP")))
+        return QSqlError(QStringLiteral("Conflict"),
+                         QStringLiteral("Another user was changing the same data at the same moment."),
+                         QSqlError::TransactionError, code);
+    return error;
 }
 
 bool Connection::openDatabase()
@@ -105,12 +155,41 @@ bool Connection::openDatabase()
     }
     ++m_session;
     m_runner.attach(*static_cast<st_mysql *const *>(handle.constData()), db.driver());
-    if (!applySessionSettings()) {
+    if (!applySessionSettings() || !waitForReadyNode()) {
         closeDatabase();
         return false;
     }
     m_lastError = QSqlError();
     return true;
+}
+
+bool Connection::waitForReadyNode()
+{
+    if (!m_nodeNotReady)
+        return true;
+    // A node that said it is not ready (joining its cluster) takes work once
+    // it has caught up; wait for that as for a connect, then it counts as a
+    // failed reconnect.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        ++m_statements;
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SHOW STATUS LIKE 'wsrep_ready'"))) {
+            m_lastError = plainError(q.lastError());
+            return false;
+        }
+        if (!q.next() || q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0) {
+            m_nodeNotReady = false;
+            return true;
+        }
+        if (waited.elapsed() > qint64(m_params.connectTimeout) * 1000) {
+            m_lastError = plainError(QSqlError(QString(), QStringLiteral("WSREP not ready"),
+                                               QSqlError::ConnectionError, QStringLiteral("1047")));
+            return false;
+        }
+        QThread::msleep(250);
+    }
 }
 
 bool Connection::applySessionSettings()
@@ -220,7 +299,11 @@ bool Connection::sendControl(const QString &sql)
     QSqlQuery q(database());
     if (q.exec(sql))
         return true;
-    m_lastError = q.lastError();
+    m_lastError = plainError(q.lastError());
+    if (isNodeNotReady(m_lastError)) {
+        m_nodeNotReady = true;
+        closeDatabase();
+    }
     return false;
 }
 
@@ -255,10 +338,27 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
         m_statements += o.roundTrips;
         result.ok = o.ok;
         result.query = std::move(o.query);
-        if (result.ok)
+        if (result.ok) {
+            if (inUnit && !m_runner.inTransaction()) {
+                // The transaction ended while or before this statement ran:
+                // the unit's earlier work is gone, and nothing more of it may
+                // run on its own.
+                result.ok = false;
+                result.query = QSqlQuery();
+                result.error = unitEndedError();
+                breakUnit(result.error, true);
+            }
             return result;
-        result.error = o.error;
+        }
+        result.error = plainError(o.error);
         m_lastError = result.error;
+        if (isNodeNotReady(result.error)) {
+            // The node refused the statement without running it; a fresh
+            // session waits until the node takes work.
+            m_nodeNotReady = true;
+            o.sent = false;
+            closeDatabase();
+        }
         if (!isConnectionLoss(result.error)) {
             breakUnit(result.error, true);
             return result;

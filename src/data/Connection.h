@@ -62,7 +62,10 @@ struct StatementResult {
 ///
 /// Inside a Transaction any failed statement fails the whole unit: it is
 /// rolled back at once, its later statements fail without being sent and its
-/// commit() does not store.
+/// commit() does not store. So does a reply saying that the server has no
+/// transaction open any more (a cluster node aborted it for another node's
+/// write, a procedure caught the deadlock that ended it): no statement of a
+/// unit runs on its own after its transaction has gone.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -127,8 +130,17 @@ public:
     /// reconnect fail.
     void setSessionSetUp(std::function<bool(Connection &)> setUp) { m_sessionSetUp = std::move(setUp); }
 
-    /// Whether an error means that the connection to the server is gone.
+    /// Whether an error means that the connection to the server is gone, or
+    /// that the server (a node of a cluster) is not ready to serve: joining
+    /// the cluster or cut off from it. Such a node is waited for as a lost
+    /// connection is.
     static bool isConnectionLoss(const QSqlError &error);
+    /// Whether an error says that the server is not ready to serve.
+    static bool isNodeNotReady(const QSqlError &error);
+    /// The error with the server's own text of a cluster refusal (a node
+    /// not ready, a transaction aborted for a conflicting write, a deadlock)
+    /// replaced by plain words; its number stays. Other errors unchanged.
+    static QSqlError plainError(const QSqlError &error);
 
 signals:
     /// After a reconnect, once the session settings and the session set-up
@@ -143,6 +155,7 @@ private:
     bool openDatabase();
     void closeDatabase();
     bool applySessionSettings();
+    bool waitForReadyNode();
     bool handleLoss();
     bool beginTransaction();
     CommitOutcome endTransaction(bool commit);
@@ -160,6 +173,7 @@ private:
     bool m_wanted = false;      // opened by the program and not closed by it
     int m_restoring = 0;        // inside reconnected(): no transaction on the new link
     bool m_recovering = false;  // asking or reconnecting: nested losses just fail
+    bool m_nodeNotReady = false;  // the server said it is not ready: reconnects wait for it
     QSqlError m_transactionError;
     quint64 m_session = 0;
     StatementRunner m_runner;

@@ -464,6 +464,13 @@ QString StatementRunner::positional(const QString &sql, QStringList *names)
     return out;
 }
 
+bool StatementRunner::inTransaction() const
+{
+    // Every reply (OK, end of rows) carries the session's status; the client
+    // library keeps the last one.
+    return m_session && (m_session->server_status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
 bool StatementRunner::sessionEnded() const
 {
     // Nothing is due from the server between statements: anything waiting

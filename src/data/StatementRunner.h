@@ -53,6 +53,9 @@ public:
     /// Drops every kept statement (before the session closes).
     void clear();
     int keptCount() const { return int(m_kept.size()); }
+    /// Whether the server's last reply said that a transaction is open on
+    /// the session.
+    bool inTransaction() const;
 
     Outcome run(const QString &sql, const QVariantMap &values);
 

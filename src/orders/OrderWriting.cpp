@@ -110,10 +110,28 @@ public:
         if (!r.ok || !r.query.next() || r.query.value(0).isNull())
             return -1;
         m_held = r.query.value(0).toInt() == 1;
+        if (m_held && !claimRegionRow(region))
+            return -1;
         return m_held ? 1 : 0;
     }
 
 private:
+    /// The named lock holds on one server only. On a cluster, writers on
+    /// different nodes conflict when their units are certified only if they
+    /// wrote the same row: each writer of a reference changes the region's
+    /// row and changes it back, so that of two writers in one region one
+    /// fails, and its next try finds the other's order.
+    bool claimRegionRow(int region)
+    {
+        // -x - 1 twice gives x again, for every value of the column.
+        const QString flip = QStringLiteral("UPDATE jos_country SET country_nummer = -country_nummer - 1 "
+                                            "WHERE country_id = :region");
+        for (int i = 0; i < 2; ++i)
+            if (!m_connection.run(flip, {{QStringLiteral("region"), region}}, data::StatementKind::Write).ok)
+                return false;
+        return true;
+    }
+
     static QString name()
     {
         return QStringLiteral("CONCAT('ovrelshop-ref-', MD5(CONCAT(DATABASE(), '/', :region)))");

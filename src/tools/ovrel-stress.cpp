@@ -50,6 +50,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption maxSeconds(QStringLiteral("max-seconds"), QStringLiteral("time bound"),
                                         QStringLiteral("n"));
     const QCommandLineOption noRestart(QStringLiteral("no-restart"), QStringLiteral("never restart the server"));
+    const QCommandLineOption alsoServer(QStringLiteral("also-server"),
+                                        QStringLiteral("another node of the same cluster: every other process works on it"),
+                                        QStringLiteral("dir"));
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("keep database and journals"));
     const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("hostile inputs (10000)"),
                                    QStringLiteral("n"));
@@ -59,7 +62,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption deadline(QStringLiteral("deadline"), QStringLiteral("worker: end (ms since epoch)"),
                                       QStringLiteral("ms"));
     parser.addOptions({server, source, work, shortMode, shoppers, orders, staff, seed, maxSeconds, noRestart, keep,
-                       count, database, login, deadline});
+                       count, database, login, deadline, alsoServer});
     parser.process(application);
     if (!parser.isSet(server)) {
         std::fputs("ovrel-stress: --server DIR is required (a server started by scripts/db)\n", stderr);
@@ -82,6 +85,7 @@ int main(int argc, char *argv[])
         o.seed = parser.value(seed).toULongLong();
         o.keep = parser.isSet(keep);
         o.restarts = !parser.isSet(noRestart);
+        o.otherServerDir = parser.value(alsoServer);
         if (parser.isSet(shortMode)) {
             o.orders = 30;
             o.maxSeconds = 30;

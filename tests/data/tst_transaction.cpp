@@ -179,6 +179,7 @@ private slots:
                                           StatementKind::Write);
             QVERIFY(!deadlocked.ok);
             QCOMPARE(deadlocked.error.nativeErrorCode(), QStringLiteral("1213"));
+            QVERIFY2(!deadlocked.error.text().contains(QLatin1String("Deadlock")), qPrintable(deadlocked.error.text()));
             // The server undid the unit; a later statement must not store
             // on its own.
             const qint64 sent = c.statementCount();
@@ -191,6 +192,165 @@ private slots:
         QVERIFY(otherStored);
         QCOMPARE(countries(tdb), 0);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT SUM(n) FROM lockprobe")).toInt(), 40);
+    }
+
+    void unitEndedByTheServerFailsWhole_data()
+    {
+        QTest::addColumn<bool>("deadlock");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("otherSum");
+        // A procedure that catches the deadlock answers OK, but the deadlock
+        // has ended the unit's transaction, as a cluster node's abort does.
+        QTest::newRow("deadlock caught inside the statement") << true << QStringLiteral("CALL probe_step()") << 40;
+        QTest::newRow("waiting statement killed (KILL QUERY)")
+            << false << QStringLiteral("UPDATE lockprobe SET n = 10 WHERE id = 2") << 20;
+    }
+
+    /// Another session ends the unit's transaction while its second statement
+    /// waits: nothing of the unit stays, its later statements do not run on
+    /// their own, and the caller hears that it failed.
+    void unitEndedByTheServerFailsWhole()
+    {
+        QFETCH(bool, deadlock);
+        QFETCH(QString, step);
+        QFETCH(int, otherSum);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE lockprobe (id INT PRIMARY KEY, n INT NOT NULL) ENGINE=InnoDB")),
+                 QString());
+        QCOMPARE(tdb.exec(QStringLiteral("INSERT INTO lockprobe VALUES (1, 0), (2, 0)")), QString());
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE TABLE weight (n INT NOT NULL) ENGINE=InnoDB")), QString());
+        QCOMPARE(tdb.exec(QStringLiteral("CREATE PROCEDURE probe_step() BEGIN "
+                                         "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN END; "
+                                         "UPDATE lockprobe SET n = 10 WHERE id = 2; END")),
+                 QString());
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        const qint64 mine = connectionId(c);
+        QVERIFY(mine > 0);
+
+        std::atomic<qint64> otherId{0};
+        std::atomic<bool> release{false};
+        std::atomic<bool> otherStored{false};
+        std::thread other;
+        std::thread killer;
+        struct Joiner {
+            std::thread &a;
+            std::thread &b;
+            std::atomic<bool> &release;
+            ~Joiner()
+            {
+                release = true;
+                for (std::thread *t : {&a, &b})
+                    if (t->joinable())
+                        t->join();
+            }
+        } joiner{other, killer, release};
+        {
+            Transaction t(c);
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('mine')"), {},
+                          StatementKind::Write).ok);
+            QVERIFY(c.run(QStringLiteral("UPDATE lockprobe SET n = 10 WHERE id = 1"), {}, StatementKind::Write).ok);
+
+            // The other program, heavier in changed rows so that the server
+            // picks this unit as a deadlock's victim, holds row 2; for the
+            // deadlock it then waits for row 1.
+            other = std::thread([&] {
+                withOwnConnection(tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                    QSqlQuery q(db);
+                    for (const char *sql : {"START TRANSACTION", "INSERT INTO weight SELECT seq FROM seq_1_to_50",
+                                            "UPDATE lockprobe SET n = 20 WHERE id = 2", "SELECT CONNECTION_ID()"})
+                        q.exec(QString::fromLatin1(sql));
+                    otherId = q.next() ? q.value(0).toLongLong() : -1;
+                    if (deadlock) {
+                        q.exec(QStringLiteral("UPDATE lockprobe SET n = 20 WHERE id = 1"));
+                    } else {
+                        while (!release)
+                            QThread::msleep(5);
+                    }
+                    otherStored = q.exec(QStringLiteral("COMMIT"));
+                });
+            });
+            QVERIFY(waitFor([&] { return otherId != 0; }));
+            QVERIFY(otherId > 0);
+            if (deadlock) {
+                QVERIFY(waitFor([&] {
+                    return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ? "
+                                                     "AND INFO LIKE 'UPDATE lockprobe%' AND TIME_MS > 200"),
+                                      {qint64(otherId)}).toInt() == 1;
+                }));
+            } else {
+                killer = std::thread([&] {
+                    withOwnConnection(tdb, QStringLiteral("killer"), [&](QSqlDatabase &db) {
+                        QSqlQuery q(db);
+                        const bool waits = waitFor([&] {
+                            if (release)
+                                return true;
+                            q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 "
+                                                  "AND INFO LIKE 'UPDATE lockprobe%' AND TIME_MS > 200")
+                                       .arg(mine));
+                            return q.next() && q.value(0).toInt() == 1;
+                        });
+                        if (waits && !release)
+                            q.exec(QStringLiteral("KILL QUERY %1").arg(mine));
+                    });
+                });
+            }
+
+            const auto ended = c.run(step, {}, StatementKind::Write);
+            release = true;
+            QVERIFY(!ended.ok);
+            QVERIFY(!t.isActive());
+            QVERIFY(c.transactionLost());
+            // Nothing more of the unit is sent, so nothing runs on its own.
+            const qint64 sent = c.statementCount();
+            QVERIFY(!c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('after')"), {},
+                           StatementKind::Write).ok);
+            QCOMPARE(c.statementCount(), sent);
+            QCOMPARE(t.commit(), CommitOutcome::NotStored);
+        }
+        other.join();
+        if (killer.joinable())
+            killer.join();
+        QVERIFY(otherStored);
+        QCOMPARE(countries(tdb), 0);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT SUM(n) FROM lockprobe")).toInt(), otherSum);
+        // The connection serves the next unit.
+        {
+            Transaction t(c);
+            QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('next')"), {},
+                          StatementKind::Write).ok);
+            QCOMPARE(t.commit(), CommitOutcome::Stored);
+        }
+        QCOMPARE(countries(tdb), 1);
+    }
+
+    void clusterRefusalsInPlainWords_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<bool>("waitedFor");  // as a lost connection
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("node not ready") << "1047" << "WSREP has not yet prepared node for application use" << true << true;
+        QTest::newRow("node cut off") << "1180" << "WSREP: node is not in a primary component" << true << true;
+        QTest::newRow("aborted for a conflicting write") << "1213"
+                                                         << "Deadlock found when trying to get lock; try restarting "
+                                                            "transaction" << false << true;
+        QTest::newRow("other refusal") << "1062" << "Duplicate entry '7' for key 'PRIMARY'" << false << false;
+    }
+
+    void clusterRefusalsInPlainWords()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, serverText);
+        QFETCH(bool, waitedFor);
+        QFETCH(bool, plain);
+        const QSqlError raw(QStringLiteral("Unable to execute statement"), serverText, QSqlError::StatementError, code);
+        QCOMPARE(Connection::isConnectionLoss(raw), waitedFor);
+        const QSqlError told = Connection::plainError(raw);
+        QCOMPARE(told.nativeErrorCode(), code);
+        QCOMPARE(told.text().contains(serverText), !plain);
+        QCOMPARE(Connection::isConnectionLoss(told), waitedFor);
     }
 
     void failedBeginRunsNothing()

@@ -159,11 +159,12 @@ void TestOrderWriting::writesTheWholeOrder()
     QVERIFY(out.orderId > 0);
     // A handful of statements for the whole unit, none per row beyond the stock moves.
     // Round trips: a fixed number for the unit, plus one stock statement per line and region
-    // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock.
+    // (and one lock of the warehouse's rows); a reference adds the taking and release of its lock
+    // and the two writes that claim its region's row.
     // A statement seen for the first time on the session is prepared once first.
     // The stock test reads the cart lines with their product rows once more, to sum the lines of one product.
     const qint64 trips = f.connection->statementCount() - before - (f.connection->preparedCount() - preparedBefore);
-    QVERIFY2(trips <= 22 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
+    QVERIFY2(trips <= 24 + (address == QLatin1String("depot") ? 5 : 2), qPrintable(QString::number(trips)));
 
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(0));
     QCOMPARE(f.t.reserved(QStringLiteral("A-1"), OrderTenant::Belgium), belgium.at(1));
@@ -405,7 +406,14 @@ void TestOrderWriting::reference()
     request.customerRef = typed;
     request.checkReference = shown;
     const QString before = f.t.fingerprint();
+    const QString regionRow = QStringLiteral("SELECT CONCAT_WS('|', country_id, country_name, country_nummer, "
+                                             "wardex_region, external_stock, country_email) FROM jos_country "
+                                             "WHERE country_id = %1").arg(request.region);
+    const QVariant regionBefore = f.tdb.scalar(regionRow);
+    QVERIFY(!regionBefore.isNull());
     const ShipOutcome out = OrderWriting(*f.connection).DoShip(request);
+    // A writer of a reference claims its region's row and leaves it as it was.
+    QCOMPARE(f.tdb.scalar(regionRow), regionBefore);
     if (!accepted) {
         QCOMPARE(int(out.result), int(ShipResult::DuplicateReference));
         QCOMPARE(out.message, QStringLiteral("Ref / Documentnr is not Unique, leave empty for automatic numbering."));

@@ -478,6 +478,20 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         }
     }
 
+    // A cluster node's refusals reach users in the program's words.
+    Check plain(QStringLiteral("no server's own text told (WSREP, deadlock)"));
+    for (const QList<QJsonObject> *events : {&shopperEvents, &staffEvents}) {
+        for (const QJsonObject &e : *events) {
+            const QString m = e.value(QStringLiteral("message")).toString();
+            if (m.isEmpty())
+                continue;
+            ++plain.checked;
+            for (const char *raw : {"WSREP", "Deadlock found", "try restarting transaction"})
+                if (m.contains(QLatin1String(raw), Qt::CaseInsensitive))
+                    plain.fault(QStringLiteral("told: ") + m);
+        }
+    }
+
     Check prompts(QStringLiteral("no message shown but the reconnect question; every process ended well"));
     qint64 reconnects = 0, questions = 0;
     for (const QList<QJsonObject> *events : {&shopperEvents, &staffEvents}) {
@@ -498,7 +512,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         prompts.fault(f);
 
     report.checks << ledger << negative << unfinished << whole << twice << references << once << told << carts
-                  << logged << renamed << prompts;
+                  << logged << renamed << plain << prompts;
     report.counts = {
         {QStringLiteral("order attempts"), attempts.size()},
         {QStringLiteral("DoShip calls"), tries},

@@ -100,7 +100,7 @@ public:
             if (QFile::exists(m_target.socket())) {
                 data::Connection probe;
                 probe.setParams(connectionParams(m_target));
-                if (probe.open())
+                if (probe.open() && nodeServes(probe))
                     return true;
             }
             pause(100);
@@ -110,6 +110,14 @@ public:
     }
 
 private:
+    /// A cluster node has caught up with the others (the next restart must
+    /// not cut its copy short); a single server serves once it answers.
+    static bool nodeServes(data::Connection &probe)
+    {
+        auto r = probe.run(QStringLiteral("SHOW STATUS LIKE 'wsrep_local_state_comment'"));
+        return r.ok && (!r.query.next() || r.query.value(1).toString() == QLatin1String("Synced"));
+    }
+
     Target m_target;
 };
 
@@ -159,10 +167,15 @@ int runStress(const RunOptions &options)
     const qint64 deadline = started + qint64(options.maxSeconds) * 1000;
     QRandomGenerator random(options.seed);
     std::vector<Worker> workers;
+    Target other = target;
+    if (!options.otherServerDir.isEmpty())
+        other.serverDir = QDir(options.otherServerDir).absolutePath();
     auto spawn = [&](const QString &role, const QString &login, bool shopper) {
         Worker w{login, std::make_unique<QProcess>(), shopper};
+        // Spread over the two nodes of a cluster, alternately.
+        const QString &serverDir = workers.size() % 2 == 1 ? other.serverDir : target.serverDir;
         QStringList args{role,
-                         QStringLiteral("--server"), target.serverDir,
+                         QStringLiteral("--server"), serverDir,
                          QStringLiteral("--database"), target.database,
                          QStringLiteral("--work"), target.workDir,
                          QStringLiteral("--login"), login,
@@ -185,6 +198,11 @@ int runStress(const RunOptions &options)
     data::Connection admin;
     openConnection(admin, target);
     Server server(target);
+    data::Connection otherAdmin;
+    Server otherServer(other);
+    const bool twoNodes = other.serverDir != target.serverDir;
+    if (twoNodes)
+        openConnection(otherAdmin, other);
     RunFigures figures;
     const int totalAttempts = options.orders * int(shopperLogins.size());
     qint64 nextKill = started + random.bounded(options.killMinMs, options.killMaxMs);
@@ -243,7 +261,8 @@ int runStress(const RunOptions &options)
             nextSample = now + 250;
         }
         if (now >= nextKill) {
-            if (server.kill(admin, random))
+            const bool onOther = twoNodes && random.bounded(2) == 1;
+            if (onOther ? otherServer.kill(otherAdmin, random) : server.kill(admin, random))
                 ++figures.kills;
             nextKill = now + random.bounded(options.killMinMs, options.killMaxMs);
         } else if (server.kill(admin, random, true)) {
@@ -297,6 +316,9 @@ int runStress(const RunOptions &options)
         staffEvents += readJournal(target.workDir + QStringLiteral("/staff-") + login + QStringLiteral(".jsonl"));
 
     openConnection(admin, target);
+    // On a cluster node, reads wait until the node has applied what the
+    // others stored (no such setting on a single server).
+    admin.run(QStringLiteral("SET SESSION wsrep_sync_wait = 1"), {}, data::StatementKind::Write);
     Report report = checkRun(admin, tenant, shopperEvents, staffEvents, figures);
     report.counts.prepend({QStringLiteral("seconds"), seconds});
     say(report.text());

@@ -7,6 +7,9 @@ namespace stress {
 /// The whole run: tenant, workers, killer, server restarts, checks.
 struct RunOptions {
     QString serverDir;   ///< a private server started by scripts/db, which this run may restart
+    /// Another node of the same cluster (scripts/db cluster-start): every
+    /// other worker works on it, and its connections are killed as well.
+    QString otherServerDir;
     QString sourceDir;   ///< the clone (db/schema.sql)
     QString workDir;     ///< journals; a temporary folder when empty
     int shoppers = 4;

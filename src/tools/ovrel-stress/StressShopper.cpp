@@ -114,14 +114,24 @@ private:
 
     QMap<QString, int> cart()
     {
+        // A locking read waits for a killed session's COMMIT that is still
+        // under way (on a cluster node it may end after the reconnect), so
+        // the cart is read as it will stay. Its locks can meet another
+        // shopper's: a deadlocked read is read again.
+        data::StatementResult r;
+        for (int tries = 0; tries < 10; ++tries) {
+            r = m_md.MyConnection->run(QStringLiteral("SELECT sku, quantity FROM jos_qel_shoppingcart "
+                                                      "WHERE user_id = :u ORDER BY sku LOCK IN SHARE MODE"),
+                                       {{QStringLiteral("u"), m_userId}});
+            if (r.ok)
+                break;
+            pause(20);
+        }
         QMap<QString, int> out;
-        auto r = m_md.MyConnection->run(QStringLiteral("SELECT sku, quantity FROM jos_qel_shoppingcart "
-                                                       "WHERE user_id = :u ORDER BY sku"),
-                                        {{QStringLiteral("u"), m_userId}});
         while (r.ok && r.query.next())
             out[r.query.value(0).toString()] += r.query.value(1).toInt();
         if (!r.ok)
-            out.insert(QStringLiteral("?unreadable"), -1);
+            out.insert(QStringLiteral("?unreadable: ") + r.error.text(), -1);
         return out;
     }
 
