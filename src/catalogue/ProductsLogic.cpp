@@ -21,7 +21,7 @@ const QString notStoredText = QStringLiteral("The change was not stored: %1");
 /// Product-wide columns that a new region row takes over from the source row;
 /// `active` and `packaging_unit` keep their column defaults.
 const QStringList copiedColumns = {
-    QStringLiteral("product_sku"), QStringLiteral("product_thumb_image"), QStringLiteral("product_full_image"),
+    QStringLiteral("product_thumb_image"), QStringLiteral("product_full_image"),
     QStringLiteral("product_s_desc"), QStringLiteral("product_desc"), QStringLiteral("product_weight"),
     QStringLiteral("product_length"), QStringLiteral("product_width"), QStringLiteral("product_height"),
     QStringLiteral("product_packaging"), QStringLiteral("product_name"), QStringLiteral("ean"),
@@ -403,7 +403,6 @@ private:
         row.now = data::localUnixTime();
         row.publish = true;
         row.columns = m_values;
-        row.columns.remove(QStringLiteral("product_sku"));
         row.columns.insert(QStringLiteral("attribute"), QString(""));
         row.columns.insert(QStringLiteral("custom_attribute"), QString(""));
         row.price = m_price;
