@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -91,8 +92,11 @@ void FitColumns::fit()
     const int columns = m_view->model()->columnCount();
     m_widths = QList<int>(columns, 0);
     m_needed = 0;
-    // The caption in the header's own (themed) font, whatever its style sheet tells.
-    const QFontMetrics headerFont(header->font());
+    // The caption in the header's own (themed) font, bold as a themed header
+    // may draw it, whatever its style sheet tells.
+    QFont captionFont = header->font();
+    captionFont.setBold(true);
+    const QFontMetrics headerFont(captionFont);
     const auto caption = [&](int c) {
         const QString text = m_view->model()->headerData(c, Qt::Horizontal).toString();
         return std::max(header->sectionSizeHint(c), headerFont.horizontalAdvance(text) + 2 * Padding);
