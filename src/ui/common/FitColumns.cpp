@@ -17,6 +17,7 @@ namespace {
 
 /// Room beside a text, so that it does not touch the grid line.
 constexpr int Padding = 8;
+constexpr int MeasuredRows = 200;
 
 } // namespace
 
@@ -29,6 +30,8 @@ FitColumns::FitColumns(QTableView *view, int restColumn, int restMinimum)
     QHeaderView *header = view->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The first few hundred rows tell the widths; a long list is never read through.
+    header->setResizeContentsPrecision(MeasuredRows);
     view->setWordWrap(false);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
