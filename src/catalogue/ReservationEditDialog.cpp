@@ -247,9 +247,10 @@ TfrmReservationEdit::TfrmReservationEdit(QWidget *owner, const QString &sku, con
 
     auto *columns = new QHBoxLayout(Panel);
     columns->setContentsMargins(12, 12, 12, 12);
-    columns->addLayout(left, 3);
+    // The region rows need the room: names, two stock boxes with "+" and "-".
+    columns->addLayout(left, 2);
     columns->addSpacing(12);
-    columns->addLayout(right, 2);
+    columns->addLayout(right, 1);
 
     connect(dbReservations, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from) {
         showRow(from.row());
@@ -310,7 +311,7 @@ QWidget *TfrmReservationEdit::stepperCell(int row, ReservationsModel::Column col
     edit->setAccessibleName(name + QLatin1Char(' ') + region);
     edit->setValidator(wholeNumbers(edit));
     edit->setAlignment(Qt::AlignRight);
-    edit->setFixedWidth(72);
+    edit->setFixedWidth(64);
     layout->addWidget(edit);
     QToolButton *buttons[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; ++i) {

@@ -294,9 +294,7 @@ void TfrmStockList::Initialize()
         for (int c = 0; c < m_model->columns().size(); ++c)
             grid->setColumnHidden(c, m_model->columns().at(c).hidden);
         const int picture = m_model->columnOf(QStringLiteral("picture"));
-        // The name takes what the other columns leave; a few hundred rows
-        // are measured, never all SKUs.
-        grid->horizontalHeader()->setResizeContentsPrecision(200);
+        // The name takes what the other columns leave.
         const int name = m_model->columnOf(m_view == StockViewKind::Plain ? QStringLiteral("name")
                                                                            : QStringLiteral("product_name"));
         m_columns = new ui::FitColumns(grid, name, NameMinimum);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -16,6 +17,7 @@ namespace {
 
 /// Room beside a text, so that it does not touch the grid line.
 constexpr int Padding = 8;
+constexpr int MeasuredRows = 200;
 
 } // namespace
 
@@ -28,6 +30,8 @@ FitColumns::FitColumns(QTableView *view, int restColumn, int restMinimum)
     QHeaderView *header = view->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The first few hundred rows tell the widths; a long list is never read through.
+    header->setResizeContentsPrecision(MeasuredRows);
     view->setWordWrap(false);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
@@ -91,8 +95,11 @@ void FitColumns::fit()
     const int columns = m_view->model()->columnCount();
     m_widths = QList<int>(columns, 0);
     m_needed = 0;
-    // The caption in the header's own (themed) font, whatever its style sheet tells.
-    const QFontMetrics headerFont(header->font());
+    // The caption in the header's own (themed) font, bold as a themed header
+    // may draw it, whatever its style sheet tells.
+    QFont captionFont = header->font();
+    captionFont.setBold(true);
+    const QFontMetrics headerFont(captionFont);
     const auto caption = [&](int c) {
         const QString text = m_view->model()->headerData(c, Qt::Horizontal).toString();
         return std::max(header->sectionSizeHint(c), headerFont.horizontalAdvance(text) + 2 * Padding);
