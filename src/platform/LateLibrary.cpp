@@ -49,7 +49,7 @@ void *LateLibrary::symbol(const char *name)
 namespace {
 
 /// The modules the build puts beside the program.
-constexpr const char *ProgramModules[] = {"pdf", "net"};
+constexpr const char *ProgramModules[] = {"pdf", "net", "camera"};
 
 QString moduleFile(const char *module)
 {

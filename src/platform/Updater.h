@@ -26,6 +26,7 @@ namespace platform {
 ///     ; every other file of the release: its name beside the program = where to fetch it, its digest
 ///     libovrelshop-pdf.so=libovrelshop-pdf-1.62.0.so <64 hex digits>
 ///     libovrelshop-net.so=libovrelshop-net-1.62.0.so <64 hex digits>
+///     libovrelshop-camera.so=libovrelshop-camera-1.62.0.so <64 hex digits>
 ///
 /// (Versions that update the program file alone read only the [update]
 /// group.) The control file and every file of the release each have a
