@@ -79,8 +79,16 @@ public:
         m_now = data::localUnixTime();
         for (const RegionEntry &region : m_request.regions) {
             const int productId = insertProduct(region.id);
-            if (productId <= 0 || !insertPrice(productId) || !linkCategory(productId, m_categories.value(region.id)))
+            if (productId <= 0 || !insertPrice(productId))
                 return failed();
+            switch (linkProductRow(m_connection, productId, m_categories.value(region.id))) {
+            case LinkOutcome::Linked:
+                break;
+            case LinkOutcome::CategoryGone:
+                return outcome(NewProductOutcome::NotStored, linkCategoryGoneText(), m_request.sku);
+            case LinkOutcome::Failed:
+                return failed();
+            }
         }
         if (!storePicture())
             return failed();
@@ -222,15 +230,6 @@ private:
         return r.ok;
     }
 
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
 
     /// The SKU's one picture row: the source's picture for a duplicate that
     /// has one, else the placeholder. A row left by an earlier product of

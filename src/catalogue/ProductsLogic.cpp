@@ -147,6 +147,29 @@ QString noCategoryText(const QString &region)
                           "Please create a category for %1 first.").arg(region);
 }
 
+LinkOutcome linkProductRow(data::Connection &connection, int productId, int categoryId)
+{
+    // Held until the unit ends: a delete of the category waits, or was first.
+    auto held = connection.run(
+        QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_id = :category LOCK IN SHARE MODE"),
+        {{QStringLiteral("category"), categoryId}});
+    if (!held.ok)
+        return LinkOutcome::Failed;
+    if (!held.query.next())
+        return LinkOutcome::CategoryGone;
+    auto r = connection.run(
+        QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
+                       "VALUES (:category, :id, 1)"),
+        {{QStringLiteral("category"), categoryId}, {QStringLiteral("id"), productId}}, data::StatementKind::Write);
+    return r.ok ? LinkOutcome::Linked : LinkOutcome::Failed;
+}
+
+QString linkCategoryGoneText()
+{
+    return QStringLiteral("The category for the new product was deleted by another user meanwhile; nothing was "
+                          "stored. Please try again.");
+}
+
 QString noProductSelectedText()
 {
     return QStringLiteral("Please select at least one product");
@@ -304,8 +327,16 @@ public:
         if (!lockSkuRows(&refusal) || !readSource(&refusal) || !readSourcePrice(&refusal))
             return refusal.isEmpty() ? notStored(m_connection) : ActionResult::refused(refusal);
         const int newId = insertRegionRow();
-        if (newId <= 0 || !insertPrice(newId) || !linkCategory(newId, category))
+        if (newId <= 0 || !insertPrice(newId))
             return notStored(m_connection);
+        switch (linkProductRow(m_connection, newId, category)) {
+        case LinkOutcome::Linked:
+            break;
+        case LinkOutcome::CategoryGone:
+            return ActionResult::refused(linkCategoryGoneText());
+        case LinkOutcome::Failed:
+            return notStored(m_connection);
+        }
         return finish(unit, m_connection, newId);
     }
 
@@ -433,15 +464,6 @@ private:
         return r.ok;
     }
 
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
 
     data::Connection &m_connection;
     QString m_sku;

@@ -93,6 +93,13 @@ struct StatusRegion {
 /// Texts of the outcomes a frame shows.
 QString createdMeanwhileText();
 QString noCategoryText(const QString &region);
+
+/// Links a product row to a category while holding the category's row, so
+/// that a delete of the category cannot leave the link behind.
+enum class LinkOutcome { Linked, CategoryGone, Failed };
+LinkOutcome linkProductRow(data::Connection &connection, int productId, int categoryId);
+/// Refusal of a new product row whose category was deleted meanwhile.
+QString linkCategoryGoneText();
 QString noProductSelectedText();
 
 /// What the products tab reads for its status table and writes.

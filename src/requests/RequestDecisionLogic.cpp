@@ -122,9 +122,16 @@ public:
         m_now = data::localUnixTime();
         for (int i = 0; i < regionIds.size(); ++i) {
             const int productId = insertProduct(regionIds.at(i));
-            if (productId <= 0 || !writeFreeFields(productId) || !insertPrice(productId)
-                || !linkCategory(productId, categories.at(i)))
+            if (productId <= 0 || !writeFreeFields(productId) || !insertPrice(productId))
                 return failed(m_connection);
+            switch (catalogue::linkProductRow(m_connection, productId, categories.at(i))) {
+            case catalogue::LinkOutcome::Linked:
+                break;
+            case catalogue::LinkOutcome::CategoryGone:
+                return refused(catalogue::linkCategoryGoneText());
+            case catalogue::LinkOutcome::Failed:
+                return failed(m_connection);
+            }
         }
         return finish(unit, m_connection);
     }
@@ -254,15 +261,6 @@ private:
         return r.ok;
     }
 
-    bool linkCategory(int productId, int category)
-    {
-        auto r = m_connection.run(
-            QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
-                           "VALUES (:category, :id, 1)"),
-            {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}},
-            data::StatementKind::Write);
-        return r.ok;
-    }
 
     data::Connection &m_connection;
     const DecisionBase &m_base;

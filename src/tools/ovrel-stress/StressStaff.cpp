@@ -1,5 +1,7 @@
 #include "StressStaff.h"
 
+#include "StressCatalogue.h"
+
 #include "admin/UserAccount.h"
 #include "catalogue/SkuRenameLogic.h"
 #include "catalogue/StockReservationLogic.h"
@@ -9,6 +11,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+#include <memory>
 
 namespace stress {
 
@@ -85,6 +89,16 @@ private:
         }
         if (catalogueRoll < 32) {
             renameSku();
+            return;
+        }
+        // The product editor and the categories tab, often on what the
+        // other staff process has open.
+        if (catalogueRoll < 44) {
+            catalogue().editProduct();
+            return;
+        }
+        if (catalogueRoll < 54) {
+            catalogue().changeCategories();
             return;
         }
         // The newest orders first, as the order list shows them; two staff
@@ -210,12 +224,20 @@ private:
                          {QStringLiteral("message"), outcome.message}});
     }
 
+    CatalogueStaff &catalogue()
+    {
+        if (!m_catalogue)
+            m_catalogue = std::make_unique<CatalogueStaff>(*m_md.MyConnection, m_journal, m_random, m_plan.login);
+        return *m_catalogue;
+    }
+
     StaffPlan m_plan;
     QRandomGenerator m_random;
     Journal m_journal;
     data::TMainData m_md;
     Actor m_actor;
     int m_reconnects = 0;
+    std::unique_ptr<CatalogueStaff> m_catalogue;
 };
 
 } // namespace
