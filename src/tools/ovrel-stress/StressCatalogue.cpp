@@ -42,14 +42,14 @@ CatalogueStaff::CatalogueStaff(data::Connection &connection, Journal &journal, Q
 
 void CatalogueStaff::think()
 {
-    pause(int(m_random.bounded(5, 120)));
+    pause(int(m_random.bounded(5, 200)));
 }
 
 void CatalogueStaff::editProduct()
 {
-    // The first three articles of Belgium, so that the staff processes meet.
+    // The first two articles of Belgium, so that the staff processes meet.
     auto r = m_connection.run(QStringLiteral("SELECT product_sku FROM jos_vm_product WHERE country_id = :belgium "
-                                             "ORDER BY product_sku LIMIT 3"),
+                                             "ORDER BY product_sku LIMIT 2"),
                               {{QStringLiteral("belgium"), Belgium}});
     QStringList skus;
     while (r.ok && r.query.next())

@@ -79,6 +79,14 @@ private:
     void round()
     {
         data::Connection &c = *m_md.MyConnection;
+        // The product editor and the categories tab, often on what
+        // the other staff process has open.
+        if (chance(40)) {
+            if (chance(60))
+                catalogue().editProduct();
+            else
+                catalogue().changeCategories();
+        }
         // Now and then the catalogue instead: stock moved between regions,
         // or a SKU renamed for all regions (and back later), while the
         // shoppers order it.
@@ -91,16 +99,7 @@ private:
             renameSku();
             return;
         }
-        // The product editor and the categories tab, often on what the
-        // other staff process has open.
-        if (catalogueRoll < 44) {
-            catalogue().editProduct();
-            return;
-        }
-        if (catalogueRoll < 54) {
-            catalogue().changeCategories();
-            return;
-        }
+
         // The newest orders first, as the order list shows them; two staff
         // processes often pick the same one.
         auto r = c.run(QStringLiteral("SELECT order_id, order_status, emailversturen FROM jos_vm_orders "
