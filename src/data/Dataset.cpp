@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include "data/ChangedMeanwhile.h"
+
 #include "data/Connection.h"
 #include "data/SqlText.h"
 #include "data/StatementRunner.h"
@@ -87,7 +89,7 @@ QString Dataset::rowGoneText()
                           "The rows have been read again.");
 }
 
-QString Dataset::rowChangedText()
+QString rowChangedText()
 {
     return QStringLiteral("Your change was not saved: another user has changed this row meanwhile. "
                           "The row has been read again; make your change again if it is still needed.");
@@ -887,7 +889,7 @@ void Dataset::post()
             fetch(m_current);
             fail(rowGoneText());
         }
-        fail(refreshRecord() ? rowChangedText() : rowGoneText());
+        fail(refreshRecord() ? data::rowChangedText() : rowGoneText());
     }
     notePostedInUnit();
     if (inserting) {

@@ -140,16 +140,12 @@ public:
     /// Sets a field of the edit buffer (starts edit() in browse state).
     void setValue(const QString &field, const QVariant &value);
     /// Writes the edit buffer; an appended row gets its new auto-increment
-    /// id. Navigation while editing posts first. An edit writes only the
-    /// changed columns, and only while each still holds the value read:
-    /// otherwise it throws rowChangedText() (or rowGoneText() when the row
-    /// is gone) after re-reading the row. Rows posted inside a unit that is
-    /// not stored are read again when it ends.
+    /// id. Navigation while editing posts first. An edit whose row is gone
+    /// (no row matched) throws rowGoneText() after re-reading the row. Rows
+    /// posted inside a unit that is not stored are read again when it ends.
     void post();
     /// The error of a post whose row another user deleted meanwhile.
     static QString rowGoneText();
-    /// The error of a post whose columns another user changed meanwhile.
-    static QString rowChangedText();
     void cancel();
     /// Deletes the current row in the table and from the rows.
     void deleteRecord();

@@ -2,7 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
-#include "data/Dataset.h"
+#include "data/ChangedMeanwhile.h"
 
 namespace reports {
 
@@ -90,7 +90,7 @@ void runWrite(data::Connection &connection, const QString &what, const QString &
     if (!r)
         throw data::DataError(what, r.error.text(), r.error);
     if (r.query.numRowsAffected() != 1)
-        throw data::DataError(what, data::Dataset::rowChangedText());
+        throw data::DataError(what, data::rowChangedText());
 }
 
 QVariant blobValue(const QByteArray &bytes)

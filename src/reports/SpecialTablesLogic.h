@@ -46,7 +46,7 @@ SupplierFilter supplierFilter(const QString &text);
 
 /// Writes the e-mail button colour of an order type at once, while the row
 /// still holds the colour `read` (null: none); otherwise throws
-/// data::Dataset::rowChangedText() and writes nothing.
+/// data::rowChangedText() and writes nothing.
 void storeButtonColour(data::Connection &connection, const QString &sku, const QVariant &read, int value);
 /// Writes the logo of an order type at once, while the row still holds the
 /// logo `read`; empty bytes clear it.

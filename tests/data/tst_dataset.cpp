@@ -1,5 +1,6 @@
 #include "data/Command.h"
 #include "data/Connection.h"
+#include "data/ChangedMeanwhile.h"
 #include "data/Dataset.h"
 #include "data/SqlText.h"
 #include "support/TestConnection.h"
@@ -345,7 +346,7 @@ private slots:
         }
         if (meanwhile.startsWith(QLatin1String("UPDATE"))) {
             // Read again: the other user's value is shown and kept.
-            QCOMPARE(error, Dataset::rowChangedText());
+            QCOMPARE(error, data::rowChangedText());
             QCOMPARE(users.rowCount(), 3);
             QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Bertrand"));
             QCOMPARE(tdb.scalar(QStringLiteral("SELECT name FROM jos_users WHERE username = 'bert'")).toString(),

@@ -1,6 +1,7 @@
 #include "reports/SpecialTablesFrame.h"
 #include "reports/SpecialTablesLogic.h"
 
+#include "data/ChangedMeanwhile.h"
 #include "data/Dataset.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
@@ -263,7 +264,7 @@ void TestSpecialTables::colourAndLogoKeepAnotherUsersChange()
     frame.colourChosen(red);
     QCOMPARE(f.tdb.scalar(stored, {QStringLiteral("EXPRESS")}).toInt(), 65280);
     QCOMPARE(f.messages.size(), 1);
-    QVERIFY2(f.messages.first().contains(data::Dataset::rowChangedText()), qPrintable(f.messages.first()));
+    QVERIFY2(f.messages.first().contains(data::rowChangedText()), qPrintable(f.messages.first()));
     QCOMPARE(frame.ColourValue->text(), QStringLiteral("$0000FF00"));
     frame.ColourEdit->setCurrentIndex(red);
     frame.colourChosen(red);
