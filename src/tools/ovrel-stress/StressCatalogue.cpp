@@ -42,7 +42,7 @@ CatalogueStaff::CatalogueStaff(data::Connection &connection, Journal &journal, Q
 
 void CatalogueStaff::think()
 {
-    pause(int(m_random.bounded(5, 200)));
+    pause(int(m_random.bounded(50, 400)));
 }
 
 void CatalogueStaff::editProduct()
@@ -61,7 +61,7 @@ void CatalogueStaff::editProduct()
     if (!read)
         return;
     // Mostly the own field; now and then the description, which every staff process edits.
-    const QString column = m_random.bounded(100) < 60 ? m_ownColumn : QStringLiteral("product_s_desc");
+    const QString column = m_random.bounded(100) < 50 ? m_ownColumn : QStringLiteral("product_s_desc");
     const QString value = QStringLiteral("%1 #%2").arg(m_login).arg(++m_saves);
     catalogue::ProductFields edited = *read;
     QString before;
@@ -101,7 +101,7 @@ void CatalogueStaff::changeCategories()
     while (r.query.next())
         categories << r.query.value(0).toInt();
     const int roll = int(m_random.bounded(100));
-    if (categories.size() < 4 || roll < 20)
+    if (categories.size() < 3 || roll < 20)
         addCategory(categories);
     else if (roll < 50)
         removeCategory(categories);
