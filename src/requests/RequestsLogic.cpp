@@ -346,7 +346,7 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
     }
 
     // Each field written must still hold what the form read.
-    if (fromReading) {
+    if (fromReading && !changed.isEmpty()) {
         auto now = m_connection.run(QStringLiteral("SELECT %1 FROM %2 WHERE id = :id FOR UPDATE")
                                         .arg(changed.join(QStringLiteral(", ")), table),
                                     {{QStringLiteral("id"), draft.id}});

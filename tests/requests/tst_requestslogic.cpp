@@ -282,6 +282,10 @@ void TestRequestsLogic::twoEditorsOfOneRequest()
     QCOMPARE(stale.message, statusChangedText());
     QCOMPARE(f.column(id, QStringLiteral("request_comment")).toString(), QStringLiteral("Comment by C"));
     QCOMPARE(f.column(id, QStringLiteral("product_name")).toString(), QStringLiteral("Name by A"));
+
+    // Nothing changed in the rows: only what always goes is written.
+    QVERIFY(logic.save(read()));
+    QCOMPARE(f.column(id, QStringLiteral("request_comment")).toString(), QStringLiteral("Comment by C"));
     QVERIFY(!f.md->MyConnection->inTransaction());
 }
 
