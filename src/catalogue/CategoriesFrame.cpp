@@ -432,8 +432,11 @@ void TfrmCategories::btnAssignClick()
     btnAssign->setEnabled(true);
     QApplication::restoreOverrideCursor();
     QApplication::processEvents();
-    if (!result)
+    if (!result) {
         ui::ShowMessageDialog(this, result.message);
+        if (result.message == categoryGoneText())
+            reloadCategories();
+    }
 }
 
 void TfrmCategories::cxButton1Click()

@@ -4,6 +4,7 @@
 #include "data/LikePattern.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace catalogue {
 
@@ -131,6 +132,18 @@ QString deleteSubcategoriesFirstText()
     return QStringLiteral("Please delete all sub-categories first.");
 }
 
+QString categoryGoneText()
+{
+    return QStringLiteral("A category you chose was deleted by another user meanwhile; nothing was changed. "
+                          "The categories are shown again as they are now.");
+}
+
+QString categoryRenamedMeanwhileText()
+{
+    return QStringLiteral("This category was renamed or deleted by another user meanwhile; nothing was changed. "
+                          "The categories are shown again as they are now.");
+}
+
 QString deleteCategoryQuestion(const QString &name)
 {
     return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
@@ -181,6 +194,29 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
     if (productIds.isEmpty())
         return admin::ActionResult::done(0);
     data::Transaction unit(m_connection);
+    // The categories are held until the links are stored: a delete waits
+    // for them, and a category deleted before is seen as gone.
+    if (!categoryIds.isEmpty()) {
+        QStringList holders;
+        QVariantMap ids;
+        for (qsizetype i = 0; i < categoryIds.size(); ++i) {
+            holders << QStringLiteral(":c%1").arg(i);
+            ids.insert(QStringLiteral("c%1").arg(i), categoryIds.at(i));
+        }
+        auto held = m_connection.run(QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_id IN (%1) "
+                                                    "ORDER BY category_id LOCK IN SHARE MODE")
+                                         .arg(holders.join(u',')),
+                                     ids);
+        if (!held)
+            return admin::ActionResult::refused(notStoredText.arg(held.error.text()));
+        QSet<int> there;
+        while (held.query.next())
+            there.insert(held.query.value(0).toInt());
+        for (const int category : categoryIds) {
+            if (!there.contains(category))
+                return admin::ActionResult::refused(categoryGoneText());
+        }
+    }
     for (const int product : productIds) {
         auto removed = m_connection.run(QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id = :product"),
                                         {{QStringLiteral("product"), product}}, data::StatementKind::Write);
@@ -231,6 +267,10 @@ CategoryOutcome CategoriesLogic::rename(const QString &oldName, const QString &n
     auto update = m_connection.run(sql, values, data::StatementKind::Write);
     if (!update)
         return failed(update);
+    // The old name is the condition: a category renamed or deleted since the
+    // dialog read it is not touched, and the user is told.
+    if (update.query.numRowsAffected() == 0)
+        return outcome(CategoryOutcome::Kind::Refused, categoryRenamedMeanwhileText());
     return committed(unit, m_connection);
 }
 
@@ -253,12 +293,16 @@ CategoryOutcome CategoriesLogic::add(int region, int currentId, const QString &n
     data::Transaction unit(m_connection);
     int parent = 0;
     if (currentId > 0) {
-        auto current = m_connection.run(QStringLiteral("SELECT parent_id FROM jos_vm_category WHERE category_id = :id"),
-                                        {{QStringLiteral("id"), currentId}});
+        // Held until the new row is stored, so a delete of it waits.
+        auto current = m_connection.run(
+            QStringLiteral("SELECT parent_id FROM jos_vm_category WHERE category_id = :id FOR UPDATE"),
+            {{QStringLiteral("id"), currentId}});
         if (!current)
             return failed(current);
         if (current.query.next())
             parent = asSubcategory ? currentId : current.query.value(0).toInt();
+        else if (asSubcategory)
+            return outcome(CategoryOutcome::Kind::Refused, categoryGoneText());
     }
     // The region's rows are locked, so two adds cannot take one position.
     auto existing = m_connection.run(
@@ -308,6 +352,27 @@ CategoryOutcome CategoriesLogic::remove(int categoryId, int replacementId)
 {
     data::Transaction unit(m_connection);
     const QVariantMap ids{{QStringLiteral("old"), categoryId}, {QStringLiteral("new"), replacementId}};
+    // Both rows are held until the links are moved: an assignment to either
+    // waits, and one that came first is moved with the rest.
+    auto held = m_connection.run(QStringLiteral("SELECT category_id FROM jos_vm_category "
+                                                "WHERE category_id IN (:old, :new) ORDER BY category_id FOR UPDATE"),
+                                 ids);
+    if (!held)
+        return failed(held);
+    int there = 0;
+    while (held.query.next())
+        ++there;
+    if (there != 2 || categoryId == replacementId)
+        return outcome(CategoryOutcome::Kind::Refused, categoryGoneText());
+    // A subcategory added meanwhile keeps its parent (adding one holds the
+    // parent's row, so it is either seen here or waits and finds it gone).
+    auto children = m_connection.run(
+        QStringLiteral("SELECT category_id FROM jos_vm_category WHERE parent_id = :old LIMIT 1"),
+        {{QStringLiteral("old"), categoryId}});
+    if (!children)
+        return failed(children);
+    if (children.query.next())
+        return outcome(CategoryOutcome::Kind::Refused, deleteSubcategoriesFirstText());
     // A product linked to both keeps the replacement's link only.
     auto doubles = m_connection.run(
         QStringLiteral("DELETE x FROM jos_vm_product_category_xref x "

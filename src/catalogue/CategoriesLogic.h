@@ -45,6 +45,10 @@ QString chooseReplacementText();
 QString sameReplacementText();
 QString deleteSubcategoriesFirstText();
 QString deleteCategoryQuestion(const QString &name);
+/// Refusal of an assignment or a delete whose category another user deleted.
+QString categoryGoneText();
+/// Refusal of a rename whose category no longer has the old name.
+QString categoryRenamedMeanwhileText();
 
 /// What decides whether categories may be assigned.
 struct AssignRules {
@@ -80,7 +84,8 @@ public:
     explicit CategoriesLogic(data::Connection &connection);
 
     /// Replaces the links of every product by exactly the categories, all
-    /// products or none; each product's links go as one insert.
+    /// products or none; each product's links go as one insert. Refused,
+    /// nothing written, when a category is gone.
     admin::ActionResult assign(const QList<int> &productIds, const QList<int> &categoryIds);
 
     /// Renames a category: across all regions, refused when any region has
@@ -97,7 +102,8 @@ public:
     QString deleteRefusal(int categoryId, int replacementId);
 
     /// Deletes a category and gives its products the replacement instead,
-    /// one link per product.
+    /// one link per product. Refused when either category is gone or the
+    /// category got a subcategory meanwhile.
     CategoryOutcome remove(int categoryId, int replacementId);
 
 private:

@@ -136,6 +136,12 @@ void ShowEditCategory(TfrmCategories *frame)
             d->reject();
             return;
         case CategoryOutcome::Kind::Refused:
+            if (result.message == categoryRenamedMeanwhileText()) {
+                ui::ShowMessageDialog(d, result.message);
+                frame->reloadCategories();
+                d->reject();
+                return;
+            }
             (result.message == emptyCategoryNameText() ? lblEmpty : lblUnique)->setVisible(true);
             return;
         case CategoryOutcome::Kind::Failed:
@@ -216,6 +222,10 @@ void ShowAddRemoveCategory(TfrmCategories *frame)
             frame->logic().add(Region, Category_ID, CategoryEdit->text(), chkSubCategory->isChecked());
         if (!result.ok()) {
             ui::ShowMessageDialog(d, result.message);
+            if (result.message == categoryGoneText()) {
+                frame->reloadCategories();
+                d->reject();
+            }
             return;
         }
         frame->reloadCategories();
@@ -233,6 +243,10 @@ void ShowAddRemoveCategory(TfrmCategories *frame)
         const CategoryOutcome result = frame->logic().remove(Category_ID, replacement);
         if (!result.ok()) {
             ui::ShowMessageDialog(d, result.message);
+            if (result.message == categoryGoneText()) {
+                frame->reloadCategories();
+                d->reject();
+            }
             return;
         }
         frame->reloadCategories();

@@ -80,8 +80,14 @@ public:
             return failed();
         m_now = data::localUnixTime();
         for (const RegionEntry &region : m_request.regions) {
-            if (writeRows(region) <= 0)
+            switch (writeRows(region).outcome) {
+            case LinkOutcome::Linked:
+                break;
+            case LinkOutcome::CategoryGone:
+                return outcome(NewProductOutcome::NotStored, linkCategoryGoneText(), m_request.sku);
+            case LinkOutcome::Failed:
                 return failed();
+            }
         }
         if (!storePicture())
             return failed();
@@ -168,7 +174,7 @@ private:
     }
 
     /// The region's rows: the new product's or the duplicate's values.
-    int writeRows(const RegionEntry &region)
+    NewProductRows writeRows(const RegionEntry &region)
     {
         NewProductRow row;
         row.sku = m_request.sku;

@@ -62,24 +62,37 @@ bool insertPrice(data::Connection &connection, int productId, const NewProductRo
     return r.ok;
 }
 
-bool linkCategory(data::Connection &connection, int productId, int category)
+} // namespace
+
+LinkOutcome linkProductRow(data::Connection &connection, int productId, int categoryId)
 {
+    // Held until the unit ends: a delete of the category waits, or was first.
+    auto held = connection.run(
+        QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_id = :category LOCK IN SHARE MODE"),
+        {{QStringLiteral("category"), categoryId}});
+    if (!held.ok)
+        return LinkOutcome::Failed;
+    if (!held.query.next())
+        return LinkOutcome::CategoryGone;
     auto r = connection.run(
         QStringLiteral("INSERT INTO jos_vm_product_category_xref (category_id, product_id, product_list) "
                        "VALUES (:category, :id, 1)"),
-        {{QStringLiteral("category"), category}, {QStringLiteral("id"), productId}}, data::StatementKind::Write);
-    return r.ok;
+        {{QStringLiteral("category"), categoryId}, {QStringLiteral("id"), productId}}, data::StatementKind::Write);
+    return r.ok ? LinkOutcome::Linked : LinkOutcome::Failed;
 }
 
-} // namespace
+QString linkCategoryGoneText()
+{
+    return QStringLiteral("The category for the new product was deleted by another user meanwhile; nothing was "
+                          "stored. Please try again.");
+}
 
-int writeNewProductRows(data::Connection &connection, const NewProductRow &row)
+NewProductRows writeNewProductRows(data::Connection &connection, const NewProductRow &row)
 {
     const int productId = insertProduct(connection, row);
-    if (productId <= 0 || !writeFollowUp(connection, productId, row.followUp) || !insertPrice(connection, productId, row)
-        || !linkCategory(connection, productId, row.categoryId))
-        return 0;
-    return productId;
+    if (productId <= 0 || !writeFollowUp(connection, productId, row.followUp) || !insertPrice(connection, productId, row))
+        return {};
+    return {linkProductRow(connection, productId, row.categoryId), productId};
 }
 
 } // namespace catalogue

@@ -26,9 +26,22 @@ struct NewProductRow {
     int categoryId = 0;    ///< the category the row is linked to
 };
 
+/// Links a product row to a category while holding the category's row, so
+/// that a delete of the category cannot leave the link behind.
+enum class LinkOutcome { Linked, CategoryGone, Failed };
+LinkOutcome linkProductRow(data::Connection &connection, int productId, int categoryId);
+/// Refusal of a new product row whose category was deleted meanwhile.
+QString linkCategoryGoneText();
+
+/// What writing a new product's rows came to: `Linked` with the new
+/// `product_id`; `Failed` when a statement failed (the connection holds why).
+struct NewProductRows {
+    LinkOutcome outcome = LinkOutcome::Failed;
+    int productId = 0;
+};
+
 /// Writes a new product row with its price row and its category link, inside
-/// the caller's unit. The new `product_id`, or 0 when a statement failed (the
-/// connection holds why).
-int writeNewProductRows(data::Connection &connection, const NewProductRow &row);
+/// the caller's unit.
+NewProductRows writeNewProductRows(data::Connection &connection, const NewProductRow &row);
 
 } // namespace catalogue

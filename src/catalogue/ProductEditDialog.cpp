@@ -316,10 +316,17 @@ bool TdlgProductEdit::prepare()
         else if (made.value == 1 && m_session.pictureChanged)
             m_session.pictureChanged(m_sku);
     }
-    setFields(*loaded);
+    showRead(*loaded);
     m_picture = readPicture(connection, m_sku);
     showPicture();
     return true;
+}
+
+void TdlgProductEdit::showRead(const ProductFields &read)
+{
+    m_read = read;
+    setFields(read);
+    m_shown = fields();
 }
 
 void TdlgProductEdit::setFields(const ProductFields &f)
@@ -400,8 +407,14 @@ bool TdlgProductEdit::store(const QByteArray &picture)
 
 void TdlgProductEdit::btnSaveClick()
 {
-    const ActionResult saved = saveProductFields(*m_session.connection, fields());
+    data::Connection &connection = *m_session.connection;
+    const ActionResult saved = saveProductFields(connection, m_read, withEdits(m_read, m_shown, fields()));
     if (!saved) {
+        if (saved.value == ProductChangedMeanwhile) {
+            // Another user's values are shown, so the next save starts from them.
+            if (const std::optional<ProductFields> again = loadProductFields(connection, m_sku))
+                showRead(*again);
+        }
         ui::ShowMessageDialog(this, saved.message);
         return;
     }

@@ -118,6 +118,7 @@ private:
     void buildGrid();
     QWidget *addRow(const QString &name, const QString &caption, QWidget *editor, const QString &hint = QString());
     void setFields(const ProductFields &fields);
+    void showRead(const ProductFields &read);
     QPixmap placeholder() const;
     QByteArray encodedPlaceholder() const;
     bool store(const QByteArray &picture);
@@ -131,6 +132,8 @@ private:
     bool m_isNew;
     QWidget *m_owner;
     QByteArray m_picture;
+    ProductFields m_read;   ///< the SKU's values as last read
+    ProductFields m_shown;  ///< the editors' values right after that read
 };
 
 /// Shows the product editor for a SKU; true when it was saved. A new

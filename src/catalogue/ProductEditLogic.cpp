@@ -60,12 +60,17 @@ QList<bool> shownFieldRows(const QStringList &captions)
     return shown;
 }
 
-std::optional<ProductFields> loadProductFields(data::Connection &connection, const QString &sku, QString *error)
+namespace {
+
+/// The SKU's values; `lock` holds the rows read until the unit ends.
+std::optional<ProductFields> readProductFields(data::Connection &connection, const QString &sku, bool lock,
+                                               QString *error)
 {
     auto r = connection.run(
         QStringLiteral("SELECT p.*, pp.product_price FROM jos_vm_product p "
                        "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
-                       "WHERE p.product_sku = :sku ORDER BY p.active DESC, p.country_id DESC LIMIT 1"),
+                       "WHERE p.product_sku = :sku ORDER BY p.active DESC, p.country_id DESC LIMIT 1")
+            + (lock ? QStringLiteral(" FOR UPDATE") : QString()),
         {{QStringLiteral("sku"), sku}});
     if (!r.ok) {
         if (error)
@@ -101,23 +106,17 @@ std::optional<ProductFields> loadProductFields(data::Connection &connection, con
     return f;
 }
 
-ActionResult saveProductFields(data::Connection &connection, const ProductFields &f)
-{
-    if (f.packagingUnit < 1)
-        return ActionResult::refused(QStringLiteral("The packaging unit must be at least 1."));
-    if (f.price < 0)
-        return ActionResult::refused(negativePriceText());
-    data::Transaction unit(connection);
-    auto rows = connection.run(
-        QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = :sku FOR UPDATE"),
-        {{QStringLiteral("sku"), f.sku}});
-    if (!rows.ok)
-        return failed(connection);
-    if (!rows.query.next())
-        return ActionResult::refused(
-            QStringLiteral("The product %1 is no longer there; it may have been renamed meanwhile.").arg(f.sku));
+} // namespace
 
+std::optional<ProductFields> loadProductFields(data::Connection &connection, const QString &sku, QString *error)
+{
+    return readProductFields(connection, sku, false, error);
+}
+
+QVariantMap productColumnValues(const ProductFields &f)
+{
     QVariantMap values{{QStringLiteral("product_name"), f.name},
+                       {QStringLiteral("product_price"), f.price},
                        {QStringLiteral("product_length"), f.length},
                        {QStringLiteral("product_width"), f.width},
                        {QStringLiteral("product_lwh_uom"), f.lwhUom},
@@ -135,22 +134,117 @@ ActionResult saveProductFields(data::Connection &connection, const ProductFields
         values.insert(freeColumn(i), f.freeFields.value(i));
     for (int i = 0; i < AdminFieldCount; ++i)
         values.insert(adminColumn(i), f.adminFields.value(i));
+    return values;
+}
+
+ProductFields withEdits(const ProductFields &read, const ProductFields &shown, const ProductFields &now)
+{
+    ProductFields result = read;
+    const auto take = [&](auto member) {
+        if (shown.*member != now.*member)
+            result.*member = now.*member;
+    };
+    take(&ProductFields::name);
+    take(&ProductFields::price);
+    take(&ProductFields::packagingUnit);
+    take(&ProductFields::hsCode);
+    take(&ProductFields::length);
+    take(&ProductFields::width);
+    take(&ProductFields::height);
+    take(&ProductFields::lwhUom);
+    take(&ProductFields::weight);
+    take(&ProductFields::weightUom);
+    take(&ProductFields::unit);
+    take(&ProductFields::ean);
+    take(&ProductFields::minimumStock);
+    take(&ProductFields::location);
+    take(&ProductFields::shortDescription);
+    for (int i = 0; i < FreeFieldCount; ++i) {
+        if (shown.freeFields.value(i) != now.freeFields.value(i))
+            result.freeFields[i] = now.freeFields.value(i);
+    }
+    for (int i = 0; i < AdminFieldCount; ++i) {
+        if (shown.adminFields.value(i) != now.adminFields.value(i))
+            result.adminFields[i] = now.adminFields.value(i);
+    }
+    return result;
+}
+
+QString productChangedMeanwhileText()
+{
+    return QStringLiteral("Another user changed this product while you were editing it; nothing was saved. "
+                          "The product is shown again as it is now: make your changes again and save.");
+}
+
+ActionResult saveProductFields(data::Connection &connection, const ProductFields &read, const ProductFields &edited)
+{
+    if (edited.packagingUnit < 1)
+        return ActionResult::refused(QStringLiteral("The packaging unit must be at least 1."));
+    if (edited.price < 0)
+        return ActionResult::refused(negativePriceText());
+    // Only what this user changed is written, so another user's change of
+    // another field stays.
+    const QVariantMap before = productColumnValues(read);
+    const QVariantMap after = productColumnValues(edited);
+    QStringList columns;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            columns << it.key();
+    }
+
+    data::Transaction unit(connection);
+    auto rows = connection.run(
+        QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = :sku FOR UPDATE"),
+        {{QStringLiteral("sku"), read.sku}});
+    if (!rows.ok)
+        return failed(connection);
+    if (!rows.query.next())
+        return ActionResult::refused(
+            QStringLiteral("The product %1 is no longer there; it may have been renamed meanwhile.").arg(read.sku));
+    if (columns.isEmpty())
+        return finish(unit, connection);
+
+    QString error;
+    const std::optional<ProductFields> stored = readProductFields(connection, read.sku, true, &error);
+    if (!stored)
+        return error.isEmpty() ? ActionResult{false, productChangedMeanwhileText(), ProductChangedMeanwhile}
+                               : failed(connection);
+    const QVariantMap current = productColumnValues(*stored);
+    for (const QString &column : std::as_const(columns)) {
+        if (current.value(column) != before.value(column))
+            return ActionResult{false, productChangedMeanwhileText(), ProductChangedMeanwhile};
+    }
+
+    QVariantMap values;
     QStringList sets;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        sets << it.key() + QStringLiteral(" = :") + it.key();
-    values.insert(QStringLiteral("sku"), f.sku);
-    auto update = connection.run(QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_sku = :sku")
-                                     .arg(sets.join(QStringLiteral(", "))),
-                                 values, data::StatementKind::Write);
-    if (!update.ok)
-        return failed(connection);
-    auto price = connection.run(
-        QStringLiteral("UPDATE jos_vm_product_price pp JOIN jos_vm_product p ON p.product_id = pp.product_id "
-                       "SET pp.product_price = :price WHERE p.product_sku = :sku"),
-        {{QStringLiteral("price"), f.price}, {QStringLiteral("sku"), f.sku}}, data::StatementKind::Write);
-    if (!price.ok)
-        return failed(connection);
+    for (const QString &column : std::as_const(columns)) {
+        if (column == u"product_price")
+            continue;
+        sets << column + QStringLiteral(" = :") + column;
+        values.insert(column, after.value(column));
+    }
+    if (!sets.isEmpty()) {
+        values.insert(QStringLiteral("sku"), read.sku);
+        auto update = connection.run(QStringLiteral("UPDATE jos_vm_product SET %1 WHERE product_sku = :sku")
+                                         .arg(sets.join(QStringLiteral(", "))),
+                                     values, data::StatementKind::Write);
+        if (!update.ok)
+            return failed(connection);
+    }
+    if (columns.contains(QStringLiteral("product_price"))) {
+        auto price = connection.run(
+            QStringLiteral("UPDATE jos_vm_product_price pp JOIN jos_vm_product p ON p.product_id = pp.product_id "
+                           "SET pp.product_price = :price WHERE p.product_sku = :sku"),
+            {{QStringLiteral("price"), edited.price}, {QStringLiteral("sku"), read.sku}}, data::StatementKind::Write);
+        if (!price.ok)
+            return failed(connection);
+    }
     return finish(unit, connection);
+}
+
+QString negativePriceText()
+{
+    return QStringLiteral("The price may not be negative.");
 }
 
 QSize storedPictureSize(const QSize &original)
@@ -246,16 +340,6 @@ ActionResult discardNewProduct(data::Connection &connection, const QString &sku)
             return failed(connection);
     }
     return finish(unit, connection);
-}
-
-QString noCameraText()
-{
-    return QStringLiteral("No web camera was found on this computer.");
-}
-
-QString negativePriceText()
-{
-    return QStringLiteral("The price may not be negative.");
 }
 
 QString noCoverFoundText()

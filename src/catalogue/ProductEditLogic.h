@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -59,10 +60,24 @@ QList<bool> shownFieldRows(const QStringList &captions);
 std::optional<ProductFields> loadProductFields(data::Connection &connection, const QString &sku,
                                                QString *error = nullptr);
 
-/// Writes the values into every row of the SKU and the price into every
-/// price row of its rows, in one unit; `mdate` stays. Refused when the SKU
+/// The values by the column each is stored in (the price as `product_price`).
+QVariantMap productColumnValues(const ProductFields &fields);
+
+/// `read` with every field that differs between `shown` and `now` taken from
+/// `now`: what the user changed, without the editors' rounding of the rest.
+ProductFields withEdits(const ProductFields &read, const ProductFields &shown, const ProductFields &now);
+
+/// `value` of a refused save whose fields another user changed meanwhile.
+constexpr int ProductChangedMeanwhile = 1;
+
+/// Writes the fields that differ between `read` and `edited` into every row
+/// of the SKU (the price into every price row of its rows), in one unit;
+/// `mdate` stays. Refused, nothing written, when another user changed one of
+/// these fields since `read` (value ProductChangedMeanwhile), when the SKU
 /// has no rows any more, the packaging unit is below 1 or the price negative.
-ActionResult saveProductFields(data::Connection &connection, const ProductFields &fields);
+ActionResult saveProductFields(data::Connection &connection, const ProductFields &read,
+                               const ProductFields &edited);
+QString productChangedMeanwhileText();
 QString negativePriceText();
 
 /// A picture from a file as it is stored: 300 pixels high, its width in
@@ -107,6 +122,5 @@ CoverPicture downloadCover(const QString &address, const QString &ean, int timeo
                            qint64 maxBytes = 8 * 1024 * 1024);
 
 QString noCoverFoundText();
-QString noCameraText();
 
 } // namespace catalogue

@@ -306,10 +306,16 @@ public:
         data::Transaction unit(m_connection);
         if (!lockSkuRows(&refusal) || !readSource(&refusal) || !readSourcePrice(&refusal))
             return refusal.isEmpty() ? notStored(m_connection) : ActionResult::refused(refusal);
-        const int newId = writeRegionRows(category);
-        if (newId <= 0)
+        const NewProductRows written = writeRegionRows(category);
+        switch (written.outcome) {
+        case LinkOutcome::Linked:
+            break;
+        case LinkOutcome::CategoryGone:
+            return ActionResult::refused(linkCategoryGoneText());
+        case LinkOutcome::Failed:
             return notStored(m_connection);
-        return finish(unit, m_connection, newId);
+        }
+        return finish(unit, m_connection, written.productId);
     }
 
 private:
@@ -395,7 +401,7 @@ private:
     }
 
     /// The region's rows with the source's product-wide values and price.
-    int writeRegionRows(int category)
+    NewProductRows writeRegionRows(int category)
     {
         NewProductRow row;
         row.sku = m_sku;

@@ -93,6 +93,7 @@ struct StatusRegion {
 /// Texts of the outcomes a frame shows.
 QString createdMeanwhileText();
 QString noCategoryText(const QString &region);
+
 QString noProductSelectedText();
 
 /// What the products tab reads for its status table and writes.

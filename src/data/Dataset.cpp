@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include "data/ChangedMeanwhile.h"
+
 #include "data/Connection.h"
 #include "data/SqlText.h"
 #include "data/StatementRunner.h"
@@ -85,6 +87,12 @@ QString Dataset::rowGoneText()
 {
     return QStringLiteral("Your change was not saved: another user has deleted this row meanwhile. "
                           "The rows have been read again.");
+}
+
+QString rowChangedText()
+{
+    return QStringLiteral("Your change was not saved: another user has changed this row meanwhile. "
+                          "The row has been read again; make your change again if it is still needed.");
 }
 
 void Dataset::notePostedInUnit()
@@ -856,6 +864,14 @@ void Dataset::post()
             where << QStringLiteral("%1 %2 :k%3").arg(quoteName(keys.at(k)), keyless ? QStringLiteral("<=>") : QStringLiteral("=")).arg(k);
             values.insert(QStringLiteral("k%1").arg(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
         }
+        // Each written column must still hold what was read: another user's
+        // change of it is not overwritten unseen.
+        if (!keyless) {
+            for (int i = 0; i < columns.size(); ++i) {
+                where << QStringLiteral("%1 <=> :o%2").arg(quoteName(columns.at(i))).arg(i);
+                values.insert(QStringLiteral("o%1").arg(i), m_rows.value(m_current, indexes.at(i)));
+            }
+        }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(quoteName(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
         if (keyless)
@@ -869,11 +885,11 @@ void Dataset::post()
         m_buffer.clear();
         setState(State::Browse);
         emit rowChanged(m_current);
-        if (keyColumns().isEmpty())
+        if (keyColumns().isEmpty()) {
             fetch(m_current);
-        else
-            refreshRecord();
-        fail(rowGoneText());
+            fail(rowGoneText());
+        }
+        fail(refreshRecord() ? data::rowChangedText() : rowGoneText());
     }
     notePostedInUnit();
     if (inserting) {

@@ -607,7 +607,8 @@ void TfrmSKUConversion::colourChosen(int entry)
         }
         value = windowsColour(chosen);
     }
-    writeOrderType([&](const QString &sku) { storeButtonColour(*m_md.MyConnection, sku, value.toInt()); });
+    const QVariant read = wardex->value(QStringLiteral("emailknopkleur"));
+    writeOrderType([&](const QString &sku) { storeButtonColour(*m_md.MyConnection, sku, read, value.toInt()); });
 }
 
 void TfrmSKUConversion::writeOrderType(const std::function<void(const QString &sku)> &write)
@@ -615,7 +616,13 @@ void TfrmSKUConversion::writeOrderType(const std::function<void(const QString &s
     data::Dataset *wardex = m_md.dbWardexSKU;
     guarded([&] {
         postPending(wardex);
-        write(wardex->value(QStringLiteral("product_sku")).toString());
+        try {
+            write(wardex->value(QStringLiteral("product_sku")).toString());
+        } catch (const data::DataError &) {
+            // Changed by another user meanwhile: show the row as it is now.
+            wardex->refreshRecord();
+            throw;
+        }
         wardex->refreshRecord();
     });
     showWardexRow();
@@ -637,14 +644,14 @@ void TfrmSKUConversion::loadLogo(const QString &fileName)
         showError(QStringLiteral("%1 is not a picture.").arg(fileName));
         return;
     }
-    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, bytes); });
+    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, m_logo, bytes); });
 }
 
 void TfrmSKUConversion::clearLogo()
 {
     if (m_md.dbWardexSKU->recNo() < 0)
         return;
-    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, QByteArray()); });
+    writeOrderType([&](const QString &sku) { storeLogo(*m_md.MyConnection, sku, m_logo, QByteArray()); });
 }
 
 bool TfrmSKUConversion::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ChangedMeanwhile.h"
 #include "data/LikePattern.h"
 
 namespace reports {
@@ -79,28 +80,40 @@ SupplierFilter supplierFilter(const QString &text)
 
 namespace {
 
+/// A write of one order type's value that keeps another user's change of it.
 void runWrite(data::Connection &connection, const QString &what, const QString &sql, const QVariantMap &values)
 {
     const data::StatementResult r = connection.run(sql, values, data::StatementKind::Write);
     if (!r)
         throw data::DataError(what, r.error.text(), r.error);
+    if (r.query.numRowsAffected() != 1)
+        throw data::DataError(what, data::rowChangedText());
+}
+
+QVariant blobValue(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes);
 }
 
 } // namespace
 
-void storeButtonColour(data::Connection &connection, const QString &sku, int value)
+void storeButtonColour(data::Connection &connection, const QString &sku, const QVariant &read, int value)
 {
     runWrite(connection, QStringLiteral("dbWardexSKU"),
-             QStringLiteral("UPDATE jos_qel_ewswardex SET emailknopkleur = :colour WHERE product_sku = :sku"),
-             {{QStringLiteral("colour"), value}, {QStringLiteral("sku"), sku}});
+             QStringLiteral("UPDATE jos_qel_ewswardex SET emailknopkleur = :colour WHERE product_sku = :sku "
+                            "AND emailknopkleur <=> :read"),
+             {{QStringLiteral("colour"), value},
+              {QStringLiteral("sku"), sku},
+              {QStringLiteral("read"), read.isNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(read.toInt())}});
 }
 
-void storeLogo(data::Connection &connection, const QString &sku, const QByteArray &bytes)
+void storeLogo(data::Connection &connection, const QString &sku, const QByteArray &read, const QByteArray &bytes)
 {
     runWrite(connection, QStringLiteral("dbWardexSKU"),
-             QStringLiteral("UPDATE jos_qel_ewswardex SET confirmationimage = :logo WHERE product_sku = :sku"),
-             {{QStringLiteral("logo"), bytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes)},
-              {QStringLiteral("sku"), sku}});
+             QStringLiteral("UPDATE jos_qel_ewswardex SET confirmationimage = :logo WHERE product_sku = :sku "
+                            "AND COALESCE(confirmationimage, '') = :read"),
+             {{QStringLiteral("logo"), blobValue(bytes)}, {QStringLiteral("sku"), sku},
+              {QStringLiteral("read"), QVariant(read.isNull() ? QByteArray("") : read)}});
 }
 
 QByteArray readLogo(data::Connection &connection, const QString &sku)

@@ -44,10 +44,13 @@ struct SupplierFilter {
 };
 SupplierFilter supplierFilter(const QString &text);
 
-/// Writes the e-mail button colour of an order type at once.
-void storeButtonColour(data::Connection &connection, const QString &sku, int value);
-/// Writes the logo of an order type at once; empty bytes clear it.
-void storeLogo(data::Connection &connection, const QString &sku, const QByteArray &bytes);
+/// Writes the e-mail button colour of an order type at once, while the row
+/// still holds the colour `read` (null: none); otherwise throws
+/// data::rowChangedText() and writes nothing.
+void storeButtonColour(data::Connection &connection, const QString &sku, const QVariant &read, int value);
+/// Writes the logo of an order type at once, while the row still holds the
+/// logo `read`; empty bytes clear it.
+void storeLogo(data::Connection &connection, const QString &sku, const QByteArray &read, const QByteArray &bytes);
 /// The logo of an order type (empty when it has none).
 QByteArray readLogo(data::Connection &connection, const QString &sku);
 

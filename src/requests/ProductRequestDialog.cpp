@@ -400,6 +400,10 @@ bool TdlgProductRequestEdit::load(int requestId)
             m_openedStatus = QStringLiteral("R");
         }
         Fields->setValues(values);
+        if (requestId != 0) {
+            m_readValues = values;
+            m_shownValues = gridValues();
+        }
 
         QHash<int, QString> names;
         for (const char *column : {"request_user", "request_handledby"}) {
@@ -583,6 +587,9 @@ void TdlgProductRequestEdit::btnSaveClick()
     draft.expectedStatus = m_openedStatus;
     draft.values = gridValues();
     draft.regions = regions.text;
+    draft.readValues = m_readValues;
+    draft.readRegions = m_storedRegions;
+    draft.shownValues = m_shownValues;
     if (PdfChosen()) {
         // The file may have changed since it was picked.
         const qint64 size = QelDef::GetSizeOfFile(m_chosenPdf);

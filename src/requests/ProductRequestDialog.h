@@ -179,6 +179,8 @@ private:
     int m_requestId = 0;
     QString m_openedStatus;
     QString m_storedRegions;
+    QVariantMap m_readValues;   ///< an existing request's fields as stored when read
+    QVariantMap m_shownValues;  ///< the rows' values right after that read
     RequestAccess m_access;
     QList<RequestRegion> m_regions;
     QString m_chosenPdf;

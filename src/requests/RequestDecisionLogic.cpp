@@ -122,8 +122,14 @@ public:
         }
         m_now = data::localUnixTime();
         for (int i = 0; i < regionIds.size(); ++i) {
-            if (writeRows(regionIds.at(i), categories.at(i)) <= 0)
+            switch (writeRows(regionIds.at(i), categories.at(i)).outcome) {
+            case catalogue::LinkOutcome::Linked:
+                break;
+            case catalogue::LinkOutcome::CategoryGone:
+                return refused(catalogue::linkCategoryGoneText());
+            case catalogue::LinkOutcome::Failed:
                 return failed(m_connection);
+            }
         }
         return finish(unit, m_connection);
     }
@@ -192,7 +198,7 @@ private:
 
     /// The region's rows with the request's values; the free fields follow
     /// the insert as their own statement.
-    int writeRows(int regionId, int category)
+    catalogue::NewProductRows writeRows(int regionId, int category)
     {
         catalogue::NewProductRow row;
         row.sku = m_sku;

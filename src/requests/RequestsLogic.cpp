@@ -293,8 +293,22 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
     values.insert(QStringLiteral("product_unit"), QStringLiteral("PIECE"));
     values.insert(QStringLiteral("regions"), draft.regions);
 
-    QStringList columns = writtenFields();
-    columns << QStringLiteral("product_unit") << QStringLiteral("regions");
+    // An existing request read by the form gets only the fields this user
+    // changed, so that another user's change of the others stays.
+    const bool fromReading = !isNew && !draft.shownValues.isEmpty();
+    QStringList changed;
+    for (const QString &field : writtenFields()) {
+        if (!fromReading || draft.values.value(field) != draft.shownValues.value(field))
+            changed << field;
+    }
+    if (!fromReading || draft.regions != draft.readRegions)
+        changed << QStringLiteral("regions");
+    for (const QString &field : writtenFields()) {
+        if (!changed.contains(field))
+            values.remove(field);
+    }
+    QStringList columns = changed;
+    columns << QStringLiteral("product_unit");
     if (draft.pdf) {
         columns << QStringLiteral("pdffile");
         values.insert(QStringLiteral("pdffile"), *draft.pdf);
@@ -332,6 +346,24 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
             return failed(m_connection, insert.error);
         const int id = insert.query.lastInsertId().toInt();
         return admin::finishChange(unit, m_connection, notStoredText, id);
+    }
+
+    // Each field written must still hold what the form read.
+    if (fromReading && !changed.isEmpty()) {
+        auto now = m_connection.run(QStringLiteral("SELECT %1 FROM %2 WHERE id = :id FOR UPDATE")
+                                        .arg(changed.join(QStringLiteral(", ")), table),
+                                    {{QStringLiteral("id"), draft.id}});
+        if (!now.ok)
+            return failed(m_connection, now.error);
+        if (!now.query.next())
+            return ActionResult::refused(statusChangedText());
+        for (int i = 0; i < changed.size(); ++i) {
+            const QVariant read = changed.at(i) == u"regions" ? QVariant(draft.readRegions)
+                                                              : draft.readValues.value(changed.at(i));
+            const QVariant stored = now.query.value(i);
+            if (stored.isNull() != read.isNull() || stored.toString() != read.toString())
+                return ActionResult::refused(statusChangedText());
+        }
     }
 
     // A request on hold goes back to pending, to be mailed again.

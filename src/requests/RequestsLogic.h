@@ -120,6 +120,12 @@ struct RequestDraft {
     QString expectedStatus;   ///< the status read when the form opened (existing requests)
     QVariantMap values;       ///< the form's columns by name
     QString regions;
+    /// An existing request as the form read it: the stored values and
+    /// regions, and the rows' values right after filling them. Empty: the
+    /// whole row is written.
+    QVariantMap readValues;
+    QString readRegions;
+    QVariantMap shownValues;
     std::optional<QByteArray> pdf;      ///< replaces the stored PDF when set
     std::optional<QByteArray> picture;  ///< replaces the stored picture when set
 };
@@ -136,7 +142,8 @@ public:
     /// Stores the request in one statement: a new one with status 'R' and
     /// `product_unit` "PIECE" (value: its new id); an existing one only while
     /// its status is still the expected one, 'H' going back to 'R' with
-    /// `mailsend` 0 (value: its id).
+    /// `mailsend` 0 (value: its id), writing the fields the user changed and
+    /// only while each still holds what the form read.
     ActionResult save(const RequestDraft &draft);
 
     /// The status stored now; empty when the request is gone.

@@ -4,7 +4,11 @@
 
 #include <QtTest>
 
+#include <QSqlQuery>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using catalogue::AssignRules;
 using catalogue::CategoriesLogic;
@@ -110,6 +114,9 @@ private slots:
     void deleteChecksInTheirOrder();
     void deleteMovesLinksWithoutDoubles();
     void failedDeleteKeepsCategoryAndLinks();
+    void assignAndDeleteAtOnce_data();
+    void assignAndDeleteAtOnce();
+    void staleDialogsAreRefused();
     void textFilterTakesTheTextAsAValue_data();
     void textFilterTakesTheTextAsAValue();
     void regionBoxKeepsEachEntrysRegion();
@@ -344,6 +351,110 @@ void TestCategoriesLogic::failedDeleteKeepsCategoryAndLinks()
     QVERIFY2(result.message.contains(QStringLiteral("delete refused")), qPrintable(result.message));
     QCOMPARE(f.links(), before);
     QCOMPARE(f.names(1), (QStringList{QStringLiteral("Books"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
+}
+
+/// One user deletes Puzzles (its links go to Books) while another assigns
+/// products to it: whichever comes second sees the other's outcome, and no
+/// link is left to a category that is gone.
+void TestCategoriesLogic::assignAndDeleteAtOnce_data()
+{
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("delete first, assignment waits") << true;
+    QTest::newRow("assignment first, delete waits") << false;
+}
+
+void TestCategoriesLogic::assignAndDeleteAtOnce()
+{
+    QFETCH(bool, deleteFirst);
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.puzzles);
+    f.link(f.p2, f.toys);
+
+    // The first one's unit stays open until the second is waiting for it.
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    CategoriesLogic logic(*f.connection);
+    if (deleteFirst)
+        QVERIFY(logic.remove(f.puzzles, f.books).ok());
+    else
+        QVERIFY(logic.assign({f.p2, f.p3}, {f.puzzles, f.toys}));
+
+    bool secondOk = false;
+    QString secondMessage;
+    std::atomic<bool> finished = false;
+    std::thread second([&] {
+        auto connection = testing::openConnection(f.tdb);
+        if (!connection)
+            return;
+        CategoriesLogic other(*connection);
+        if (deleteFirst) {
+            const admin::ActionResult r = other.assign({f.p1, f.p2}, {f.puzzles, f.toys});
+            secondOk = r.ok;
+            secondMessage = r.message;
+        } else {
+            const CategoryOutcome r = other.remove(f.puzzles, f.books);
+            secondOk = r.ok();
+            secondMessage = r.message;
+        }
+        finished = true;
+    });
+    // The second one either waits for the first one's rows or (without
+    // those locks) is through before the first one commits.
+    bool waiting = false;
+    for (int i = 0; i < 400 && !waiting && !finished; ++i) {
+        waiting = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                              "WHERE trx_state = 'LOCK WAIT'")).toInt() == 1;
+        if (!waiting)
+            QTest::qWait(25);
+    }
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    second.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref x LEFT JOIN "
+                                         "jos_vm_category c ON c.category_id = x.category_id "
+                                         "WHERE c.category_id IS NULL")).toInt(), 0);
+    if (deleteFirst) {
+        QVERIFY(!secondOk);
+        QCOMPARE(secondMessage, catalogue::categoryGoneText());
+        // The earlier links stay, moved by the delete.
+        QCOMPARE(f.links(), (QStringList{f.pair(f.p1, f.books), f.pair(f.p2, f.toys)}));
+    } else {
+        QVERIFY2(secondOk, qPrintable(secondMessage));
+        QStringList expected{f.pair(f.p1, f.books), f.pair(f.p2, f.books), f.pair(f.p2, f.toys),
+                             f.pair(f.p3, f.books), f.pair(f.p3, f.toys)};
+        QCOMPARE(f.links(), expected);
+    }
+}
+
+/// Dialogs opened before another user's change: a rename of a name that is
+/// no longer there, a subcategory of a deleted category and a delete whose
+/// replacement is gone are refused and write nothing.
+void TestCategoriesLogic::staleDialogsAreRefused()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.puzzles);
+    CategoriesLogic mine(*f.connection);
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    CategoriesLogic theirs(*connection);
+
+    QVERIFY(theirs.rename(QStringLiteral("Books"), QStringLiteral("Novels"), false, 1).ok());
+    const CategoryOutcome rename = mine.rename(QStringLiteral("Books"), QStringLiteral("Comics"), false, 1);
+    QCOMPARE(int(rename.kind), int(CategoryOutcome::Kind::Refused));
+    QCOMPARE(rename.message, catalogue::categoryRenamedMeanwhileText());
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Novels"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
+
+    QVERIFY(theirs.remove(f.puzzles, f.toys).ok());
+    const CategoryOutcome child = mine.add(1, f.puzzles, QStringLiteral("Jigsaws"), true);
+    QCOMPARE(int(child.kind), int(CategoryOutcome::Kind::Refused));
+    QCOMPARE(child.message, catalogue::categoryGoneText());
+    const CategoryOutcome removed = mine.remove(f.books, f.puzzles);
+    QCOMPARE(int(removed.kind), int(CategoryOutcome::Kind::Refused));
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Novels"), QStringLiteral("Toys")}));
+    QCOMPARE(f.links(), QStringList{f.pair(f.p1, f.toys)});
 }
 
 void TestCategoriesLogic::textFilterTakesTheTextAsAValue_data()

@@ -176,6 +176,44 @@ private slots:
         QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_price FROM jos_vm_product_price")).toDouble(), 4.25);
     }
 
+    /// Another manager saved the name and an unrounded price while this
+    /// editor was open: a change of the name is refused and shows the stored
+    /// product; a change of the location alone keeps the other's values.
+    void editorKeepsAnotherUsersChange()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        for (const int region : {1, 2})
+            f.addPrice(f.addProduct(QStringLiteral("SKU-1"), region, {{QStringLiteral("product_name"), QStringLiteral("Pear")}}),
+                       1.23456);
+        QStringList plain;
+        platform::setAnswerer([&plain](const platform::Prompt &p) {
+            plain << p.text;
+            return 0;
+        });
+        catalogue::TdlgProductEdit dialog(editSession(*f.connection), QStringLiteral("SKU-1"), false);
+        QVERIFY(dialog.prepare());
+        f.tdb->exec(QStringLiteral("UPDATE jos_vm_product SET product_name = 'Pear by B'"));
+
+        dialog.edtName->setText(QStringLiteral("Pear by A"));
+        dialog.edtLocation->setText(QStringLiteral("Shelf A"));
+        dialog.btnSaveClick();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(plain, QStringList{catalogue::productChangedMeanwhileText()});
+        QCOMPARE(dialog.edtName->text(), QStringLiteral("Pear by B"));
+        QCOMPARE(dialog.edtLocation->text(), QString());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE location IS NULL")), 2);
+
+        dialog.edtLocation->setText(QStringLiteral("Shelf A"));
+        dialog.btnSaveClick();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_name = 'Pear by B' "
+                                        "AND location = 'Shelf A'")), 2);
+        // The editor shows four decimals; the stored price was not touched.
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT product_price) FROM jos_vm_product_price"))
+                     .toString(), QStringLiteral("1.23456"));
+    }
+
     void pictureRowWhenTheEditorOpens_data()
     {
         QTest::addColumn<bool>("isNew");

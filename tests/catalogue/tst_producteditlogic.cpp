@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QSqlQuery>
 
+#include <thread>
+
 using catalogue::CoverPicture;
 using catalogue::ProductFields;
 
@@ -62,6 +64,7 @@ private slots:
 
         std::optional<ProductFields> fields = catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
         QVERIFY(fields);
+        const ProductFields read = *fields;
         QCOMPARE(fields->adminFields.at(2), QStringLiteral("kept"));
         QCOMPARE(fields->hsCode, QString());  // NULL shows as empty
         fields->name = QStringLiteral("New name");
@@ -74,7 +77,7 @@ private slots:
         fields->minimumStock = 7;
         fields->shortDescription = QStringLiteral("Short");
         fields->freeFields[0] = QStringLiteral("one");
-        QVERIFY(catalogue::saveProductFields(*f.connection, *fields));
+        QVERIFY(catalogue::saveProductFields(*f.connection, read, *fields));
 
         QSqlQuery q(f.tdb->db());
         QVERIFY(q.exec(QStringLiteral("SELECT country_id, product_name, packaging_unit, hs_code, product_length, "
@@ -131,12 +134,13 @@ private slots:
         for (int id : {first, second})
             f.tdb->insert(QStringLiteral("jos_vm_product_price"),
                           {{QStringLiteral("product_id"), id}, {QStringLiteral("product_price"), 2.5}});
-        ProductFields fields = *catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
+        ProductFields read = *catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
+        read.sku = sku;
+        ProductFields fields = read;
         fields.name = QStringLiteral("Changed");
         fields.packagingUnit = packagingUnit;
         fields.price = price;
-        fields.sku = sku;
-        const catalogue::ActionResult saved = catalogue::saveProductFields(*f.connection, fields);
+        const catalogue::ActionResult saved = catalogue::saveProductFields(*f.connection, read, fields);
         QVERIFY(!saved);
         if (!message.isEmpty())
             QCOMPARE(saved.message, message);
@@ -145,6 +149,127 @@ private slots:
                                               "AND product_name IS NULL")).toInt(), 2);
         QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_price WHERE product_price = 2.5"))
                      .toInt(), 2);
+    }
+
+    /// Two managers edit one SKU, the second having read it before the
+    /// first saved: a field only one of them changed keeps that change; a
+    /// field both changed refuses the later save, which writes nothing.
+    void twoEditorsOneProduct_data()
+    {
+        QTest::addColumn<QString>("fieldA");
+        QTest::addColumn<QString>("fieldB");
+        QTest::addColumn<bool>("atOnce");
+        for (const bool atOnce : {false, true}) {
+            const char *when = atOnce ? "at once" : "one after the other";
+            QTest::addRow("name, location, %s", when) << "name" << "location" << atOnce;
+            QTest::addRow("price, free field, %s", when) << "price" << "free2" << atOnce;
+            QTest::addRow("name twice, %s", when) << "name" << "name" << atOnce;
+            QTest::addRow("price twice, %s", when) << "price" << "price" << atOnce;
+        }
+    }
+    void twoEditorsOneProduct()
+    {
+        QFETCH(QString, fieldA);
+        QFETCH(QString, fieldB);
+        QFETCH(bool, atOnce);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        const QVariantMap old{{QStringLiteral("product_name"), QStringLiteral("Old")},
+                              {QStringLiteral("location"), QStringLiteral("A-1")}};
+        for (const int region : {1, 2, 3})
+            f.addPrice(f.addProduct(QStringLiteral("SKU-1"), region, old), 1.5);
+        const auto edited = [](ProductFields p, const QString &field, const QString &by) {
+            if (field == u"name")
+                p.name = QStringLiteral("Name by ") + by;
+            else if (field == u"location")
+                p.location = QStringLiteral("Shelf ") + by;
+            else if (field == u"free2")
+                p.freeFields[1] = QStringLiteral("Free by ") + by;
+            else if (field == u"price")
+                p.price = by == u"A" ? 2.25 : 3.75;
+            return p;
+        };
+        const auto stored = [&](const QString &field) {
+            static const QHash<QString, QString> columns{{"name", "p.product_name"}, {"location", "p.location"},
+                                                         {"free2", "p.Vrijveld2"}, {"price", "pp.product_price"}};
+            return f.tdb->scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT %1) FROM jos_vm_product p JOIN "
+                                                "jos_vm_product_price pp ON pp.product_id = p.product_id "
+                                                "WHERE p.product_sku = 'SKU-1'").arg(columns.value(field)))
+                .toString();
+        };
+        const auto valueOf = [](const ProductFields &p, const QString &field) {
+            if (field == u"name")
+                return p.name;
+            if (field == u"location")
+                return p.location;
+            if (field == u"free2")
+                return p.freeFields.at(1);
+            return QString::number(p.price);
+        };
+
+        // Both editors read the product before either saves.
+        const ProductFields read = *catalogue::loadProductFields(*f.connection, QStringLiteral("SKU-1"));
+        auto second = testing::openConnection(*f.tdb);
+        QVERIFY(second);
+        const ProductFields readB = *catalogue::loadProductFields(*second, QStringLiteral("SKU-1"));
+        const ProductFields byA = catalogue::withEdits(read, read, edited(read, fieldA, QStringLiteral("A")));
+        const ProductFields byB = catalogue::withEdits(readB, readB, edited(readB, fieldB, QStringLiteral("B")));
+
+        admin::ActionResult first;
+        admin::ActionResult later;
+        bool aFirst = true;
+        if (!atOnce) {
+            first = catalogue::saveProductFields(*f.connection, read, byA);
+            later = catalogue::saveProductFields(*second, readB, byB);
+        } else {
+            // A third session holds the rows, so both saves start and wait.
+            QSqlDatabase holder = f.tdb->openExtraConnection(QStringLiteral("holder"));
+            QSqlQuery hold(holder);
+            QVERIFY(hold.exec(QStringLiteral("START TRANSACTION")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT product_id FROM jos_vm_product FOR UPDATE")));
+            admin::ActionResult results[2];
+            auto worker = [&](int slot) {
+                auto connection = testing::openConnection(*f.tdb);
+                if (connection)
+                    results[slot] = slot == 0 ? catalogue::saveProductFields(*connection, read, byA)
+                                              : catalogue::saveProductFields(*connection, readB, byB);
+            };
+            std::thread a(worker, 0);
+            std::thread b(worker, 1);
+            bool bothWaiting = false;
+            for (int i = 0; i < 400 && !bothWaiting; ++i) {
+                QSqlQuery q(holder);
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                                      "AND INFO LIKE 'SELECT product_id FROM jos_vm_product WHERE%'"));
+                bothWaiting = q.next() && q.value(0).toInt() == 2;
+                if (!bothWaiting)
+                    QTest::qWait(25);
+            }
+            const bool released = hold.exec(QStringLiteral("COMMIT"));
+            a.join();
+            b.join();
+            QVERIFY(released);
+            QVERIFY(bothWaiting);
+            // Which one came first is the server's choice.
+            aFirst = results[0].ok;
+            first = aFirst ? results[0] : results[1];
+            later = aFirst ? results[1] : results[0];
+        }
+        const ProductFields &firstFields = aFirst ? byA : byB;
+
+        QVERIFY2(first.ok, qPrintable(first.message));
+        if (fieldA == fieldB) {
+            QVERIFY(!later);
+            QCOMPARE(later.value, catalogue::ProductChangedMeanwhile);
+            QCOMPARE(later.message, catalogue::productChangedMeanwhileText());
+            QCOMPARE(stored(fieldA), valueOf(firstFields, fieldA));
+        } else {
+            QVERIFY2(later.ok, qPrintable(later.message));
+            QCOMPARE(stored(fieldA), valueOf(byA, fieldA));
+            QCOMPARE(stored(fieldB), valueOf(byB, fieldB));
+        }
+        QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE product_s_desc IS NULL"))
+                     .toInt(), 3);
     }
 
     void shownFieldRows_data()

@@ -1,5 +1,6 @@
 #include "data/Command.h"
 #include "data/Connection.h"
+#include "data/ChangedMeanwhile.h"
 #include "data/Dataset.h"
 #include "data/SqlText.h"
 #include "support/TestConnection.h"
@@ -305,6 +306,9 @@ private slots:
             << QStringLiteral("Bert B.") << true;
         QTest::newRow("another user deleted the row")
             << QStringLiteral("DELETE FROM jos_users WHERE username = 'bert'") << QStringLiteral("Bert B.") << false;
+        QTest::newRow("another user changed the same column")
+            << QStringLiteral("UPDATE jos_users SET name = 'Bertrand' WHERE username = 'bert'")
+            << QStringLiteral("Bert B.") << false;
     }
 
     void postChecksTheRowIsStillThere()
@@ -338,6 +342,15 @@ private slots:
             QCOMPARE(tdb.scalar(QStringLiteral("SELECT name FROM jos_users WHERE username = 'bert'")).toString(),
                      newName);
             QCOMPARE(users.rowCount(), 3);
+            return;
+        }
+        if (meanwhile.startsWith(QLatin1String("UPDATE"))) {
+            // Read again: the other user's value is shown and kept.
+            QCOMPARE(error, data::rowChangedText());
+            QCOMPARE(users.rowCount(), 3);
+            QCOMPARE(users.value(QStringLiteral("name")).toString(), QStringLiteral("Bertrand"));
+            QCOMPARE(tdb.scalar(QStringLiteral("SELECT name FROM jos_users WHERE username = 'bert'")).toString(),
+                     QStringLiteral("Bertrand"));
             return;
         }
         QCOMPARE(error, Dataset::rowGoneText());

@@ -1,6 +1,7 @@
 #include "reports/SpecialTablesFrame.h"
 #include "reports/SpecialTablesLogic.h"
 
+#include "data/ChangedMeanwhile.h"
 #include "data/Dataset.h"
 #include "data/MainData.h"
 #include "platform/Prompt.h"
@@ -127,6 +128,7 @@ private slots:
     void missingTablesHideTheirPages();
     void buttonColourIsStoredAsTheOutsideProcessReadsIt();
     void logoIsWrittenAtOnceAndDeleteEmptiesIt();
+    void colourAndLogoKeepAnotherUsersChange();
     void filterMatchesTheTextLiterally_data();
     void filterMatchesTheTextLiterally();
     void newExternalSku();
@@ -242,6 +244,40 @@ void TestSpecialTables::logoIsWrittenAtOnceAndDeleteEmptiesIt()
     QTest::keyClick(frame.LogoImage, Qt::Key_Delete);
     QVERIFY(f.tdb.scalar(logo, {QStringLiteral("STD")}).isNull());
     QVERIFY(frame.shownLogo().isEmpty());
+}
+
+/// Another user set the colour and the logo after this screen read the row:
+/// a choice here is refused and shows theirs; chosen again, it is stored.
+void TestSpecialTables::colourAndLogoKeepAnotherUsersChange()
+{
+    SpecialFixture f;
+    QVERIFY2(f.setUp(), qPrintable(f.tdb.errorText()));
+    TfrmSKUConversion frame(*f.md);
+    frame.Initialize();
+    focusWardex(frame, *f.md, QStringLiteral("EXPRESS"));
+    const QString stored = QStringLiteral("SELECT emailknopkleur FROM jos_qel_ewswardex WHERE product_sku = ?");
+    f.tdb.exec(QStringLiteral("UPDATE jos_qel_ewswardex SET emailknopkleur = 65280, confirmationimage = 'theirs' "
+                              "WHERE product_sku = 'EXPRESS'"));
+
+    const int red = frame.ColourEdit->findText(QStringLiteral("Red"));
+    frame.ColourEdit->setCurrentIndex(red);
+    frame.colourChosen(red);
+    QCOMPARE(f.tdb.scalar(stored, {QStringLiteral("EXPRESS")}).toInt(), 65280);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages.first().contains(data::rowChangedText()), qPrintable(f.messages.first()));
+    QCOMPARE(frame.ColourValue->text(), QStringLiteral("$0000FF00"));
+    frame.ColourEdit->setCurrentIndex(red);
+    frame.colourChosen(red);
+    QCOMPARE(f.tdb.scalar(stored, {QStringLiteral("EXPRESS")}).toInt(), 255);
+
+    // The logo: deleting one this screen has not shown is refused.
+    QCOMPARE(frame.shownLogo(), QByteArray("theirs"));
+    f.tdb.exec(QStringLiteral("UPDATE jos_qel_ewswardex SET confirmationimage = 'newer' WHERE product_sku = 'EXPRESS'"));
+    frame.clearLogo();
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT confirmationimage FROM jos_qel_ewswardex WHERE product_sku = ?"),
+                          {QStringLiteral("EXPRESS")}).toByteArray(), QByteArray("newer"));
+    QCOMPARE(frame.shownLogo(), QByteArray("newer"));
+    QCOMPARE(f.messages.size(), 2);
 }
 
 void TestSpecialTables::filterMatchesTheTextLiterally_data()

@@ -24,6 +24,7 @@ private slots:
     void listShowsOnlyWhatTheUserMaySee_data();
     void listShowsOnlyWhatTheUserMaySee();
     void saveRefusesACopyDecidedMeanwhile();
+    void twoEditorsOfOneRequest();
     void largestPdfAndPictureGoInOneStatement();
     void serverThatRefusesThePacketIsTold();
 };
@@ -241,6 +242,55 @@ void TestRequestsLogic::saveRefusesACopyDecidedMeanwhile()
     // The letter counts: an 'h' is not the 'H' that was read.
     f.tdb.exec(QStringLiteral("UPDATE jos_qel_productrequests SET request_status = 'h' WHERE id = ?"), {onHold});
     QVERIFY(!logic.save(draft(onHold, QStringLiteral("H"), QStringLiteral("Stale copy"))));
+    QVERIFY(!f.md->MyConnection->inTransaction());
+}
+
+/// Two deciders edit one pending request, the second having read it before
+/// the first saved: a field only one changed keeps that change; a field
+/// both changed refuses the later save, which writes nothing.
+void TestRequestsLogic::twoEditorsOfOneRequest()
+{
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    const int id = f.addRequest(QStringLiteral("R"), f.requester);
+    RequestsLogic logic(*f.md->MyConnection);
+    auto read = [&] {
+        RequestDraft d;
+        d.id = id;
+        d.expectedStatus = QStringLiteral("R");
+        for (const char *c : {"product_name", "supplier", "request_comment", "request_user"})
+            d.readValues.insert(QString::fromLatin1(c), f.column(id, QString::fromLatin1(c)));
+        d.readRegions = f.column(id, QStringLiteral("regions")).toString();
+        d.shownValues = d.readValues;
+        d.values = d.readValues;
+        d.regions = d.readRegions;
+        return d;
+    };
+    RequestDraft a = read();
+    RequestDraft b = read();
+    a.values.insert(QStringLiteral("product_name"), QStringLiteral("Name by A"));
+    b.values.insert(QStringLiteral("supplier"), QStringLiteral("Supplier by B"));
+    QVERIFY(logic.save(a));
+    const ActionResult second = logic.save(b);
+    QVERIFY2(second.ok, qPrintable(second.message));
+    QCOMPARE(f.column(id, QStringLiteral("product_name")).toString(), QStringLiteral("Name by A"));
+    QCOMPARE(f.column(id, QStringLiteral("supplier")).toString(), QStringLiteral("Supplier by B"));
+
+    RequestDraft c = read();
+    RequestDraft d = read();
+    c.values.insert(QStringLiteral("request_comment"), QStringLiteral("Comment by C"));
+    d.values.insert(QStringLiteral("request_comment"), QStringLiteral("Comment by D"));
+    d.values.insert(QStringLiteral("product_name"), QStringLiteral("Name by D"));
+    QVERIFY(logic.save(c));
+    const ActionResult stale = logic.save(d);
+    QVERIFY(!stale);
+    QCOMPARE(stale.message, statusChangedText());
+    QCOMPARE(f.column(id, QStringLiteral("request_comment")).toString(), QStringLiteral("Comment by C"));
+    QCOMPARE(f.column(id, QStringLiteral("product_name")).toString(), QStringLiteral("Name by A"));
+
+    // Nothing changed in the rows: only what always goes is written.
+    QVERIFY(logic.save(read()));
+    QCOMPARE(f.column(id, QStringLiteral("request_comment")).toString(), QStringLiteral("Comment by C"));
     QVERIFY(!f.md->MyConnection->inTransaction());
 }
 

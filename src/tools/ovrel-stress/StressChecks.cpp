@@ -1,5 +1,7 @@
 #include "StressChecks.h"
 
+#include "StressCatalogueChecks.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -555,6 +557,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("reconnect questions answered"), questions},
         {QStringLiteral("samples taken while running"), figures.samples},
     };
+    checkCatalogue(c, staffEvents, report);
     return report;
 }
 

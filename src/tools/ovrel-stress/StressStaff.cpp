@@ -1,5 +1,7 @@
 #include "StressStaff.h"
 
+#include "StressCatalogue.h"
+
 #include "admin/UserAccount.h"
 #include "catalogue/SkuRenameLogic.h"
 #include "catalogue/StockReservationLogic.h"
@@ -9,6 +11,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+#include <memory>
 
 namespace stress {
 
@@ -75,6 +79,14 @@ private:
     void round()
     {
         data::Connection &c = *m_md.MyConnection;
+        // The product editor and the categories tab, often on what
+        // the other staff process has open.
+        if (chance(40)) {
+            if (chance(60))
+                catalogue().editProduct();
+            else
+                catalogue().changeCategories();
+        }
         // Now and then the catalogue instead: stock moved between regions,
         // or a SKU renamed for all regions (and back later), while the
         // shoppers order it.
@@ -87,6 +99,7 @@ private:
             renameSku();
             return;
         }
+
         // The newest orders first, as the order list shows them; two staff
         // processes often pick the same one.
         auto r = c.run(QStringLiteral("SELECT order_id, order_status, emailversturen FROM jos_vm_orders "
@@ -210,12 +223,20 @@ private:
                          {QStringLiteral("message"), outcome.message}});
     }
 
+    CatalogueStaff &catalogue()
+    {
+        if (!m_catalogue)
+            m_catalogue = std::make_unique<CatalogueStaff>(*m_md.MyConnection, m_journal, m_random, m_plan.login);
+        return *m_catalogue;
+    }
+
     StaffPlan m_plan;
     QRandomGenerator m_random;
     Journal m_journal;
     data::TMainData m_md;
     Actor m_actor;
     int m_reconnects = 0;
+    std::unique_ptr<CatalogueStaff> m_catalogue;
 };
 
 } // namespace
