@@ -1389,7 +1389,7 @@ double timeToDrawn(const QString &program, const QStringList &arguments, const Q
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
     p.setProcessEnvironment(env);
-    const QByteArray drawn = "name = \"" + widget.toUtf8() + '"';
+    const QByteArray drawn = "name=\"" + widget.toUtf8() + '"';
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
