@@ -159,6 +159,7 @@ ConnectionOutcome ConnectionStep::run(const ConnectionChoice &choice)
     outcome.statusText = choice.demoDatabase ? statusDemoConnected() : statusConnected();
 
     m_keepAlive.start();
+    emit opened();
     QCoreApplication::processEvents();
     if (!prepareUserSelection()) {
         outcome.errorText = m_connection.lastError().text();

@@ -111,6 +111,10 @@ public:
 public slots:
     void TimerKeepAliveTimer();
 
+signals:
+    /// The connection is made; the rest of the step (userselection) follows.
+    void opened();
+
 private:
     bool attempt(const data::ConnectionParams &params, ConnectionOutcome &outcome);
 

@@ -26,6 +26,13 @@ ProgramSession::ProgramSession(const QStringList &arguments, const QString &edit
     // The data module first: its connection is not opened by the creation.
     m_mainData = std::make_unique<data::TMainData>();
     m_connectionStep = std::make_unique<ConnectionStep>(*m_mainData->MyConnection);
+    // Connected: the login options are drawn now, not after the picked
+    // quantities' table is filled (a window's update waits for the event
+    // loop), so that a user can log in as soon as the connection is there.
+    QObject::connect(m_connectionStep.get(), &ConnectionStep::opened, m_connectionStep.get(), [this] {
+        if (m_splash && m_splash->OptiePanel()->isVisible())
+            m_splash->OptiePanel()->repaint();
+    });
 
     // The main window's creation runs the whole start-up.
     m_mainForm = std::make_unique<TMainForm>(arguments, startUpHooks(editionsFile));

@@ -76,16 +76,18 @@ void StartUp::run()
     if (m_hooks.showLogin)
         m_hooks.showLogin(m_form);
     QCoreApplication::processEvents();
-    // The rest of the main window, while the person reads the login form.
-    m_form.completeWindow();
 
     // 12. Connection.
     if (!m_hooks.connect) {
         qInfo("start-up: no connection step yet, stopping here");
+        m_form.completeWindow();
         return;
     }
     if (!m_hooks.connect(ConnectionChoice::from(row, m_edition.general, m_commandLine.debug)))
         m_form.setAbortMark();
+    // The rest of the main window, while the person reads the login form
+    // (after the connection, so that a user can log in sooner).
+    m_form.completeWindow();
 
     // 13. and 14. Login and session.
     if (m_form.isAborted())

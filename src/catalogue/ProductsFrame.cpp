@@ -599,7 +599,13 @@ void TfrmProducts::SearchEditPropertiesChange()
 void TfrmProducts::Timer1Timer()
 {
     Timer1->stop();
-    guarded([this] { applySearch(); });
+    guarded([this] {
+        applySearch();
+        // A search is one change, not keys running over the list: the
+        // panel follows the focused row at once.
+        FollowTimer->stop();
+        readFocused(true);
+    });
 }
 
 void TfrmProducts::applySearch()

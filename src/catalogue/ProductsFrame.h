@@ -84,6 +84,8 @@ public:
 
     /// The SKU the list grid focuses; empty for none.
     QString focusedSku() const;
+    /// The SKU whose status, details and picture the panel shows.
+    QString followedSku() const { return m_followedSku; }
     bool showInactive() const { return m_scope.showInactive; }
     bool categoryChosen() const;
     const ProductsRights &rights() const { return m_rights; }

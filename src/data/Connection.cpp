@@ -334,7 +334,10 @@ StatementResult Connection::run(const QString &sql, const QVariantMap &values, S
             continue;  // a unit that was open reports its loss above
         }
 
-        StatementRunner::Outcome o = m_runner.run(sql, values);
+        // A read outside a unit goes as text with its values escaped by the
+        // client library: no prepare round trip for a text read once.
+        StatementRunner::Outcome o =
+            m_runner.run(sql, values, kind == StatementKind::Read && m_transactionDepth == 0);
         m_statements += o.roundTrips;
         result.ok = o.ok;
         result.query = std::move(o.query);

@@ -15,6 +15,7 @@
 
 #include <poll.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -425,25 +426,22 @@ void StatementRunner::makeRoom()
     }
 }
 
-QString StatementRunner::positional(const QString &sql, QStringList *names)
+void StatementRunner::scan(const QString &sql, const std::function<void(QStringView)> &text,
+                           const std::function<void(const QString &)> &name)
 {
     const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
-    QString out;
-    out.reserve(sql.size());
     QChar quote;
     const qsizetype n = sql.size();
+    qsizetype from = 0;  // start of the text not yet handed on
     for (qsizetype i = 0; i < n;) {
         const QChar ch = sql.at(i);
         if (!quote.isNull()) {
             if (ch == u'\\' && quote != u'`' && i + 1 < n) {  // an escaped character stays quoted
-                out += ch;
-                out += sql.at(i + 1);
                 i += 2;
                 continue;
             }
             if (ch == quote)
                 quote = QChar();
-            out += ch;
             ++i;
             continue;
         }
@@ -451,16 +449,28 @@ QString StatementRunner::positional(const QString &sql, QStringList *names)
             qsizetype end = i + 1;
             while (end < n && isNameChar(sql.at(end)))
                 ++end;
-            names->append(sql.mid(i + 1, end - i - 1));
-            out += u'?';
-            i = end;
+            text(QStringView(sql).mid(from, i - from));
+            name(sql.mid(i + 1, end - i - 1));
+            i = from = end;
             continue;
         }
         if (ch == u'\'' || ch == u'"' || ch == u'`')
             quote = ch;
-        out += ch;
         ++i;
     }
+    text(QStringView(sql).mid(from));
+}
+
+QString StatementRunner::positional(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    scan(
+        sql, [&](QStringView text) { out += text; },
+        [&](const QString &name) {
+            names->append(name);
+            out += u'?';
+        });
     return out;
 }
 
@@ -469,6 +479,12 @@ bool StatementRunner::inTransaction() const
     // Every reply (OK, end of rows) carries the session's status; the client
     // library keeps the last one.
     return m_session && (m_session->server_status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+bool StatementRunner::isSelect(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    return s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && (s.size() == 6 || !s.at(6).isLetterOrNumber());
 }
 
 bool StatementRunner::sessionEnded() const
@@ -485,7 +501,7 @@ bool StatementRunner::sessionEnded() const
     return ::poll(&p, 1, 0) > 0;
 }
 
-StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariantMap &values)
+StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariantMap &values, bool oneShot)
 {
     if (!m_session || sessionEnded()) {
         // Found before sending: nothing of the statement reached the server.
@@ -495,13 +511,93 @@ StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariant
     }
     QStringList names;
     positional(sql, &names);
-    return names.isEmpty() ? runText(sql) : runPrepared(sql, values);
+    if (names.isEmpty())
+        return runText(sql);
+    if (oneShot && isSelect(sql)) {
+        const QByteArray text = withLiterals(sql, values);
+        if (!text.isEmpty())
+            return runText(text);
+    }
+    return runPrepared(sql, values);
+}
+
+QByteArray StatementRunner::withLiterals(const QString &sql, const QVariantMap &values) const
+{
+    if (!m_session)
+        return {};
+    QByteArray out;
+    out.reserve(sql.size() + 16 * values.size());
+    bool written = true;
+    scan(
+        sql, [&](QStringView text) { out += text.toUtf8(); },
+        [&](const QString &name) {
+            const QByteArray literal = literalOf(values.value(name));
+            written = written && !literal.isEmpty();
+            out += literal;
+        });
+    return written ? out : QByteArray();
+}
+
+QByteArray StatementRunner::literalOf(const QVariant &v) const
+{
+    if (isNullValue(v))
+        return QByteArrayLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QByteArray::number(v.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return {};
+        // With an exponent the server reads a DOUBLE, as the bound value.
+        return QByteArray::number(d, 'e', 17);
+    }
+    case QMetaType::QDate:
+        return "DATE'" + v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
+    case QMetaType::QTime:
+        return "TIME'" + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1() + '\'';
+    case QMetaType::QDateTime:
+        return "TIMESTAMP'" + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1() + '\'';
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        QByteArray hex(bytes.size() * 2 + 1, Qt::Uninitialized);
+        hex.truncate(qsizetype(mysql_hex_string(hex.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()))));
+        return "X'" + hex + '\'';
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+        const unsigned long n = mysql_real_escape_string(m_session, escaped.data(), text.constData(),
+                                                         static_cast<unsigned long>(text.size()));
+        if (n == static_cast<unsigned long>(-1))
+            return {};
+        escaped.truncate(qsizetype(n));
+        return '\'' + escaped + '\'';
+    }
+    }
 }
 
 StatementRunner::Outcome StatementRunner::runText(const QString &sql)
 {
+    return runText(sql.toUtf8());
+}
+
+StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
+{
     Outcome o;
-    const QByteArray text = sql.toUtf8();
     o.roundTrips = 1;
     o.sent = true;
     if (mysql_real_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) != 0) {

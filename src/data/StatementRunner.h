@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QSqlDriver;
@@ -57,13 +58,30 @@ public:
     /// the session.
     bool inTransaction() const;
 
-    Outcome run(const QString &sql, const QVariantMap &values);
+    /// Runs one statement. `oneShot`: a read outside a unit of work, which
+    /// goes as one text statement with each value written by the client
+    /// library's own escaping, so that its first run costs no prepare; a
+    /// value that has no exact literal (an infinite number) goes prepared.
+    Outcome run(const QString &sql, const QVariantMap &values, bool oneShot = false);
+
+    /// The text with every ":name" outside quotes replaced by its value as
+    /// a literal escaped by the session's client library; empty when a value
+    /// cannot be written as one. Also for tests.
+    QByteArray withLiterals(const QString &sql, const QVariantMap &values) const;
 
     /// The text with every ":name" outside quotes replaced by "?", and the
     /// names in the order they appear.
     static QString positional(const QString &sql, QStringList *names);
 
+    /// Whether the statement is a SELECT (the only kind sent as a one-shot read).
+    static bool isSelect(const QString &sql);
+
 private:
+    /// Hands on the text between ":name" marks outside quotes, and each name.
+    static void scan(const QString &sql, const std::function<void(QStringView)> &text,
+                     const std::function<void(const QString &)> &name);
+    QByteArray literalOf(const QVariant &value) const;
+
     struct Kept {
         st_mysql_stmt *stmt = nullptr;
         QStringList names;
@@ -72,6 +90,7 @@ private:
 
     bool sessionEnded() const;
     Outcome runText(const QString &sql);
+    Outcome runText(const QByteArray &text);
     Outcome runPrepared(const QString &sql, const QVariantMap &values);
     void drop(const QString &sql);
     void makeRoom();

@@ -65,6 +65,10 @@ OVREL_LATE(mariadb, unsigned long *STDCALL, mysql_fetch_lengths, (MYSQL_RES * re
 OVREL_LATE(mariadb, const char *STDCALL, mysql_error, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, unsigned int STDCALL, mysql_errno, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, my_ulonglong STDCALL, mysql_affected_rows, (MYSQL * mysql), (mysql))
+OVREL_LATE(mariadb, unsigned long STDCALL, mysql_real_escape_string,
+           (MYSQL * mysql, char *to, const char *from, unsigned long length), (mysql, to, from, length))
+OVREL_LATE(mariadb, unsigned long STDCALL, mysql_hex_string, (char *to, const char *from, unsigned long len),
+           (to, from, len))
 
 OVREL_LATE(xlsxwriter, lxw_workbook *, workbook_new, (const char *filename), (filename))
 OVREL_LATE(xlsxwriter, lxw_error, workbook_close, (lxw_workbook * workbook), (workbook))

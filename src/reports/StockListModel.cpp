@@ -3,6 +3,13 @@
 #include "data/Dataset.h"
 #include "data/PictureCache.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <vector>
+
 namespace reports {
 
 namespace {
@@ -15,6 +22,25 @@ StockColumn whole(const QString &field, const QString &caption, bool hidden = fa
 StockColumn picture() { return {QStringLiteral("picture"), QStringLiteral("Picture"), StockCell::Picture}; }
 
 constexpr int ThumbsKept = 3000;
+
+/// A picture no higher than `height`: a JPEG is scaled while it is decoded,
+/// a fraction of the work of decoding it whole and scaling after.
+QImage thumbnail(const QByteArray &bytes, int height)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.height() > height)
+        reader.setScaledSize(size.scaled(size.width(), height, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && image.height() > height)
+        image = image.scaledToHeight(height, Qt::SmoothTransformation);
+    return image;
+}
 
 } // namespace
 
@@ -259,12 +285,25 @@ void StockListModel::loadPictures(int first, int last)
     if (wanted.isEmpty())
         return;
     const QHash<QString, QByteArray> read = m_pictures->fetchMany(wanted);
-    for (const QString &s : std::as_const(wanted)) {
-        QImage image = QImage::fromData(read.value(s));
-        if (!image.isNull() && image.height() > m_pictureHeight)
-            image = image.scaledToHeight(m_pictureHeight, Qt::SmoothTransformation);
-        m_thumbs.insert(s, new QImage(image));  // a null picture remembers that there is none
+    // Decoded side by side off the window's thread, which waits for them.
+    std::vector<QByteArray> bytes;
+    bytes.reserve(size_t(wanted.size()));
+    for (const QString &s : std::as_const(wanted))
+        bytes.push_back(read.value(s));
+    std::vector<QImage> images(bytes.size());
+    {
+        static QThreadPool pool;
+        QSemaphore done;
+        const int height = m_pictureHeight;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            pool.start([&images, &bytes, &done, height, i] {
+                images[i] = thumbnail(bytes[i], height);
+                done.release();
+            });
+        done.acquire(int(bytes.size()));
     }
+    for (qsizetype i = 0; i < wanted.size(); ++i)  // a null picture remembers that there is none
+        m_thumbs.insert(wanted.at(i), new QImage(images[size_t(i)]));
     emit dataChanged(index(first, m_pictureColumn), index(last, m_pictureColumn), {Qt::DecorationRole});
 }
 

@@ -205,9 +205,7 @@ void TfrmTop10::Initialize()
         user = ReportUser::fromUsers(*me);
     m_logic = std::make_unique<Top10Logic>(m_md, user, m_session.now);
     Top10Logic *logic = m_logic.get();
-    m_model->setDataset(
-        logic->dbTop10(), [logic]() -> const QList<int> & { return logic->rowOrder(); },
-        [logic] { logic->refreshOrder(); });
+    m_model->setDataset(logic->dbTop10(), [logic]() -> const QList<int> & { return logic->rowOrder(); });
 
     guarded([&] {
         logic->open();

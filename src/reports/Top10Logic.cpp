@@ -96,7 +96,7 @@ QList<int> SortChain::rowOrder(const data::Dataset &rows) const
     QList<int> order(rows.rowCount());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         for (int k = 0; k < m_keys.size(); ++k) {
             if (columns.at(k) < 0)
                 continue;
@@ -107,7 +107,11 @@ QList<int> SortChain::rowOrder(const data::Dataset &rows) const
                 return c < 0;
         }
         return false;
-    });
+    };
+    // Rows the server sent in this order already (the statement's own
+    // order) stay as they are: one pass instead of a sort.
+    if (!std::is_sorted(order.cbegin(), order.cend(), before))
+        std::stable_sort(order.begin(), order.end(), before);
     return order;
 }
 
@@ -125,6 +129,9 @@ Top10Logic::Top10Logic(data::TMainData &md, ReportUser user, std::function<QDate
 {
     m_top10->setSql(top10Sql());
     m_top10->setReadOnly(true);
+    // Every reading of the rows is put in order once, before a grid
+    // connected after this hears of the new rows.
+    QObject::connect(m_top10.get(), &data::Dataset::reset, m_top10.get(), [this] { refreshOrder(); });
 }
 
 Top10Logic::~Top10Logic() = default;
@@ -140,7 +147,6 @@ void Top10Logic::open()
     m_top10->setParam(Begin, *periodBegin(top10Periods().constFirst(), now.date()));
     m_top10->setParam(End, data::localUnixTime(now));
     m_top10->requery();
-    refreshOrder();
 }
 
 void Top10Logic::setRegionFilter(int region)
@@ -160,7 +166,6 @@ bool Top10Logic::choosePeriod(const QString &period)
         return false;
     m_top10->setParam(Begin, *begin);
     m_top10->requery();
-    refreshOrder();
     return true;
 }
 
@@ -173,7 +178,6 @@ void Top10Logic::chooseRegion(const RegionBoxEntry &entry)
     setRegionFilter(m_region);
     if (!m_top10->isOpen())
         m_top10->open();
-    refreshOrder();
 }
 
 bool Top10Logic::chooseOrder(const QString &order)

@@ -299,8 +299,12 @@ void TestProductsFrame::typingSearchesOncePerBurst()
     QVERIFY(frame.Timer1->isActive());
     QCOMPARE(f.md->MyConnection->statementCount(), before);  // nothing per keystroke
     QTRY_VERIFY(!frame.Timer1->isActive());
+    // The list once, and at once the focused SKU's rows (its picture was
+    // read at the opening).
+    QVERIFY(!frame.FollowTimer->isActive());
     QCOMPARE(f.md->MyConnection->statementCount() - before - (f.md->MyConnection->preparedCount() - preparedBefore),
-             1);
+             2);
+    QCOMPARE(frame.followedSku(), QStringLiteral("AB-100"));
     QCOMPARE(listed(frame), QStringList{"AB-100"});
 
     // The clear button empties the box: all active SKUs again.

@@ -184,9 +184,9 @@ private slots:
                                                      "external_stock = 1")));
         const qint64 before = conn.statementCount();
         QVERIFY(countries.refreshRecord());
-        QCOMPARE(conn.statementCount() - before, 2);  // the row's statement prepared, then run
+        QCOMPARE(conn.statementCount() - before, 1);  // the row's statement: one round trip
         QVERIFY(countries.refreshRecord());
-        QCOMPARE(conn.statementCount() - before, 3);  // kept prepared: one round trip
+        QCOMPARE(conn.statementCount() - before, 2);  // and again one
         QCOMPARE(countries.value(QStringLiteral("country_id")).toLongLong(), a);
         QCOMPARE(countries.value(QStringLiteral("country_name")).toString(), QStringLiteral("ZAlpha"));
         QCOMPARE(countries.value(QStringLiteral("external_stock")).toInt(), 1);

@@ -298,8 +298,8 @@ private slots:
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("JPEG-A1"));
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("JPEG-A1"));
         QCOMPARE(m_data->pictures().picture("none"), QByteArray());
-        // Prepared once, then executed for each SKU not cached.
-        QCOMPARE(m_data->MyConnection->statementCount() - before, 3);
+        // One read for each SKU not cached.
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);
         m_data->writeLargeObject("jos_qel_pictures", "picture", "A1", QByteArray("NEW"));
         QVERIFY(!m_data->pictures().isCached("A1"));
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("NEW"));
@@ -317,7 +317,7 @@ private slots:
         const QStringList visible = skus.mid(0, 12) + QStringList{"CARD1", "card3"};
         qint64 before = m_data->MyConnection->statementCount();
         QHash<QString, QByteArray> got = cache.fetchMany(visible);
-        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);  // prepare, execute
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 1);
         QCOMPARE(got.size(), 13);
         QCOMPARE(got.value("CARD0"), QByteArray("CARD0"));
         QCOMPARE(got.value("CARD1"), QByteArray());
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(got.size(), 70);
         QCOMPARE(got.value("CARD69"), QByteArray("CARD69"));
         QCOMPARE(got.value("CARD68"), QByteArray());
-        QCOMPARE(m_data->MyConnection->statementCount() - before, 2);  // 58 new: one statement of 64 places
+        QCOMPARE(m_data->MyConnection->statementCount() - before, 1);  // 58 new: one statement of 64 places
         before = m_data->MyConnection->statementCount();
         QCOMPARE(cache.fetchMany(skus).size(), 70);
         QCOMPARE(m_data->MyConnection->statementCount() - before, 0);

@@ -70,30 +70,37 @@ private slots:
         const qint64 counted = c.statementCount();
         for (const char *name : {"Belgium", "Spain", "Peru"})
             QVERIFY(c.run(insert, {{QStringLiteral("n"), QString::fromLatin1(name)}}, StatementKind::Write).ok);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 2; ++i) {  // outside a unit: one text statement each
             auto r = c.run(select, {{QStringLiteral("n"), QStringLiteral("Spain")}});
             QVERIFY(r.ok && r.query.next());
             QCOMPARE(r.query.value(0).toString(), QStringLiteral("Spain"));
         }
         QVERIFY(c.run(QStringLiteral("SELECT COUNT(*) FROM jos_country")).ok);  // plain text
         QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country WHERE 1 = :one"),
-                       {{QStringLiteral("one"), 1}}).ok);  // refused when prepared
+                       {{QStringLiteral("one"), 1}}).ok);  // refused as text
         {
             Transaction t(c);
             QVERIFY(c.run(insert, {{QStringLiteral("n"), QStringLiteral("Chile")}}, StatementKind::Write).ok);
-            QCOMPARE(t.commit(), data::CommitOutcome::Stored);
+            for (int i = 0; i < 2; ++i) {  // inside it: prepared once
+                auto r = c.run(select, {{QStringLiteral("n"), QStringLiteral("Spain")}});
+                QVERIFY(r.ok && r.query.next());
+            }
+            QVERIFY(!c.run(QStringLiteral("SELECT nonsense FROM jos_country WHERE 1 = :one"),
+                           {{QStringLiteral("one"), 1}}).ok);  // refused when prepared
+            QCOMPARE(t.commit(), data::CommitOutcome::NotStored);
         }
         const qint64 ours = c.statementCount() - counted;
         const ServerCounters after = serverCounters(c);
 
         // Three texts prepared (one of them refused), each run a single execute.
         QCOMPARE(after.prepare - before.prepare, 3);
-        QCOMPARE(after.execute - before.execute, 3 + 4 + 1);
+        QCOMPARE(after.execute - before.execute, 3 + 1 + 2);
         QCOMPARE(after.reset - before.reset, 0);
         // Our count: every request the server answered, the second status read
         // included. The server counts executes and plain statements as questions.
         QCOMPARE(ours + 1, (after.questions - before.questions) + (after.prepare - before.prepare));
-        QCOMPARE(ours, 3 + 8 + 1 + 2);  // prepares, executes, plain text, begin and commit
+        // prepares, executes, reads as text, begin and rollback
+        QCOMPARE(ours, 3 + 6 + 4 + 2);
         QCOMPARE(c.preparedCount(), 2);
     }
 
@@ -105,14 +112,18 @@ private slots:
         QTest::addColumn<int>("firstRun");
 
         // On the compressed link the client library cannot send a prepare
-        // together with its first execution: a text's first run is two requests.
+        // together with its first execution: a prepared text's first run is
+        // two requests. A read outside a unit goes as text, one request.
         QTest::newRow("plain read") << QStringLiteral("SELECT country_name FROM jos_country") << QVariantMap()
                                     << int(StatementKind::Read) << 1;
         QTest::newRow("read") << QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = :id")
-                              << QVariantMap{{QStringLiteral("id"), 1}} << int(StatementKind::Read) << 2;
+                              << QVariantMap{{QStringLiteral("id"), 1}} << int(StatementKind::Read) << 1;
         QTest::newRow("a value used twice")
             << QStringLiteral("SELECT :a + :b + :a") << QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}
-            << int(StatementKind::Read) << 2;
+            << int(StatementKind::Read) << 1;
+        QTest::newRow("session read") << QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = :id")
+                                      << QVariantMap{{QStringLiteral("id"), 1}} << int(StatementKind::SessionRead)
+                                      << 2;
         QTest::newRow("write") << QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:n)")
                                << QVariantMap{{QStringLiteral("n"), QStringLiteral("Peru")}}
                                << int(StatementKind::Write) << 2;
@@ -170,7 +181,8 @@ private slots:
 
         // Every pair (a, b) with a < b, read with the same statement inside
         // itself; a result read from a statement that ran again meanwhile
-        // would lose or repeat rows.
+        // would lose or repeat rows. Inside a unit, so that it is prepared.
+        Transaction unit(c);
         QStringList pairs;
         std::function<void(int, QString)> walk = [&](int min, const QString &path) {
             auto r = c.run(above, {{QStringLiteral("min"), min}});
@@ -207,8 +219,9 @@ private slots:
         OVREL_REQUIRE_DB(tdb);
         Connection c;
         QVERIFY(testing::connectTo(c, tdb));
+        // A write, so that it is prepared.
         const QString byId = QStringLiteral("SELECT :v + 1");
-        QVERIFY(c.run(byId, {{QStringLiteral("v"), 1}}).ok);
+        QVERIFY(c.run(byId, {{QStringLiteral("v"), 1}}, StatementKind::Write).ok);
         QCOMPARE(c.preparedCount(), 1);
         const quint64 session = c.session();
 
@@ -221,7 +234,7 @@ private slots:
         // The dead session is seen before anything is sent; the statement is
         // prepared again on the new one.
         const qint64 counted = c.statementCount();
-        auto r = c.run(byId, {{QStringLiteral("v"), 41}});
+        auto r = c.run(byId, {{QStringLiteral("v"), 41}}, StatementKind::Write);
         QVERIFY2(r.ok, qPrintable(r.error.text()));
         QVERIFY(r.query.next());
         QCOMPARE(r.query.value(0).toInt(), 42);
@@ -287,10 +300,18 @@ private slots:
         QVERIFY(c.run(QStringLiteral("INSERT INTO probe (v) VALUES (:v)"), {{QStringLiteral("v"), value}},
                       StatementKind::Write)
                     .ok);
-        // Read back prepared (a bound value) and as plain text: the same value and type.
-        auto prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one"), {{QStringLiteral("one"), 1}});
+        // Read back prepared (a bound value, in a unit), as plain text and as
+        // a one-shot read that finds the row by the value written as a
+        // literal: the same value and type.
+        const QString byValue = QStringLiteral("SELECT v FROM probe WHERE v <=> :v");
+        data::StatementResult prepared;
+        {
+            Transaction unit(c);
+            prepared = c.run(byValue, {{QStringLiteral("v"), value}});
+        }
         auto plain = c.run(QStringLiteral("SELECT v FROM probe"));
-        for (data::StatementResult *r : {&prepared, &plain}) {
+        auto literal = c.run(byValue, {{QStringLiteral("v"), value}});
+        for (data::StatementResult *r : {&prepared, &plain, &literal}) {
             QVERIFY2(r->ok, qPrintable(r->error.text()));
             QVERIFY(r->query.next());
             const QVariant got = r->query.value(0);
@@ -299,6 +320,68 @@ private slots:
             QCOMPARE(got, expected);
             QCOMPARE(r->query.record().field(0).metaType(), expected.metaType());
         }
+    }
+
+    void oneShotReadsEscapeEveryValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("noBackslashEscapes");
+
+        const QStringList hostile{
+            QStringLiteral("' OR '1'='1"),
+            QStringLiteral("\\' OR 1=1 -- "),
+            QStringLiteral("x\\"),
+            QStringLiteral("'; DROP TABLE jos_country; --"),
+            QStringLiteral("\"quoted\" `name`"),
+            QString::fromUtf8("nul\0byte", 8),
+            QStringLiteral("line\nbreak\r\x1a"),
+            QStringLiteral(":other ? :v"),
+            QString::fromUtf8("\u02bc OR \u2019x\u2019 \U0001F600"),
+            QStringLiteral("%_ LIKE wildcards"),
+        };
+        for (bool mode : {false, true})
+            for (qsizetype i = 0; i < hostile.size(); ++i)
+                QTest::addRow("%s %lld", mode ? "no backslash escapes" : "default mode", qlonglong(i))
+                    << hostile.at(i) << mode;
+    }
+
+    void oneShotReadsEscapeEveryValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, noBackslashEscapes);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 1}, {"country_name", QStringLiteral("kept")}});
+        Connection c;
+        QVERIFY(testing::connectTo(c, tdb));
+        QVERIFY(c.run(QStringLiteral("CREATE TABLE probe (id INT, v VARCHAR(200))"), {}, StatementKind::Write).ok);
+        for (const auto &[id, v] : {std::pair{1, value}, std::pair{2, QStringLiteral("other")}})
+            QVERIFY(c.run(QStringLiteral("INSERT INTO probe VALUES (:id, :v)"),
+                          {{QStringLiteral("id"), id}, {QStringLiteral("v"), v}}, StatementKind::Write)
+                        .ok);
+        if (noBackslashEscapes)
+            QVERIFY(c.run(QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")).ok);
+        const ServerCounters before = serverCounters(c);
+        const int kept = c.preparedCount();
+
+        // The value comes back whole, matches only its own row, and nothing
+        // of it is read as a statement or as a further mark.
+        auto echo = c.run(QStringLiteral("SELECT :v, ':v', CHAR_LENGTH(:v)"), {{QStringLiteral("v"), value}});
+        QVERIFY2(echo.ok, qPrintable(echo.error.text()));
+        QVERIFY(echo.query.next());
+        QCOMPARE(echo.query.value(0).toString(), value);
+        QCOMPARE(echo.query.value(1).toString(), QStringLiteral(":v"));
+        QCOMPARE(echo.query.value(2).toLongLong(), qlonglong(value.toUcs4().size()));
+        auto found = c.run(QStringLiteral("SELECT id FROM probe WHERE v = :v OR v = :none ORDER BY id"),
+                           {{QStringLiteral("v"), value}, {QStringLiteral("none"), QVariant()}});
+        QVERIFY2(found.ok, qPrintable(found.error.text()));
+        QVERIFY(found.query.next());
+        QCOMPARE(found.query.value(0).toInt(), 1);
+        QVERIFY(!found.query.next());
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 1);
+        // Sent as text: nothing prepared on the server.
+        QCOMPARE(serverCounters(c).prepare, before.prepare);
+        QCOMPARE(c.preparedCount(), kept);
     }
 
     void timesBeyondADayComeBackAsText()
@@ -312,7 +395,11 @@ private slots:
                       {}, StatementKind::Write)
                     .ok);
         const QStringList expected{QStringLiteral("838:59:59"), QStringLiteral("-01:02:03"), QStringLiteral("24:00:00")};
-        auto prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one ORDER BY n"), {{QStringLiteral("one"), 1}});
+        data::StatementResult prepared;
+        {
+            Transaction unit(c);
+            prepared = c.run(QStringLiteral("SELECT v FROM probe WHERE 1 = :one ORDER BY n"), {{QStringLiteral("one"), 1}});
+        }
         auto plain = c.run(QStringLiteral("SELECT v FROM probe ORDER BY n"));
         for (data::StatementResult *r : {&prepared, &plain}) {
             QVERIFY2(r->ok, qPrintable(r->error.text()));

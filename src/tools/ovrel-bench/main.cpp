@@ -245,9 +245,38 @@ struct Settings {
     /// Staff who see the whole catalogue, for the products tab.
     QString staffLogin = QStringLiteral("shopadmin");
     QString staffPassword = QStringLiteral("demo-shopadmin1");
+    /// A user of every region, for the stock list's two views.
+    QString stockLogin = QStringLiteral("kesto");
+    QString stockPassword = QStringLiteral("demo-kesto1");
     int repeat = 9;
     int lines = 100;
     bool quick = false;
+};
+
+/// The sessions started while it lives log in as another user.
+class LoginAs
+{
+public:
+    LoginAs(Settings &s, const QString &login, const QString &password)
+        : m_s(s)
+        , m_login(s.login)
+        , m_password(s.loginPassword)
+    {
+        s.login = login;
+        s.loginPassword = password;
+    }
+    ~LoginAs()
+    {
+        m_s.login = m_login;
+        m_s.loginPassword = m_password;
+    }
+    LoginAs(const LoginAs &) = delete;
+    LoginAs &operator=(const LoginAs &) = delete;
+
+private:
+    Settings &m_s;
+    QString m_login;
+    QString m_password;
 };
 
 /// Watches every paint of a card view: whether a paint drew the cards in
@@ -326,7 +355,7 @@ private:
     void caseOrderWriting(Row &row);
     void caseOrderList(Row &open, Row &filter, Row &memory);
     void caseStart(Row &row, Row &window);
-    void caseProducts(Row &open, Row &search);
+    void caseProducts(Row &open, Row &search, Row &memory);
     void caseStockList(Row &plain, Row &pivot, Row &xlsx);
     void caseRanking(Row &row);
 
@@ -334,6 +363,7 @@ private:
     bool writeCsv(const QList<Row> &rows);
 
     Settings m_s;
+    RawClient::Options m_rawOptions;
     RawClient m_raw;
     RawClient m_admin;
     std::unique_ptr<app::ProgramSession> m_session;
@@ -379,6 +409,7 @@ bool Bench::setUp()
     // The same link as the program's: compressed, counting matched rows.
     o.compress = true;
     o.foundRows = true;
+    m_rawOptions = o;
     if (!m_raw.connect(o)) {
         std::fprintf(stderr, "ovrel-bench: raw connection: %s\n", qPrintable(m_raw.error()));
         return false;
@@ -1155,23 +1186,11 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
 
 // ---- 8: the products tab -------------------------------------------------------
 
-void Bench::caseProducts(Row &open, Row &search)
+void Bench::caseProducts(Row &open, Row &search, Row &memory)
 {
     open.loadBefore = loadText();
     // Staff see every SKU of every region: the case logs in as one.
-    const QString login = m_s.login;
-    const QString password = m_s.loginPassword;
-    m_s.login = m_s.staffLogin;
-    m_s.loginPassword = m_s.staffPassword;
-    struct Restore {
-        Settings &s;
-        QString login, password;
-        ~Restore()
-        {
-            s.login = login;
-            s.loginPassword = password;
-        }
-    } restore{m_s, login, password};
+    const LoginAs staff(m_s, m_s.staffLogin, m_s.staffPassword);
 
     // Two words of a product name in the middle of the catalogue.
     QString words;
@@ -1192,11 +1211,15 @@ void Bench::caseProducts(Row &open, Row &search)
         QCoreApplication::processEvents();  // the list drawn
         return frame && frame->listModel()->rowCount() > 0;
     };
-    // The words typed and the debounce over: the timed part is what follows.
+    // The words typed and the debounce over: the timed part is what
+    // follows, until the list is drawn and the panel shows the focused row
+    // (its status, details and picture).
     auto searchTab = [&] {
         frame->SearchEdit->setText(words);
         frame->Timer1->stop();
         frame->Timer1Timer();
+        waitFor([&] { return !frame->FollowTimer->isActive() && frame->followedSku() == frame->focusedSku(); },
+                60000);
         QCoreApplication::processEvents();
     };
     if (!freshSession()) {
@@ -1246,6 +1269,7 @@ void Bench::caseProducts(Row &open, Row &search)
         openTrips << double(tripsSince(server));
         openStatements << double(m_conn->statementCount() - before);
         listed = frame->listModel()->rowCount();
+        memory.program << residentMb();
         const double openRaw = replay(openSql, open);
         if (openRaw < 0)
             return;
@@ -1276,11 +1300,12 @@ void Bench::caseProducts(Row &open, Row &search)
                     .arg(m_s.staffLogin)
                     .arg(listed)
                     .arg(openSql.size());
-    search.note = QStringLiteral("the next action after 8a, from the end of the debounce to the list drawn; \"%1\": "
-                                 "%2 SKUs; limit: its %3 statement(s)")
+    search.note = QStringLiteral("the next action after 8a, from the end of the debounce to the list drawn and the "
+                                 "panel showing the focused row; \"%1\": %2 SKUs; limit: its %3 statement(s)")
                       .arg(words)
                       .arg(found)
                       .arg(searchSql.size());
+    memory.note = QStringLiteral("resident after the products tab as %1 with %2 SKUs").arg(m_s.staffLogin).arg(listed);
     open.loadAfter = search.loadAfter = loadText();
     search.loadBefore = open.loadBefore;
 }
@@ -1354,59 +1379,47 @@ void Bench::caseRanking(Row &row)
 
 // ---- 6: start to the login form ---------------------------------------------------
 
-/// A drawing of a line edit's blinking text cursor (a few pixels wide),
-/// which goes on as long as the form is up: not the form being completed.
-bool isCursorBlink(const QByteArray &line)
+/// Milliseconds from starting `program` until its window is ready: the end
+/// of the first drawing (the flush to the screen, in Qt's own widget
+/// painting log, so the program runs as it ships) that drew `widget`. The
+/// program is stopped afterwards.
+double timeToDrawn(const QString &program, const QStringList &arguments, const QString &widget, QString *error)
 {
-    static const QRegularExpression region(QStringLiteral("Drawing QRegion\\(-?\\d+,-?\\d+ (\\d+)x(\\d+)\\)"));
-    const QRegularExpressionMatch m = region.match(QString::fromLatin1(line));
-    return m.hasMatch() && m.captured(1).toInt() <= 10;
-}
-
-/// Milliseconds from starting `program` until its window is complete: the
-/// end of its first drawing with all its widgets (in Qt's own widget
-/// painting log, so the program runs as it ships), the last drawing before
-/// nothing is drawn for a while; later updates (the login options once the
-/// connection is made) do not count. `window` must be among
-/// the drawn widgets. The program is stopped afterwards.
-double timeToComplete(const QString &program, const QStringList &arguments, const QString &window, QString *error)
-{
-    constexpr int QuietMs = 100;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
     p.setProcessEnvironment(env);
+    const QByteArray drawn = "name=\"" + widget.toUtf8() + '"';
     QElapsedTimer t;
     t.start();
     p.start(program, arguments);
-    double last = -1;
+    double done = -1;
     bool seen = false;
     QByteArray out;
-    while (t.elapsed() < 30000) {
-        const int wait = last < 0 ? 30000 : QuietMs;
-        if (!p.waitForReadyRead(wait) && p.bytesAvailable() == 0)
+    while (done < 0 && t.elapsed() < 30000) {
+        if (!p.waitForReadyRead(30000) && p.bytesAvailable() == 0)
             break;
         const double now = msSince(t);
         out += p.readAll();
         qsizetype from = 0;
-        for (qsizetype nl = out.indexOf('\n'); nl >= 0; nl = out.indexOf('\n', from)) {
+        for (qsizetype nl = out.indexOf('\n'); nl >= 0 && done < 0; nl = out.indexOf('\n', from)) {
             const QByteArray line = out.mid(from, nl - from);
             from = nl + 1;
-            if (line.contains("qt.widgets.painting: Drawing") && !isCursorBlink(line)) {
-                last = now;
-                seen = seen || line.contains(window.toUtf8());
-            }
+            if (!line.contains("qt.widgets.painting:"))
+                continue;
+            if (line.contains(": Drawing") && line.contains(drawn))
+                seen = true;
+            else if (seen && line.contains(": Flushing"))
+                done = now;
         }
         out = out.mid(from);
-        if (last >= 0 && now - last > QuietMs)
-            break;
     }
-    if ((last < 0 || !seen) && error)
-        *error = QStringLiteral("%1 did not draw its window").arg(program);
+    if (done < 0 && error)
+        *error = QStringLiteral("%1 did not draw %2").arg(program, widget);
     p.kill();
     p.waitForFinished(5000);
-    return seen ? last : -1;
+    return done;
 }
 
 void Bench::caseStart(Row &row, Row &window)
@@ -1415,26 +1428,74 @@ void Bench::caseStart(Row &row, Row &window)
     const QString dir = QCoreApplication::applicationDirPath();
     const QString program = QDir(dir).filePath(QStringLiteral("ovrelshop"));
     const QString bare = QDir(dir).filePath(QStringLiteral("ovrel-bench-bare"));
+    // NOUPDATE: the update check asks a server on the network. The login
+    // options appear once the connection is made: a user can log in.
+    const QStringList arguments{QStringLiteral("NOUPDATE")};
+    const QString options = QStringLiteral("chkAutoLogin");
+
+    // The connection's own work, from the server's log of one start: its
+    // statements up to the picked quantities' table, which comes after the
+    // options are drawn.
+    QString error;
+    const QString others = QStringList{m_programThread, m_raw.scalar(QStringLiteral("SELECT CONNECTION_ID()")),
+                                       m_admin.scalar(QStringLiteral("SELECT CONNECTION_ID()"))}
+                               .join(QLatin1Char(','));
+    QList<LogEntry> log;
+    {
+        m_admin.exec(QByteArrayLiteral("SET GLOBAL log_output = 'TABLE'"));
+        m_admin.exec(QByteArrayLiteral("TRUNCATE TABLE mysql.general_log"));
+        m_admin.exec(QByteArrayLiteral("SET GLOBAL general_log = 1"));
+        timeToDrawn(program, arguments, options, &error);
+        m_admin.exec(QByteArrayLiteral("SET GLOBAL general_log = 0"));
+        for (const QStringList &r : m_admin.rows(QStringLiteral("SELECT command_type, CONVERT(argument USING utf8mb4) "
+                                                                "FROM mysql.general_log WHERE thread_id NOT IN (%1)")
+                                                     .arg(others)))
+            log << LogEntry{r.value(0), r.value(1)};
+        m_admin.exec(QByteArrayLiteral("TRUNCATE TABLE mysql.general_log"));
+    }
+    if (!error.isEmpty()) {
+        fail(row, error);
+        return;
+    }
+    dump(QStringLiteral("6-start"), log);
+    QStringList connecting;
+    for (const QString &sql : statements(log)) {
+        if (sql.contains(QLatin1String("userselection"), Qt::CaseInsensitive))
+            break;
+        connecting << sql;
+    }
+
     for (int i = 0; i < pairs(); ++i) {
-        QString error;
-        // NOUPDATE: the update check asks a server on the network.
-        const double shown = timeToComplete(program, {QStringLiteral("NOUPDATE")}, QStringLiteral("SplashForm"), &error);
-        const double form = timeToComplete(bare, {QStringLiteral("form")}, QStringLiteral("BareForm"), &error);
-        const double plain = timeToComplete(bare, {}, QStringLiteral("BareWindow"), &error);
+        const double shown = timeToDrawn(program, arguments, options, &error);
+        const double form = timeToDrawn(bare, {QStringLiteral("form")}, QStringLiteral("BareForm"), &error);
+        const double plain = timeToDrawn(bare, {}, QStringLiteral("BareWindow"), &error);
         if (shown < 0 || form < 0 || plain < 0) {
             fail(row, error);
             return;
         }
+        // The connection as the program makes it, and its statements.
+        RawClient link;
+        QElapsedTimer c;
+        c.start();
+        bool ok = link.connect(m_rawOptions);
+        for (const QString &sql : std::as_const(connecting))
+            ok = ok && link.exec(sql) >= 0;
+        const double connectMs = msSince(c);
+        if (!ok) {
+            fail(row, QStringLiteral("raw connection: ") + link.error());
+            return;
+        }
         row.program << shown;
-        row.raw << form;
+        row.raw << form + connectMs;
         window.program << shown;
         window.raw << plain;
     }
-    row.note = QStringLiteral("processes, each to its window complete (its last drawing, a text cursor's blink aside, before %1 ms "
-                              "without one): "
-                              "ovrelshop's login form against a bare form with a label, two line edits and two buttons")
-                   .arg(100);
-    window.note = QStringLiteral("the same, against a bare window that draws no text (not a verdict)");
+    row.note = QStringLiteral("processes, each to the flush of its first drawing of the form a user logs in on: "
+                              "ovrelshop's login form with its options (drawn once connected) against a bare form "
+                              "with a label, two line edits and two buttons plus the connection's own work (connect "
+                              "and %1 statement(s), replayed)")
+                   .arg(connecting.size());
+    window.note = QStringLiteral("the same program start against a bare window that draws no text (not a verdict)");
     row.loadAfter = window.loadAfter = loadText();
     window.loadBefore = row.loadBefore;
 }
@@ -1494,11 +1555,12 @@ bool Bench::writeCsv(const QList<Row> &rows)
 void Bench::caseStockList(Row &plain, Row &pivot, Row &xlsx)
 {
     plain.loadBefore = loadText();
+    // A user of every region, so that both views can be chosen: the
+    // sessions log in as one.
+    const LoginAs allRegions(m_s, m_s.stockLogin, m_s.stockPassword);
     std::unique_ptr<reports::TfrmStockList> frame;
     auto openList = [&](bool pivotView) -> bool {
         frame.reset();
-        // A user of every region, so that both views can be chosen.
-        m_md->qryUsers->setParamAndRequery(QStringLiteral("username"), QStringLiteral("kesto"));
         frame = std::make_unique<reports::TfrmStockList>(*m_md);
         frame->setSessionSource([pivotView] { return reports::StockListSession{0, pivotView, false}; });
         frame->resize(1366, 800);
@@ -1531,12 +1593,13 @@ void Bench::caseStockList(Row &plain, Row &pivot, Row &xlsx)
             fail(*row, QStringLiteral("the stock list was not free"));
             return;
         }
-        dump(pivotView ? QStringLiteral("8b-stock-list-pivot") : QStringLiteral("8a-stock-list"), log);
+        dump(pivotView ? QStringLiteral("9b-stock-list-pivot") : QStringLiteral("9a-stock-list"), log);
         QStringList skus = visibleSkus();
         QStringList sql;
         for (const QString &statement : statements(log))
             if (isRead(statement))
-                sql << withSkus(statement, skus, m_raw);
+                sql << (statement.contains(QLatin1String("jos_qel_pictures")) ? withSkus(statement, skus, m_raw)
+                                                                              : statement);
         frame.reset();
 
         QList<double> trips, counted;
@@ -1620,6 +1683,8 @@ int Bench::run()
     shopMemory.limitAbsolute = 250;
     Row listMemory = makeRow(QStringLiteral("7b"), QStringLiteral("memory, order list"), QStringLiteral("-"));
     listMemory.unit = QStringLiteral("MB");
+    Row productsMemory = makeRow(QStringLiteral("7c"), QStringLiteral("memory, products tab"), QStringLiteral("-"));
+    productsMemory.unit = QStringLiteral("MB");
     // The stock list.
     Row stockPlain = ratioRow(QStringLiteral("9a"), QStringLiteral("open the stock list, plain view"), 1.25);
     Row stockPivot = ratioRow(QStringLiteral("9b"), QStringLiteral("open the stock list, region pivot"), 1.25);
@@ -1648,8 +1713,8 @@ int Bench::run()
         ran << &writing;
     }
     if (wanted("products")) {
-        caseProducts(products, productSearch);
-        ran << &products << &productSearch;
+        caseProducts(products, productSearch, productsMemory);
+        ran << &products << &productSearch << &productsMemory;
     }
     if (wanted("ranking")) {
         caseRanking(ranking);
@@ -1667,7 +1732,7 @@ int Bench::run()
 
     QList<Row> rows;
     for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
-                         &productSearch, &start, &startWindow, &shopMemory, &listMemory, &stockPlain, &stockPivot,
+                         &productSearch, &start, &startWindow, &shopMemory, &listMemory, &productsMemory, &stockPlain, &stockPivot,
                          &stockXlsx, &ranking})
         if (ran.contains(r))
             rows << *r;
@@ -1715,7 +1780,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("login"), QStringLiteral("Login of the shopper."), QStringLiteral("NAME"), QStringLiteral("shopper")},
         {QStringLiteral("login-password"), QStringLiteral("Password of the shopper."), QStringLiteral("TEXT"),
          QStringLiteral("demo-shopper1")},
-        {QStringLiteral("repeat"), QStringLiteral("Pairs per case (at least 9 unless --quick)."), QStringLiteral("N"),
+        {QStringLiteral("repeat"), QStringLiteral("Pairs per case (a verdict needs 9; fewer to try a change)."), QStringLiteral("N"),
          QStringLiteral("9")},
         {QStringLiteral("lines"), QStringLiteral("Lines of the cart and the order."), QStringLiteral("N"), QStringLiteral("100")},
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
@@ -1740,7 +1805,7 @@ int main(int argc, char *argv[])
     s.quick = parser.isSet(QStringLiteral("quick"));
     s.dump = parser.value(QStringLiteral("dump"));
     s.only = parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    s.repeat = s.quick ? 1 : std::max(9, parser.value(QStringLiteral("repeat")).toInt());
+    s.repeat = s.quick ? 1 : std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     s.lines = std::max(1, parser.value(QStringLiteral("lines")).toInt());
     s.machine = machineText();
     QFile pw(parser.value(QStringLiteral("password-file")));
