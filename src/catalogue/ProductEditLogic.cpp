@@ -242,6 +242,11 @@ ActionResult saveProductFields(data::Connection &connection, const ProductFields
     return finish(unit, connection);
 }
 
+QString noCameraText()
+{
+    return QStringLiteral("No web camera was found on this computer.");
+}
+
 QString negativePriceText()
 {
     return QStringLiteral("The price may not be negative.");

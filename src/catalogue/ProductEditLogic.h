@@ -79,6 +79,7 @@ ActionResult saveProductFields(data::Connection &connection, const ProductFields
                                const ProductFields &edited);
 QString productChangedMeanwhileText();
 QString negativePriceText();
+QString noCameraText();
 
 /// A picture from a file as it is stored: 300 pixels high, its width in
 /// proportion (whole pixels), smoothly scaled, as JPEG of quality 80.
