@@ -2,6 +2,7 @@
 
 #include "app/ConnectionStep.h"
 #include "app/EditionSettings.h"
+#include "data/Money.h"
 
 #include <QLocale>
 #include <QString>
@@ -35,7 +36,7 @@ struct FormatSettings {
 
     QString money(double value, int decimals = 2) const
     {
-        return locale.toCurrencyString(value, currencySymbol, decimals);
+        return data::moneyText(value, decimals, locale);
     }
 };
 

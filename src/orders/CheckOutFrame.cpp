@@ -325,7 +325,7 @@ void TfrmCheckOut::fillCart()
         return;
     const auto *form = qobject_cast<app::TMainForm *>(window());
     auto money = [form](double value) {
-        return form ? form->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+        return form ? form->currencyText(value) : data::moneyText(value);
     };
     data::Money total;
     bool any = false;

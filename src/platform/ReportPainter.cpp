@@ -21,6 +21,10 @@ constexpr double Epsilon = 0.001;
 QFont fontOf(const ReportFont &f)
 {
     QFont font(f.family);
+    // Tenants' texts hold emoji and symbols that the text fonts lack; without
+    // a font that has them they print as empty boxes and drop out of a PDF's
+    // text. Symbola's outlines embed in a PDF like any other font's.
+    font.setFamilies({f.family, QStringLiteral("Symbola")});
     font.setPointSizeF(f.points);
     font.setUnderline(f.underline);
     // Unhinted outlines: the same widths at every resolution.
@@ -68,18 +72,16 @@ double wrappedHeight(const QString &text, const ReportFont &font, double widthMm
     return r.height() / px;
 }
 
-/// The longest start of a text that fits into `widthMm`.
-QString cutToWidth(const QString &text, const ReportFont &font, double widthMm)
+/// The text as it fits into `widthMm`: whole, or its longest start that
+/// fits followed by "…", as the grids show a text too long for its cell.
+QString elidedToWidth(const QString &text, const ReportFont &font, double widthMm)
 {
     const QImage &device = measureDevice();
     const QFontMetricsF metrics(fontOf(font), &device);
     const double limit = widthMm * (MeasureDpi / MmPerInch);
     if (metrics.horizontalAdvance(text) <= limit)
         return text;
-    qsizetype fits = text.size();
-    while (fits > 0 && metrics.horizontalAdvance(text.left(fits)) > limit)
-        --fits;
-    return text.left(fits);
+    return metrics.elidedText(text, Qt::ElideRight, limit);
 }
 
 /// The whole lines of a wrapped text that fit into a box; the rest is left
@@ -130,8 +132,8 @@ ReportBand &ReportBand::text(double x, double y, const QString &text, const Repo
     item.kind = ReportItem::Kind::Text;
     item.rect = QRectF(x, y, width, lineHeight(font));
     // What does not fit is left out rather than hidden, so that a PDF holds
-    // only the text it shows.
-    item.text = width > 0 ? cutToWidth(oneLine(text), font, width) : oneLine(text);
+    // only the text it shows; the "…" tells that there is more.
+    item.text = width > 0 ? elidedToWidth(oneLine(text), font, width) : oneLine(text);
     item.font = font;
     item.align = align;
     m_items.append(item);

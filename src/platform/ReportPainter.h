@@ -58,8 +58,8 @@ public:
     const QList<ReportItem> &items() const { return m_items; }
 
     /// One line of text with its top-left corner at (x, y). A width > 0
-    /// clips the text to it and aligns it within it; line breaks in the
-    /// text print as blanks.
+    /// aligns the text within it and ends a text too long for it with "…";
+    /// line breaks in the text print as blanks.
     ReportBand &text(double x, double y, const QString &text, const ReportFont &font, double width = 0,
                      Qt::Alignment align = Qt::AlignLeft);
     /// Text wrapped at the box's width. A growing memo pushes the items that
