@@ -1,6 +1,7 @@
 #include "platform/ReportPainter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,11 +21,9 @@ constexpr double Epsilon = 0.001;
 
 QFont fontOf(const ReportFont &f)
 {
+    // Characters the family lacks (emoji) come from the system's fallback
+    // fonts; scripts/deps installs Symbola for them.
     QFont font(f.family);
-    // Tenants' texts hold emoji and symbols that the text fonts lack; without
-    // a font that has them they print as empty boxes and drop out of a PDF's
-    // text. Symbola's outlines embed in a PDF like any other font's.
-    font.setFamilies({f.family, QStringLiteral("Symbola")});
     font.setPointSizeF(f.points);
     font.setUnderline(f.underline);
     // Unhinted outlines: the same widths at every resolution.
@@ -385,6 +384,53 @@ bool paintReport(const Report &report, QPagedPaintDevice &device)
         paintReportPage(pages.at(i), painter, device);
     }
     return painter.end();
+}
+
+QList<FontCharacters> wideCharacters(const Report &report)
+{
+    // Every page draws the header and the footer before its body bands, so
+    // this is the order in which the texts are first drawn.
+    QList<const ReportBand *> bands{&report.pageHeader(), &report.pageFooter()};
+    for (const ReportBand &band : report.bands())
+        bands.append(&band);
+    QList<FontCharacters> fonts;
+    const QImage &device = measureDevice();
+    for (const ReportBand *band : bands) {
+        for (const ReportItem &item : band->items()) {
+            if (item.kind != ReportItem::Kind::Text && item.kind != ReportItem::Kind::Memo)
+                continue;
+            if (!std::any_of(item.text.cbegin(), item.text.cend(), [](QChar c) { return c.isSurrogate(); }))
+                continue;
+            // Which font draws each such character: the text's own or a fallback.
+            QTextLayout layout(oneLine(item.text), QFont(fontOf(item.font), &device), &device);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QString &text = layout.text();
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate())
+                    continue;
+                const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 2);
+                const QString family = runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
+                ++i;
+                if (family.isEmpty())
+                    continue;
+                auto font = std::find_if(fonts.begin(), fonts.end(),
+                                         [&](const FontCharacters &f) { return f.family == family; });
+                if (font == fonts.end()) {
+                    fonts.append({family, {}});
+                    font = fonts.end() - 1;
+                }
+                if (!font->characters.contains(c))
+                    font->characters.append(c);
+            }
+        }
+    }
+    return fonts;
 }
 
 QImage reportPageImage(const Report &report, int pageIndex, int dpi)
