@@ -95,29 +95,27 @@ QByteArray headerField(const QByteArray &name, const QString &text)
 
 /// A header parameter as RFC 2231 has it: plain ASCII as a quoted string,
 /// anything else percent-encoded in UTF-8 and cut into numbered sections
-/// that keep every line short.
+/// that keep every line short; a section holds whole characters, so that a
+/// reader can decode each alone.
 QByteArray headerParameter(const QByteArray &name, const QString &value)
 {
     if (plainAscii(value) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\\'))
         && value.size() < 60)
         return name + "=\"" + value.toLatin1() + "\"";
-    const QByteArray encoded = "UTF-8''" + value.toUtf8().toPercentEncoding();
-    if (encoded.size() < 60)
-        return name + "*=" + encoded;
-    QByteArray out;
-    qsizetype section = 0;
-    for (qsizetype i = 0; i < encoded.size(); ++section) {
-        qsizetype end = std::min(encoded.size(), i + 60);
-        // Never cut a %XX escape.
-        if (end < encoded.size() && encoded.at(end - 1) == '%')
-            end -= 1;
-        else if (end < encoded.size() && end >= 2 && encoded.at(end - 2) == '%')
-            end -= 2;
-        if (section > 0)
-            out += ";\r\n ";
-        out += name + '*' + QByteArray::number(section) + "*=" + encoded.mid(i, end - i);
-        i = end;
+    QList<QByteArray> sections{"UTF-8''"};
+    for (qsizetype i = 0; i < value.size();) {
+        const qsizetype length = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+        const QByteArray character = value.mid(i, length).toUtf8().toPercentEncoding();
+        if (sections.last().size() + character.size() > 60)
+            sections.append(QByteArray());
+        sections.last() += character;
+        i += length;
     }
+    if (sections.size() == 1)
+        return name + "*=" + sections.first();
+    QByteArray out;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        out += (i > 0 ? ";\r\n " : "") + name + '*' + QByteArray::number(i) + "*=" + sections.at(i);
     return out;
 }
 
@@ -231,7 +229,7 @@ QByteArray MailComposer::emlDraft(const MailDraft &draft, QString *error)
     eml += "Date: " + date.toLatin1() + " " + zone + "\r\n";
     eml += headerField("Subject", draft.subject);
     eml += "MIME-Version: 1.0\r\n";
-    eml += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    eml += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     eml += "--" + boundary + "\r\n";
     eml += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     eml += wrapped(draft.body.toUtf8().toBase64());

@@ -296,7 +296,7 @@ private slots:
         QVERIFY(d.setUp());
         DocumentsFixture::Order o;
         o.lines << Line{QStringLiteral("SKU-E"), QStringLiteral("Café Müller \U0001F4E6 Box"), 12.5, 2}
-                << Line{QStringLiteral("SKU-L"), QStringLiteral("Pallet ").repeated(12) + QStringLiteral("End"), 1, 1};
+                << Line{QStringLiteral("SKU-L"), QStringLiteral("WIDE ").repeated(12) + QStringLiteral("End"), 1, 1};
         o.customerNote = QStringLiteral("Zürich \U0001F389 gift");
         const int id = d.addOrder(o);
         const OrderDocumentRead read = d.read(id, false);
@@ -306,7 +306,7 @@ private slots:
         const QString all = p.lines.join(QLatin1Char('|'));
         QVERIFY2(p.hasLine(QStringLiteral("Café Müller \U0001F4E6 Box SKU-E \u20AC 12.50 2")), qPrintable(all));
         QVERIFY2(p.hasLine(QStringLiteral("Zürich \U0001F389 gift")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("Pallet Pallet")) && !all.contains(QStringLiteral("End"))
+        QVERIFY2(all.contains(QStringLiteral("WIDE WIDE")) && !all.contains(QStringLiteral("End"))
                      && all.contains(QChar(0x2026)),
                  qPrintable(all));
     }
