@@ -7,6 +7,7 @@
 #include "app/SessionSetUp.h"
 #include "app/TabManager.h"
 #include "data/Connection.h"
+#include "data/Money.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/QelFrame.h"
@@ -425,8 +426,7 @@ QString TMainForm::regionText() const
 
 QString TMainForm::currencyText(double value) const
 {
-    const QString amount = m_fmt.locale.toString(qAbs(value), 'f', 2);
-    return QStringLiteral("\u20AC ") + (value < 0 ? QStringLiteral("-") : QString()) + amount;
+    return data::moneyText(value, 2, m_fmt.locale);
 }
 
 void TMainForm::showExitExtra(const QString &fontName)

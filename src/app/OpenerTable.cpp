@@ -11,6 +11,7 @@
 #include "catalogue/CustomerFrame.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "data/Money.h"
 #include "orders/AddressesFrame.h"
 #include "orders/CheckOutFrame.h"
 #include "orders/OrdersFrame.h"
@@ -102,7 +103,7 @@ orders::OrdersSession ordersSession(TMainForm &form)
     s.checkExternalStock = [](int region) { return TMainForm::CheckExternalStock(region); };
     s.carriers = {form.edition().BpostTrackingAddress, form.edition().DpdTrackingAddress,
                   form.edition().UpsTrackingAddress};
-    s.money = [window](double value) { return window ? window->currencyText(value) : QString::number(value, 'f', 2); };
+    s.money = [window](double value) { return window ? window->currencyText(value) : data::moneyText(value); };
     s.format = form.FMT();
     s.openShipReservation = [window] {
         if (QAction *item = window ? window->command(QStringLiteral("ShipReservation1")) : nullptr)

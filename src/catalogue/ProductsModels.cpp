@@ -1,6 +1,7 @@
 #include "catalogue/ProductsModels.h"
 
 #include "data/Dataset.h"
+#include "data/Money.h"
 
 #include <QFont>
 #include <QLocale>
@@ -292,9 +293,7 @@ void ProductDetailsModel::rebuild()
 
 QString ProductDetailsModel::priceText(double value)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("\u20AC ") + (value < 0 ? QStringLiteral("-") : QString())
-           + english.toString(qAbs(value), 'f', 3);
+    return data::moneyText(value, 3);
 }
 
 QString ProductDetailsModel::valueText(const Row &row) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLocale>
+#include <QString>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -41,5 +43,15 @@ inline double roundedMoney(double value)
 {
     return Money::fromDouble(value).toDouble();
 }
+
+/// Money as every screen, printout and workbook shows it: the euro sign, a
+/// blank, the amount with thousands separators and `decimals` decimals, a
+/// minus between sign and amount: "€ 1,234.50", "€ -1,234.50" (the
+/// separators of `locale`, the program's format settings by default).
+QString moneyText(double value, int decimals = 2, const QLocale &locale = QLocale());
+/// The same for a field's value; a null or empty value is an empty text.
+QString moneyText(const QVariant &value, int decimals = 2, const QLocale &locale = QLocale());
+/// The workbook number format that shows a cell as moneyText does.
+QString moneyNumberFormat(int decimals = 2);
 
 } // namespace data

@@ -324,7 +324,7 @@ void TfrmCheckOut::fillCart()
         return;
     const ui::ScreenHost *host = ui::hostOf(this);
     auto money = [host](double value) {
-        return host ? host->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+        return host ? host->currencyText(value) : data::moneyText(value);
     };
     data::Money total;
     bool any = false;

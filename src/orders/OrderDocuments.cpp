@@ -1,6 +1,7 @@
 #include "orders/OrderDocuments.h"
 
 #include "data/Connection.h"
+#include "data/Money.h"
 #include "platform/ReportBarcode.h"
 #include "platform/ReportFormat.h"
 
@@ -245,7 +246,7 @@ Report orderConfirmation(const OrderDocument &order, const ui::FormatSettings &f
         ReportBand detail(7.1);
         detail.text(10.8, 1.6, line.name, font(11), 93.4);
         detail.text(108.2, 1.6, line.sku, font(11), 38.6);
-        detail.text(149.8, 1.6, fmt::money(line.price, format.locale, format.currencySymbol), font(11), 21.2,
+        detail.text(149.8, 1.6, data::moneyText(line.price, 2, format.locale), font(11), 21.2,
                     Qt::AlignRight);
         detail.text(175.9, 1.6, fmt::whole(line.quantity, format.locale), font(11), 17.2, Qt::AlignRight);
         report.addBand(detail);

@@ -1,7 +1,9 @@
 #include "orders/OrderListModels.h"
 
 #include "data/Dataset.h"
+#include "data/Money.h"
 #include "data/StatusTexts.h"
+#include "ui/common/XlsxExport.h"
 
 namespace orders {
 
@@ -99,6 +101,8 @@ QVariant OrderGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(col.alignment);
     if (role == CellKindRole)
         return int(col.kind);
+    if (role == ui::XlsxNumberFormatRole)
+        return col.kind == CellKind::Money ? QVariant(data::moneyNumberFormat(2)) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     if (m_fields.at(def) < 0)

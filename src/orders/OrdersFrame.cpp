@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "data/Money.h"
 #include "orders/OrderDetailDialog.h"
 #include "orders/OrderDocuments.h"
 #include "orders/OrderListModels.h"
@@ -365,7 +366,7 @@ void TfrmOrders::Initialize()
 
     const ui::ThemeValues &theme = ui::currentTheme();
     ui::applyTheme(this, theme, std::nullopt);
-    const auto money = m_session.money ? m_session.money : [](double v) { return QLocale().toCurrencyString(v); };
+    const auto money = m_session.money ? m_session.money : [](double v) { return data::moneyText(v); };
     for (QTableView *view : {Orderview, OrderLinesView})
         view->setItemDelegate(new OrderCellDelegate(theme, money, view));
 

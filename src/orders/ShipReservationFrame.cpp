@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/MainData.h"
+#include "data/Money.h"
 #include "ui/common/LimitedEditors.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
@@ -362,7 +363,7 @@ void TfrmShipReservation::fillCards(bool hidePrices)
     // Amounts in the program's money format where a main window holds the tab.
     const ui::ScreenHost *host = ui::hostOf(this);
     auto money = [host](double value) {
-        return host ? host->currencyText(value) : QStringLiteral("\u20AC %1").arg(value, 0, 'f', 2);
+        return host ? host->currencyText(value) : data::moneyText(value);
     };
     for (const ReservationLine &l : std::as_const(m_reservation.lines)) {
         auto *item = new QStandardItem(l.sku);

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -39,16 +40,83 @@ MailResult failed(const QString &error)
     return r;
 }
 
-/// A header value in RFC 2047 words when it is not plain ASCII.
-QByteArray headerText(const QString &text)
+bool plainAscii(const QString &text)
 {
-    bool ascii = true;
     for (QChar c : text)
         if (c.unicode() > 126 || (c.unicode() < 32 && c != QLatin1Char('\t')))
-            ascii = false;
-    if (ascii)
-        return text.toLatin1();
-    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+            return false;
+    return true;
+}
+
+/// A header field, folded so that no line passes 78 characters. Text that
+/// is not plain ASCII goes into RFC 2047 words of at most 75 characters,
+/// each holding whole characters, so a reader can decode every word alone.
+QByteArray headerField(const QByteArray &name, const QString &text)
+{
+    QList<QByteArray> words;
+    if (plainAscii(text)) {
+        for (const QString &w : text.split(QLatin1Char(' ')))
+            words.append(w.toLatin1());
+        QByteArray out = name + ":";
+        qsizetype lineLength = out.size();
+        bool first = true;
+        for (const QByteArray &w : words) {
+            // Blanks inside the text stay blanks; a fold goes before a word.
+            if (!first && lineLength + 1 + w.size() > 78) {
+                out += "\r\n";
+                lineLength = 0;
+            }
+            out += ' ' + w;
+            lineLength += 1 + w.size();
+            first = false;
+        }
+        return out + "\r\n";
+    }
+    // 42 bytes give 56 base64 characters: a word of 68, a line of at most 78.
+    constexpr qsizetype MaxBytes = 42;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray character = text.mid(i, length).toUtf8();
+        if (chunk.size() + character.size() > MaxBytes) {
+            words.append(chunk);
+            chunk.clear();
+        }
+        chunk += character;
+        i += length;
+    }
+    if (!chunk.isEmpty())
+        words.append(chunk);
+    QByteArray out = name + ":";
+    for (qsizetype i = 0; i < words.size(); ++i)
+        out += (i == 0 ? " " : "\r\n ") + ("=?UTF-8?B?" + words.at(i).toBase64() + "?=");
+    return out + "\r\n";
+}
+
+/// A header parameter as RFC 2231 has it: plain ASCII as a quoted string,
+/// anything else percent-encoded in UTF-8 and cut into numbered sections
+/// that keep every line short; a section holds whole characters, so that a
+/// reader can decode each alone.
+QByteArray headerParameter(const QByteArray &name, const QString &value)
+{
+    if (plainAscii(value) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\\'))
+        && value.size() < 60)
+        return name + "=\"" + value.toLatin1() + "\"";
+    QList<QByteArray> sections{"UTF-8''"};
+    for (qsizetype i = 0; i < value.size();) {
+        const qsizetype length = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
+        const QByteArray character = value.mid(i, length).toUtf8().toPercentEncoding();
+        if (sections.last().size() + character.size() > 60)
+            sections.append(QByteArray());
+        sections.last() += character;
+        i += length;
+    }
+    if (sections.size() == 1)
+        return name + "*=" + sections.first();
+    QByteArray out;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        out += (i > 0 ? ";\r\n " : "") + name + '*' + QByteArray::number(i) + "*=" + sections.at(i);
+    return out;
 }
 
 QByteArray wrapped(const QByteArray &base64)
@@ -159,18 +227,17 @@ QByteArray MailComposer::emlDraft(const MailDraft &draft, QString *error)
     QByteArray eml;
     eml += "X-Unsent: 1\r\n";  // mail programs open it as a message to complete
     eml += "Date: " + date.toLatin1() + " " + zone + "\r\n";
-    eml += "Subject: " + headerText(draft.subject) + "\r\n";
+    eml += headerField("Subject", draft.subject);
     eml += "MIME-Version: 1.0\r\n";
-    eml += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    eml += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
     eml += "--" + boundary + "\r\n";
     eml += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     eml += wrapped(draft.body.toUtf8().toBase64());
     if (!name.isEmpty()) {
-        const QByteArray quotedName = headerText(name).replace('"', "'");
         eml += "--" + boundary + "\r\n";
-        eml += "Content-Type: " + type.toLatin1() + "; name=\"" + quotedName + "\"\r\n";
+        eml += "Content-Type: " + type.toLatin1() + ";\r\n " + headerParameter("name", name) + "\r\n";
         eml += "Content-Transfer-Encoding: base64\r\n";
-        eml += "Content-Disposition: attachment; filename=\"" + quotedName + "\"\r\n\r\n";
+        eml += "Content-Disposition: attachment;\r\n " + headerParameter("filename", name) + "\r\n\r\n";
         eml += wrapped(attachment.toBase64());
     }
     eml += "--" + boundary + "--\r\n";

@@ -33,19 +33,6 @@ QString whole(const QVariant &value, const QLocale &locale)
     return grouped(locale).toString(qint64(std::llround(v)));
 }
 
-QString money(const QVariant &value, const QLocale &locale, const QString &currencySymbol)
-{
-    if (empty(value))
-        return QString();
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok)
-        return QString();
-    const double rounded = std::round(v * 100.0) / 100.0;
-    const QString amount = grouped(locale).toString(std::abs(rounded), 'f', 2);
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + currencySymbol + amount;
-}
-
 QChar dateSeparator(const QLocale &locale)
 {
     bool quoted = false;

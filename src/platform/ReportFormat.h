@@ -12,9 +12,6 @@ namespace reportformat {
 
 /// A whole number with thousands separators: "1,234", "-1,234".
 QString whole(const QVariant &value, const QLocale &locale);
-/// An amount with thousands separators and two decimals, the currency sign
-/// in front and a minus before it: "€1,234.50", "-€1,234.50".
-QString money(const QVariant &value, const QLocale &locale, const QString &currencySymbol);
 /// Day, month and four-digit year with the locale's date separator:
 /// "05/03/2026" ("05.03.2026" where the dates are written with points).
 QString date(const QVariant &value, const QLocale &locale);

@@ -1,8 +1,10 @@
 #include "platform/ReportOutput.h"
 
+#include "platform/PdfUnicode.h"
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,8 +67,10 @@ bool writeReportPdf(const Report &report, const QString &fileName, QString *erro
             *error = file.errorString();
         return false;
     }
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&drawn);
         writer.setResolution(1200);
         writer.setTitle(report.title());
         writer.setCreator(QStringLiteral("OvrelShop"));
@@ -77,6 +81,13 @@ bool writeReportPdf(const Report &report, const QString &fileName, QString *erro
                 *error = QStringLiteral("the document could not be drawn");
             return false;
         }
+    }
+    const QByteArray pdf = addWideCharacterText(drawn.data(), wideCharacters(report));
+    if (file.write(pdf) != pdf.size()) {
+        file.cancelWriting();
+        if (error)
+            *error = file.errorString();
+        return false;
     }
     if (!file.commit()) {
         if (error)

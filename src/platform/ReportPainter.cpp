@@ -1,6 +1,7 @@
 #include "platform/ReportPainter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,6 +21,8 @@ constexpr double Epsilon = 0.001;
 
 QFont fontOf(const ReportFont &f)
 {
+    // Characters the family lacks (emoji) come from the system's fallback
+    // fonts; scripts/deps installs Symbola for them.
     QFont font(f.family);
     font.setPointSizeF(f.points);
     font.setUnderline(f.underline);
@@ -68,18 +71,16 @@ double wrappedHeight(const QString &text, const ReportFont &font, double widthMm
     return r.height() / px;
 }
 
-/// The longest start of a text that fits into `widthMm`.
-QString cutToWidth(const QString &text, const ReportFont &font, double widthMm)
+/// The text as it fits into `widthMm`: whole, or its longest start that
+/// fits followed by "…", as the grids show a text too long for its cell.
+QString elidedToWidth(const QString &text, const ReportFont &font, double widthMm)
 {
     const QImage &device = measureDevice();
     const QFontMetricsF metrics(fontOf(font), &device);
     const double limit = widthMm * (MeasureDpi / MmPerInch);
     if (metrics.horizontalAdvance(text) <= limit)
         return text;
-    qsizetype fits = text.size();
-    while (fits > 0 && metrics.horizontalAdvance(text.left(fits)) > limit)
-        --fits;
-    return text.left(fits);
+    return metrics.elidedText(text, Qt::ElideRight, limit);
 }
 
 /// The whole lines of a wrapped text that fit into a box; the rest is left
@@ -130,8 +131,8 @@ ReportBand &ReportBand::text(double x, double y, const QString &text, const Repo
     item.kind = ReportItem::Kind::Text;
     item.rect = QRectF(x, y, width, lineHeight(font));
     // What does not fit is left out rather than hidden, so that a PDF holds
-    // only the text it shows.
-    item.text = width > 0 ? cutToWidth(oneLine(text), font, width) : oneLine(text);
+    // only the text it shows; the "…" tells that there is more.
+    item.text = width > 0 ? elidedToWidth(oneLine(text), font, width) : oneLine(text);
     item.font = font;
     item.align = align;
     m_items.append(item);
@@ -383,6 +384,53 @@ bool paintReport(const Report &report, QPagedPaintDevice &device)
         paintReportPage(pages.at(i), painter, device);
     }
     return painter.end();
+}
+
+QList<FontCharacters> wideCharacters(const Report &report)
+{
+    // Every page draws the header and the footer before its body bands, so
+    // this is the order in which the texts are first drawn.
+    QList<const ReportBand *> bands{&report.pageHeader(), &report.pageFooter()};
+    for (const ReportBand &band : report.bands())
+        bands.append(&band);
+    QList<FontCharacters> fonts;
+    const QImage &device = measureDevice();
+    for (const ReportBand *band : bands) {
+        for (const ReportItem &item : band->items()) {
+            if (item.kind != ReportItem::Kind::Text && item.kind != ReportItem::Kind::Memo)
+                continue;
+            if (!std::any_of(item.text.cbegin(), item.text.cend(), [](QChar c) { return c.isSurrogate(); }))
+                continue;
+            // Which font draws each such character: the text's own or a fallback.
+            QTextLayout layout(oneLine(item.text), QFont(fontOf(item.font), &device), &device);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QString &text = layout.text();
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate())
+                    continue;
+                const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 2);
+                const QString family = runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
+                ++i;
+                if (family.isEmpty())
+                    continue;
+                auto font = std::find_if(fonts.begin(), fonts.end(),
+                                         [&](const FontCharacters &f) { return f.family == family; });
+                if (font == fonts.end()) {
+                    fonts.append({family, {}});
+                    font = fonts.end() - 1;
+                }
+                if (!font->characters.contains(c))
+                    font->characters.append(c);
+            }
+        }
+    }
+    return fonts;
 }
 
 QImage reportPageImage(const Report &report, int pageIndex, int dpi)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PdfUnicode.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -58,8 +60,8 @@ public:
     const QList<ReportItem> &items() const { return m_items; }
 
     /// One line of text with its top-left corner at (x, y). A width > 0
-    /// clips the text to it and aligns it within it; line breaks in the
-    /// text print as blanks.
+    /// aligns the text within it and ends a text too long for it with "…";
+    /// line breaks in the text print as blanks.
     ReportBand &text(double x, double y, const QString &text, const ReportFont &font, double width = 0,
                      Qt::Alignment align = Qt::AlignLeft);
     /// Text wrapped at the box's width. A growing memo pushes the items that
@@ -115,6 +117,9 @@ public:
     void setPageHeader(const ReportBand &band) { m_header = band; }
     void setPageFooter(const ReportBand &band) { m_footer = band; }
     void addBand(const ReportBand &band) { m_body.append(band); }
+    const ReportBand &pageHeader() const { return m_header; }
+    const ReportBand &pageFooter() const { return m_footer; }
+    const QList<ReportBand> &bands() const { return m_body; }
 
     /// The bands laid out on pages: the header at the top margin, body bands
     /// below it one after the other, the footer at the bottom margin. Bands
@@ -139,6 +144,9 @@ bool paintReport(const Report &report, QPagedPaintDevice &device);
 /// Draws one page onto any device (a picture for the screen or a test),
 /// scaled by the device's resolution.
 void paintReportPage(const ReportPage &page, QPainter &painter, QPaintDevice &device);
+/// The characters beyond the first 65,536 that the report draws, per font,
+/// in the order a PDF writer meets them (see addWideCharacterText).
+QList<FontCharacters> wideCharacters(const Report &report);
 /// One page as a white picture at `dpi` dots per inch.
 QImage reportPageImage(const Report &report, int pageIndex, int dpi);
 

@@ -1,7 +1,8 @@
 #include "reports/ReportGridModel.h"
 
 #include "data/Dataset.h"
-#include "ui/common/FormatSettings.h"
+#include "data/Money.h"
+#include "ui/common/XlsxExport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +12,7 @@ namespace reports {
 ReportNumbers::ReportNumbers()
 {
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    money = [](double value) { return ui::FormatSettings().money(value); };
+    money = [](double value) { return data::moneyText(value); };
 }
 
 QString ReportNumbers::thousands(qint64 value) const
@@ -19,6 +20,21 @@ QString ReportNumbers::thousands(qint64 value) const
     QLocale grouped = locale;
     grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
     return grouped.toString(value);
+}
+
+QString numberFormat(CellFormat format)
+{
+    switch (format) {
+    case CellFormat::Count:
+    case CellFormat::Thousands:
+        return QStringLiteral("#,##0");
+    case CellFormat::Money:
+        return data::moneyNumberFormat(2);
+    case CellFormat::Plain:
+    case CellFormat::DateOnly:
+        break;  // the writer's own for the value's type
+    }
+    return QString();
 }
 
 QString ReportNumbers::text(const QVariant &value, CellFormat format) const
@@ -150,6 +166,8 @@ QVariant ReportGridModel::data(const QModelIndex &index, int role) const
     case DisplayTextRole:
     case Qt::AccessibleTextRole:
         return m_numbers.text(fieldValue(index.row(), column.field), column.format);
+    case ui::XlsxNumberFormatRole:
+        return numberFormat(column.format);
     default:
         return QVariant();
     }

@@ -34,6 +34,9 @@ struct ReportColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
+/// The workbook number format of a column's cells; empty: the writer's own.
+QString numberFormat(CellFormat format);
+
 /// The text a cell shows (a QString); the display role keeps the native
 /// value so that "Save to Excel" writes numbers and dates as such.
 constexpr int DisplayTextRole = Qt::UserRole + 1;

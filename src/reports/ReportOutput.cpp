@@ -47,12 +47,14 @@ public:
     }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if ((role != Qt::DisplayRole && role != ui::XlsxNumberFormatRole) || !index.isValid())
             return {};
         const PrintColumn &column = m_columns.at(index.column());
         if (column.picture)
             return {};
         const QModelIndex source = m_source.index(index.row(), column.source);
+        if (role == ui::XlsxNumberFormatRole)
+            return m_text ? QVariant() : source.data(ui::XlsxNumberFormatRole);
         return m_text ? QVariant(m_text(source)) : source.data(Qt::DisplayRole);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override

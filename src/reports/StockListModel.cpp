@@ -1,7 +1,9 @@
 #include "reports/StockListModel.h"
 
 #include "data/Dataset.h"
+#include "data/Money.h"
 #include "data/PictureCache.h"
+#include "ui/common/XlsxExport.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -158,9 +160,7 @@ QString StockListModel::wholeText(double value, const QLocale &locale)
 
 QString StockListModel::moneyText(double value, const QLocale &locale)
 {
-    QLocale l = locale;
-    l.setNumberOptions(QLocale::DefaultNumberOptions);
-    return QStringLiteral("€ ") + l.toString(value, 'f', 2);
+    return data::moneyText(value, 2, locale);
 }
 
 QString StockListModel::displayText(const QModelIndex &index) const
@@ -211,6 +211,12 @@ QVariant StockListModel::data(const QModelIndex &index, int role) const
         if (column.cell == StockCell::Whole || column.cell == StockCell::Money)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case ui::XlsxNumberFormatRole:
+        if (column.cell == StockCell::Whole)
+            return QStringLiteral("#,##0");
+        if (column.cell == StockCell::Money)
+            return data::moneyNumberFormat(2);
+        return {};
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "requests/ProductRequestGrid.h"
 
+#include "data/Money.h"
 #include "ui/common/LimitedEditors.h"
 
 #include <QComboBox>
@@ -41,10 +42,7 @@ QString moneyText(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return QString();
-    const double d = value.toDouble();
-    QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString digits = english.toString(std::abs(d), 'f', 4);
-    return d < 0 ? QStringLiteral("€ -") + digits : QStringLiteral("€ ") + digits;
+    return data::moneyText(value, 4);
 }
 
 RequestFieldsModel::RequestFieldsModel(QObject *parent)

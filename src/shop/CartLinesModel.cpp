@@ -1,6 +1,7 @@
 #include "shop/CartLinesModel.h"
 
 #include "data/Dataset.h"
+#include "data/Money.h"
 
 namespace orders {
 
@@ -53,7 +54,7 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
             const QVariant value = field(row, "line_price");
             if (role == Qt::EditRole || value.isNull())
                 return value;
-            return m_moneyText ? m_moneyText(value.toDouble()) : QString::number(value.toDouble(), 'f', 2);
+            return m_moneyText ? m_moneyText(value.toDouble()) : data::moneyText(value.toDouble());
         }
         }
         return QVariant();

@@ -1,5 +1,6 @@
 #include "shop/SelectionDelegate.h"
 
+#include "data/Money.h"
 #include "shop/SelectionModel.h"
 
 #include <QApplication>
@@ -192,8 +193,7 @@ void SelectionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
              wholeNumber(index.data(SelectionModel::ReservationRole).toLongLong()));
     const QVariant price = index.data(SelectionModel::PriceRole);
     valueRow(g.priceCaption, g.price, QStringLiteral("Price"),
-             price.isNull() ? QString() : (m_money ? m_money(price.toDouble())
-                                                   : QLocale(QLocale::English).toString(price.toDouble(), 'f', 2)));
+             price.isNull() ? QString() : (m_money ? m_money(price.toDouble()) : data::moneyText(price.toDouble())));
 
     painter->setFont(plain);
     painter->drawText(g.quantityCaption, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quantity"));

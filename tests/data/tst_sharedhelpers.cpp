@@ -1,5 +1,6 @@
 #include "data/CompactUuid.h"
 #include "data/LocalTime.h"
+#include "data/Money.h"
 #include "data/RegionIdList.h"
 #include "data/SaltedPassword.h"
 #include "data/StatusTexts.h"
@@ -11,7 +12,7 @@
 Q_DECLARE_METATYPE(QList<int>)
 
 /// The small helpers every screen leans on: time stamps, region lists,
-/// compact UUIDs, salted passwords and status texts.
+/// compact UUIDs, salted passwords, status texts and the money format.
 class TestSharedHelpers : public QObject
 {
     Q_OBJECT
@@ -180,6 +181,37 @@ private slots:
             : kind == QLatin1String("history")             ? history(letter)
                                                            : request(letter);
         QCOMPARE(got, text);
+    }
+
+    /// One shape of money on every screen, printout and workbook.
+    void moneyText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        const QLocale c = QLocale::c();  // leaves out thousands separators by itself
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("small") << c << QVariant(0.73) << 2 << QStringLiteral("\u20AC 0.73");
+        QTest::newRow("thousands") << c << QVariant(1234.5) << 2 << QStringLiteral("\u20AC 1,234.50");
+        QTest::newRow("negative") << c << QVariant(-1234.5) << 2 << QStringLiteral("\u20AC -1,234.50");
+        QTest::newRow("rounds") << c << QVariant(0.005) << 2 << QStringLiteral("\u20AC 0.01");
+        QTest::newRow("no minus zero") << c << QVariant(-0.001) << 2 << QStringLiteral("\u20AC 0.00");
+        QTest::newRow("German separators") << de << QVariant(1234567.891) << 2 << QStringLiteral("\u20AC 1.234.567,89");
+        QTest::newRow("four decimals") << c << QVariant(1.25) << 4 << QStringLiteral("\u20AC 1.2500");
+        QTest::newRow("text number") << c << QVariant(QStringLiteral("51.05")) << 2 << QStringLiteral("\u20AC 51.05");
+        QTest::newRow("null") << c << QVariant(QMetaType(QMetaType::Double)) << 2 << QString();
+        QTest::newRow("empty") << c << QVariant(QString()) << 2 << QString();
+    }
+
+    void moneyText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QVariant, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        QCOMPARE(data::moneyText(value, decimals, locale), expected);
+        QCOMPARE(data::moneyNumberFormat(2), QStringLiteral("\"\u20AC \"#,##0.00;\"\u20AC -\"#,##0.00"));
     }
 };
 

@@ -223,21 +223,21 @@ private slots:
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QList<int>>("quantities");
-        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("price");  // the amount after the euro sign
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("firstLine");
         const QLocale c = QLocale::c();
         const QLocale de(QLocale::German, QLocale::Germany);
-        QTest::newRow("three lines") << c << QList<int>{2, 5, 1} << QStringLiteral("\u20AC1,234.50")
+        QTest::newRow("three lines") << c << QList<int>{2, 5, 1} << QStringLiteral("1,234.50")
                                      << QStringLiteral("8") << QStringLiteral("30/11/2026")
-                                     << QStringLiteral("Article 0 SKU-0 \u20AC1,234.50 2");
-        QTest::newRow("thousands") << c << QList<int>{1200, 3000} << QStringLiteral("\u20AC1,234.50")
+                                     << QStringLiteral("Article 0 SKU-0 \u20AC 1,234.50 2");
+        QTest::newRow("thousands") << c << QList<int>{1200, 3000} << QStringLiteral("1,234.50")
                                    << QStringLiteral("4,200") << QStringLiteral("30/11/2026")
-                                   << QStringLiteral("Article 0 SKU-0 \u20AC1,234.50 1,200");
-        QTest::newRow("German separators") << de << QList<int>{1200, 3000} << QStringLiteral("\u20AC1.234,50")
+                                   << QStringLiteral("Article 0 SKU-0 \u20AC 1,234.50 1,200");
+        QTest::newRow("German separators") << de << QList<int>{1200, 3000} << QStringLiteral("1.234,50")
                                            << QStringLiteral("4.200") << QStringLiteral("30.11.2026")
-                                           << QStringLiteral("Article 0 SKU-0 \u20AC1.234,50 1.200");
+                                           << QStringLiteral("Article 0 SKU-0 \u20AC 1.234,50 1.200");
     }
 
     void confirmationPrintsTheOrder()
@@ -284,6 +284,31 @@ private slots:
         const PdfWord sum = testing::pdfWord(p.words, total);
         QVERIFY2(std::abs(sum.mm.right() - (Margin + 176.5 + 17.2)) < 0.6, qPrintable(QString::number(sum.mm.right())));
         QVERIFY(std::abs(testing::pdfWord(p.words, QStringLiteral("Confirmation")).mm.top() - (Margin + 2.6)) < 1.5);
+    }
+
+    /// Whatever a tenant writes into a name prints and stays in the PDF's
+    /// text: accents, the euro sign and emoji (a font covers them); a name
+    /// too long for its column ends in "…".
+    void tenantTextsPrintWhole()
+    {
+        DocumentsFixture d;
+        OVREL_REQUIRE_DB(d.f.tdb);
+        QVERIFY(d.setUp());
+        DocumentsFixture::Order o;
+        o.lines << Line{QStringLiteral("SKU-E"), QStringLiteral("Café Müller \U0001F4E6 Box"), 12.5, 2}
+                << Line{QStringLiteral("SKU-L"), QStringLiteral("WIDE ").repeated(12) + QStringLiteral("End"), 1, 1};
+        o.customerNote = QStringLiteral("Zürich \U0001F389 gift");
+        const int id = d.addOrder(o);
+        const OrderDocumentRead read = d.read(id, false);
+        QVERIFY2(read.ok && read.found, qPrintable(read.error));
+        Printed p;
+        QVERIFY(p.print(orders::orderConfirmation(read.document, formatOf(QLocale::c()))));
+        const QString all = p.lines.join(QLatin1Char('|'));
+        QVERIFY2(p.hasLine(QStringLiteral("Café Müller \U0001F4E6 Box SKU-E \u20AC 12.50 2")), qPrintable(all));
+        QVERIFY2(p.hasLine(QStringLiteral("Zürich \U0001F389 gift")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("WIDE WIDE")) && !all.contains(QStringLiteral("End"))
+                     && all.contains(QChar(0x2026)),
+                 qPrintable(all));
     }
 
     void deliveryNoteGivesEachSerialItsBandAndBarcode()

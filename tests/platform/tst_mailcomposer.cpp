@@ -3,25 +3,35 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-/// Reads a message with Python's own mail parser: headers, body and the
-/// attachment (name and bytes in hex).
+/// Reads a message with Python's own mail parser in its strict mode, which
+/// refuses any defect: headers, body, the attachment (name and bytes in hex)
+/// and the defects the headers' own parsers found.
 const char *parserScript = R"(
 import sys, json, email
 from email import policy
-m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
-out = {"unsent": m["X-Unsent"], "subject": str(m["Subject"]), "body": "", "name": "", "bytes": ""}
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.strict)
+subject = m["Subject"]
+out = {"unsent": m["X-Unsent"], "subject": str(subject), "body": "", "name": "", "typeName": "", "bytes": "",
+       "defects": [repr(d) for d in subject.defects]}
 for part in m.iter_parts():
     if part.get_filename():
         out["name"] = part.get_filename()
+        out["typeName"] = part.get_param("name", header="content-type")
+        if isinstance(out["typeName"], tuple):
+            out["typeName"] = email.utils.collapse_rfc2231_value(out["typeName"])
         out["bytes"] = part.get_payload(decode=True).hex()
+        for h in ("Content-Type", "Content-Disposition"):
+            out["defects"] += [repr(d) for d in part[h].defects]
     else:
         out["body"] = part.get_content()
 print(json.dumps(out))
@@ -97,6 +107,56 @@ private slots:
         QCOMPARE(m.value("body").toString().trimmed(), QStringLiteral("Please find attached your PDF stockreport."));
         QCOMPARE(m.value("name").toString(), QStringLiteral("StockReport 17-12-2026 053412.PDF"));
         QCOMPARE(m.value("bytes").toString(), QString::fromLatin1(bytes.toHex()));
+    }
+
+    /// Subjects and file names with accents and emoji (a region's name goes
+    /// into both) reach a strict mail reader whole: folded encoded words of
+    /// at most 75 characters, file names as RFC 2231 parameters.
+    void headersHoldAnyText_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("fileName");
+        const QString region = QStringLiteral("Dépôt Zürich \U0001F4E6 Café");
+        const QString title = QStringLiteral("Product Ranking Report - Value - Last 12 Months - ") + region;
+        QTest::newRow("ranking of a region with é and emoji")
+            << title + QStringLiteral("17-12-2026 053412") << title + QStringLiteral(".XLSX");
+        QTest::newRow("short") << QStringLiteral("é") << QStringLiteral("\U0001F4E6.PDF");
+        QTest::newRow("long plain") << QStringLiteral("StockReport ").repeated(9) + QStringLiteral("17-12-2026 053412")
+                                    << QStringLiteral("Stock Report with a \"quoted\" name that runs long.XLSX");
+    }
+    void headersHoldAnyText()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, fileName);
+        qputenv("PATH", m_emptyBin.path().toUtf8());
+        const QString file = QDir(platform::runTempFolder()).filePath(fileName);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("data");
+        f.close();
+        const QByteArray eml = platform::MailComposer::emlDraft({subject, QStringLiteral("Body"), file});
+        // Folded lines of 78 at most (and the CR); only a long media type may not fold.
+        for (const QByteArray &line : eml.split('\n'))
+            QVERIFY2(line.size() <= 79 || line.startsWith("Content-Type: application/"), line.constData());
+        static const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?[BQ]\\?[^?]*\\?="));
+        for (auto it = word.globalMatch(QString::fromLatin1(eml)); it.hasNext();) {
+            const auto m = it.next();
+            QVERIFY2(m.capturedLength() <= 75, qPrintable(m.captured()));
+        }
+        QVERIFY2(!eml.contains("\"=?"), "no encoded word inside a quoted string");
+        QString path = QDir(m_temp.path()).filePath(QStringLiteral("headers.eml"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(eml);
+        out.close();
+        const QJsonObject m = parse(path);
+        QVERIFY2(!m.isEmpty(), "the strict parser refused the message");
+        QVERIFY2(m.value("defects").toArray().isEmpty(),
+                 QJsonDocument(m.value("defects").toArray()).toJson().constData());
+        QCOMPARE(m.value("subject").toString(), subject);
+        QCOMPARE(m.value("name").toString(), fileName);
+        QCOMPARE(m.value("typeName").toString(), fileName);
+        QVERIFY(QFile::remove(file));
     }
 
     /// Failures are reported, never taken for success.

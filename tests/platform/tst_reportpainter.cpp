@@ -63,11 +63,6 @@ private slots:
         const QLocale c = QLocale::c();  // leaves out thousands separators by itself
         const QLocale de(QLocale::German, QLocale::Germany);
         const QLocale be(QLocale::Dutch, QLocale::Belgium);
-        QTest::newRow("money C") << c << "money" << QVariant(1234.5) << QStringLiteral("\u20AC1,234.50");
-        QTest::newRow("money negative") << c << "money" << QVariant(-1234.5) << QStringLiteral("-\u20AC1,234.50");
-        QTest::newRow("money rounds") << c << "money" << QVariant(0.005) << QStringLiteral("\u20AC0.01");
-        QTest::newRow("money German") << de << "money" << QVariant(1234567.891) << QStringLiteral("\u20AC1.234.567,89");
-        QTest::newRow("money null") << c << "money" << QVariant() << QString();
         QTest::newRow("whole C") << c << "whole" << QVariant(12345) << QStringLiteral("12,345");
         QTest::newRow("whole German") << de << "whole" << QVariant(-12345) << QStringLiteral("-12.345");
         QTest::newRow("whole null") << c << "whole" << QVariant(QMetaType(QMetaType::Int)) << QString();
@@ -92,9 +87,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, expected);
         QString got;
-        if (kind == QLatin1String("money"))
-            got = reportformat::money(value, locale, QStringLiteral("\u20AC"));
-        else if (kind == QLatin1String("whole"))
+        if (kind == QLatin1String("whole"))
             got = reportformat::whole(value, locale);
         else if (kind == QLatin1String("date"))
             got = reportformat::date(value, locale);
@@ -212,14 +205,15 @@ private slots:
         // A fixed memo prints the lines that fit into its box, no line cut through.
         QVERIFY(!testing::pdfWord(words, QStringLiteral("Loading")).mm.isNull());
         QVERIFY(testing::pdfWord(words, QStringLiteral("Call")).mm.isNull());
-        // A text cut at its box holds only what it shows.
+        // A text too long for its box ends in "…" and holds only what it shows.
         const QString full = QStringLiteral("Cut-off-at-the-width-of-its-box");
         int cut = 0;
         for (const PdfWord &w : words) {
             if (!w.text.startsWith(QLatin1String("Cut")))
                 continue;
             ++cut;
-            QVERIFY2(w.text.size() < full.size() && full.startsWith(w.text), qPrintable(w.text));
+            QVERIFY2(w.text.endsWith(QChar(0x2026)), qPrintable(w.text));
+            QVERIFY2(w.text.size() < full.size() && full.startsWith(w.text.chopped(1)), qPrintable(w.text));
             QVERIFY2(w.mm.right() < 6.35 + 30 + 0.3, qPrintable(QString::number(w.mm.right())));
         }
         QCOMPARE(cut, 1);

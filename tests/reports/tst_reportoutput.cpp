@@ -1,8 +1,10 @@
 #include "platform/MailComposer.h"
 #include "platform/Prompt.h"
 #include "reports/ReportNames.h"
+#include "reports/ReportGridModel.h"
 #include "reports/ReportOutput.h"
 #include "support/TestTheme.h"
+#include "support/XlsxCells.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/WaitNotices.h"
 
@@ -153,6 +155,46 @@ private slots:
                                                    QJsonArray{"text", "Picture"}}));
         QCOMPARE(rows.at(1).toArray().at(0).toArray(), (QJsonArray{"text", "SKU-0000"}));
         QCOMPARE(rows.at(40).toArray().at(1).toArray(), (QJsonArray{"number", 1234.5 + 39}));
+    }
+
+    /// Each cell of a report grid goes into the workbook native, with its
+    /// column's display format as number format: money in euro with two
+    /// decimals, counts with thousands separators, date-times with the time.
+    void saveToExcelKeepsTheColumnFormats()
+    {
+        using reports::CellFormat;
+        reports::ReportGridModel model({{QStringLiteral("sku"), QStringLiteral("SKU")},
+                                        {QStringLiteral("quantity"), QStringLiteral("quantity"), CellFormat::Count},
+                                        {QStringLiteral("saldo"), QStringLiteral("Saldo"), CellFormat::Thousands},
+                                        {QStringLiteral("total"), QStringLiteral("Value"), CellFormat::Money},
+                                        {QStringLiteral("at"), QStringLiteral("Date")}});
+        const QList<QVariantList> rows{
+            {QStringLiteral("AB-1"), 12345, -2500, 51.05, QDateTime(QDate(2026, 2, 21), QTime(14, 33, 31))},
+            {QStringLiteral("AB-2"), 3, QVariant(), -0.7, QVariant()}};
+        model.setRows(&rows, {QStringLiteral("sku"), QStringLiteral("quantity"), QStringLiteral("saldo"),
+                              QStringLiteral("total"), QStringLiteral("at")});
+        QTableView view;
+        view.setModel(&model);
+        reports::ReportOutput out(nullptr, QPageLayout::Portrait, false);
+        out.setGrid(&view);
+        out.setDisplayText([](const QModelIndex &index) { return index.data(reports::DisplayTextRole).toString(); });
+        const ui::XlsxExportResult result = out.saveToExcel(QStringLiteral("Formats"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QJsonArray cells = testing::xlsxCells(result.fileName);
+        QCOMPARE(cells.size(), 3);
+        const QString money = QStringLiteral("\"\u20AC \"#,##0.00;\"\u20AC -\"#,##0.00");
+        QCOMPARE(cells.at(1).toArray(), (QJsonArray{QJsonArray{"text", "AB-1", "General"},
+                                                    QJsonArray{"number", 12345, "#,##0"},
+                                                    QJsonArray{"number", -2500, "#,##0"},
+                                                    QJsonArray{"number", 51.05, money},
+                                                    QJsonArray{"date", "2026-02-21T14:33:31", "dd-mm-yyyy hh:mm:ss"}}));
+        QCOMPARE(cells.at(2).toArray().at(3).toArray(), (QJsonArray{"number", -0.7, money}));
+        // The e-mailed workbook holds the texts the grid shows.
+        QTemporaryDir dir;
+        const QString shown = dir.filePath(QStringLiteral("shown.xlsx"));
+        QVERIFY(out.writeXlsx(shown, ui::XlsxValues::DisplayedText).ok);
+        QCOMPARE(testing::xlsxCells(shown).at(1).toArray().at(3).toArray().at(1).toString(),
+                 QStringLiteral("\u20AC 51.05"));
     }
 
     /// The PDF: options, save dialog, A4 landscape, the title and every row

@@ -5,6 +5,7 @@
 #include "reports/StockListModel.h"
 #include "StockFixture.h"
 #include "support/TestTheme.h"
+#include "support/XlsxCells.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/WaitNotices.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using reports::TfrmStockList;
@@ -154,6 +156,34 @@ private slots:
         QCOMPARE(used, grid->viewport()->width());
         QVERIFY(grid->columnWidth(model->columnOf("name")) > 500);
         QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    }
+
+    /// "Save to Excel" keeps numbers native and gives each cell the format
+    /// its column shows: stock with thousands separators, value in euro.
+    void workbookCellsReadAsShown()
+    {
+        testing::StockFixture f;
+        QVERIFY(f.setUp());
+        f.addRegion(7, QStringLiteral("Belgium"), QStringLiteral("Belgium"));
+        f.add({QStringLiteral("B-1"), 7, 12345, 0, 0.73, QStringLiteral("Belgian")});
+        f.addUser(QStringLiteral("u"), 7);
+        auto frame = open(f);
+        QCOMPARE(frame->model()->rowCount(), 1);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("stock.xlsx"));
+        const ui::XlsxExportResult written = frame->output()->writeXlsx(file, ui::XlsxValues::Native);
+        QVERIFY2(written.ok, qPrintable(written.error));
+        const QJsonArray rows = testing::xlsxCells(file);
+        QCOMPARE(rows.size(), 2);
+        QHash<QString, QJsonArray> cell;
+        for (int c = 0; c < rows.at(0).toArray().size(); ++c)
+            cell.insert(rows.at(0).toArray().at(c).toArray().at(1).toString(), rows.at(1).toArray().at(c).toArray());
+        QCOMPARE(cell.value(QStringLiteral("Stock")), (QJsonArray{"number", 12345.0, "#,##0"}));
+        const QJsonArray value = cell.value(QStringLiteral("Value"));
+        QCOMPARE(value.at(0).toString(), QStringLiteral("number"));
+        QVERIFY(qFuzzyCompare(value.at(1).toDouble(), 12345 * 0.73));
+        QCOMPARE(value.at(2).toString(), QStringLiteral("\"\u20AC \"#,##0.00;\"\u20AC -\"#,##0.00"));
+        QCOMPARE(cell.value(QStringLiteral("SKU")), (QJsonArray{"text", "B-1", "General"}));
     }
 
     /// The region routine filters by the ticked regions, shows their

@@ -498,14 +498,14 @@ void TestCartLogic::minimumOrder()
     QFETCH(bool, asked);
     QCOMPARE(orders::belowMinimumOrder(minimum, total), asked);
     QCOMPARE(orders::minimumOrderQuestion(50, 7.5, englishMoney()),
-             QStringLiteral("Your order is below the minimumorder amount (\u20AC50.00), a subcharge of \u20AC7.50 "
+             QStringLiteral("Your order is below the minimumorder amount (\u20AC 50.00), a subcharge of \u20AC 7.50 "
                             "will be added. Do you want to proceed or continue shopping ?"));
 }
 
 void TestCartLogic::totalText()
 {
     QCOMPARE(orders::cartTotalText(QVariant(), englishMoney()), QStringLiteral("Total Value"));
-    QCOMPARE(orders::cartTotalText(1234.5, englishMoney()), QStringLiteral("Total value : \u20AC1,234.50"));
+    QCOMPARE(orders::cartTotalText(1234.5, englishMoney()), QStringLiteral("Total value : \u20AC 1,234.50"));
 }
 
 QTEST_GUILESS_MAIN(TestCartLogic)

@@ -105,7 +105,7 @@ void TestCartPanel::editsQuantities()
     f.addCartLine(QStringLiteral("B"), 1, 4.0);
     Panel p(f);
     QAbstractItemModelTester tester(p.panel.cartModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC11.50"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 11.50"));
     QCOMPARE(p.panel.cartModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Line Value"));
     QCOMPARE(p.panel.cartModel()->index(p.rowOf(QStringLiteral("A")), 0).data(orders::CartLinesModel::DescriptionRole)
                  .toString(), QStringLiteral("Name A"));
@@ -115,7 +115,7 @@ void TestCartPanel::editsQuantities()
     QTest::mouseClick(p.editor(QStringLiteral("A"))->btnPlus, Qt::LeftButton);
     settle();
     QCOMPARE(f.cart(), (Quantities{{"A", 4}, {"B", 1}}));
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC14.00"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 14.00"));
     QCOMPARE(p.editor(QStringLiteral("A"))->edit->text(), QStringLiteral("4"));
 
     QTest::mouseClick(p.editor(QStringLiteral("B"))->btnMinus, Qt::LeftButton);
@@ -132,7 +132,7 @@ void TestCartPanel::editsQuantities()
     settle();
     QCOMPARE(f.cart(), (Quantities{{"A", 7}, {"B", 1}}));
     QCOMPARE(f.linePrice(QStringLiteral("A")), 17.5);
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC21.50"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 21.50"));
     // The line stays in editing.
     QCOMPARE(QApplication::focusWidget(), p.editor(QStringLiteral("A"))->edit);
 
@@ -152,14 +152,14 @@ void TestCartPanel::refreshReadsLinesAndTotalOnce()
     QVERIFY(f.setUp());
     f.addCartLine(QStringLiteral("A"), 3, 2.5);
     Panel p(f);
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC7.50"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 7.50"));
     // A line written elsewhere: the lines and the total are read once each.
     f.addCartLine(QStringLiteral("B"), 1, 4.0);
     const qint64 before = f.md->MyConnection->statementCount();
     p.panel.refreshCart();
     QCOMPARE(f.md->MyConnection->statementCount() - before, 2);
     QCOMPARE(p.panel.cartModel()->rowCount(), 2);
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC11.50"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 11.50"));
 }
 
 void TestCartPanel::clearItem_data()
@@ -193,7 +193,7 @@ void TestCartPanel::clearItem()
         QCOMPARE(f.prompts.first().defaultChoice, 1);
     QCOMPARE(f.cart().isEmpty(), deleted);
     // The total follows, the removal of the last line included.
-    QCOMPARE(p.panel.lblTotal->text(), deleted ? QStringLiteral("Total Value") : QStringLiteral("Total value : \u20AC6.00"));
+    QCOMPARE(p.panel.lblTotal->text(), deleted ? QStringLiteral("Total Value") : QStringLiteral("Total value : \u20AC 6.00"));
     QCOMPARE(p.panel.cartModel()->rowCount(), deleted ? 0 : 1);
 
     // On an empty cart the button does nothing.
@@ -288,8 +288,8 @@ void TestCartPanel::next()
     const QStringList questions = f.promptTexts(QStringLiteral("question"));
     QCOMPARE(questions.size(), askedMinimum ? 1 : 0);
     if (askedMinimum) {
-        QCOMPARE(questions.first(), QStringLiteral("Your order is below the minimumorder amount (\u20AC50.00), a "
-                                                   "subcharge of \u20AC7.50 will be added. Do you want to proceed "
+        QCOMPARE(questions.first(), QStringLiteral("Your order is below the minimumorder amount (\u20AC 50.00), a "
+                                                   "subcharge of \u20AC 7.50 will be added. Do you want to proceed "
                                                    "or continue shopping ?"));
         QCOMPARE(f.prompts.last().choices, (QStringList{"Continue Shopping", "Proceed"}));
         QCOMPARE(f.prompts.last().defaultChoice, 0);
@@ -384,7 +384,7 @@ void TestCartPanel::quicklistViewAndAdd()
     QCOMPARE(f.cart(), (Quantities{{"P1", 2}, {"P2", 1}}));
     QCOMPARE(f.picks(), Quantities());
     QCOMPARE(p.panel.cartModel()->rowCount(), 2);
-    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC7.00"));
+    QCOMPARE(p.panel.lblTotal->text(), QStringLiteral("Total value : \u20AC 7.00"));
     // The one-use list is gone, from the database and from the selector.
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_quicklists WHERE id = ?"), {once}).toInt(), 0);
     QCOMPARE(select->count(), 1);

@@ -6,6 +6,7 @@
 #include "admin/UsersFrame.h"
 #include "app/ConnectionStep.h"
 #include "data/MainData.h"
+#include "data/Money.h"
 #include "orders/AddressDialogs.h"
 #include "orders/AddressLogic.h"
 #include "shop/CartLinesModel.h"
@@ -320,7 +321,7 @@ int runHostile(const HostileOptions &options)
     orders::OrdersSession ordersSession;
     ordersSession.region = [] { return orders::RegionChoice{School, false}; };
     ordersSession.now = [] { return QDateTime::currentDateTime(); };
-    ordersSession.money = [](double v) { return QString::number(v, 'f', 2); };
+    ordersSession.money = [](double v) { return data::moneyText(v); };
     ordersSession.checkExternalStock = [](int) { return 0; };
     orderList->setSession(ordersSession);
     orderList->Initialize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Money.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -12,7 +14,7 @@ struct FormatSettings {
 
     QString money(double value, int decimals = 2) const
     {
-        return locale.toCurrencyString(value, currencySymbol, decimals);
+        return data::moneyText(value, decimals, locale);
     }
 };
 

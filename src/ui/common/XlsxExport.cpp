@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QTime>
 
 #include <xlsxwriter.h>
@@ -25,7 +26,7 @@ constexpr double maxColumnWidth = 60.0;
 class Writer
 {
 public:
-    Writer(lxw_workbook *book, XlsxValues values) : m_values(values)
+    Writer(lxw_workbook *book, XlsxValues values) : m_book(book), m_values(values)
     {
         m_sheet = workbook_add_worksheet(book, nullptr);
         m_dateFormat = workbook_add_format(book);
@@ -64,7 +65,8 @@ public:
             }
             const lxw_row_t row = m_row++;
             for (int c = 0; c < own; ++c) {
-                if (!writeCell(row, c, model.index(r, c, parent).data(Qt::DisplayRole)))
+                const QModelIndex cell = model.index(r, c, parent);
+                if (!writeCell(row, c, cell.data(Qt::DisplayRole), cell.data(XlsxNumberFormatRole).toString()))
                     return false;
             }
             const QModelIndex first = model.index(r, 0, parent);
@@ -111,7 +113,20 @@ private:
 
     static bool excelYear(int year) { return year >= 1900 && year <= 9999; }
 
-    bool writeCell(lxw_row_t row, int column, const QVariant &value)
+    /// One format per number format text, shared by all cells that use it.
+    lxw_format *numberFormat(const QString &text, lxw_format *fallback)
+    {
+        if (text.isEmpty())
+            return fallback;
+        if (lxw_format *known = m_numberFormats.value(text))
+            return known;
+        lxw_format *format = workbook_add_format(m_book);
+        format_set_num_format(format, text.toUtf8().constData());
+        m_numberFormats.insert(text, format);
+        return format;
+    }
+
+    bool writeCell(lxw_row_t row, int column, const QVariant &value, const QString &shownAs)
     {
         if (!value.isValid() || value.isNull())
             return true;
@@ -127,8 +142,10 @@ private:
             const double number = value.toDouble();
             if (!std::isfinite(number))
                 return writeText(row, column, value.toString());
-            widen(column, value.toString().size() + 1.0);
-            return check(worksheet_write_number(m_sheet, row, lxw_col_t(column), number, nullptr));
+            // Room for the separators and the currency sign the format adds.
+            widen(column, value.toString().size() + (shownAs.isEmpty() ? 1.0 : 5.0));
+            return check(worksheet_write_number(m_sheet, row, lxw_col_t(column), number,
+                                                numberFormat(shownAs, nullptr)));
         }
         case QMetaType::Bool:
             return check(worksheet_write_boolean(m_sheet, row, lxw_col_t(column), value.toBool(), nullptr));
@@ -140,7 +157,8 @@ private:
                 return writeText(row, column, date.toString(Qt::ISODate));
             lxw_datetime dt{date.year(), date.month(), date.day(), 0, 0, 0.0};
             widen(column, 11.0);
-            return check(worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &dt, m_dateFormat));
+            return check(worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &dt,
+                                                  numberFormat(shownAs, m_dateFormat)));
         }
         case QMetaType::QDateTime: {
             const QDateTime moment = value.toDateTime().toLocalTime();
@@ -152,7 +170,8 @@ private:
             lxw_datetime dt{moment.date().year(), moment.date().month(), moment.date().day(),
                             t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
             widen(column, 20.0);
-            return check(worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &dt, m_dateTimeFormat));
+            return check(worksheet_write_datetime(m_sheet, row, lxw_col_t(column), &dt,
+                                                  numberFormat(shownAs, m_dateTimeFormat)));
         }
         case QMetaType::QTime: {
             const QTime t = value.toTime();
@@ -168,8 +187,10 @@ private:
         }
     }
 
+    lxw_workbook *m_book;
     XlsxValues m_values;
     lxw_worksheet *m_sheet = nullptr;
+    QHash<QString, lxw_format *> m_numberFormats;
     lxw_format *m_dateFormat = nullptr;
     lxw_format *m_dateTimeFormat = nullptr;
     lxw_format *m_timeFormat = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QAbstractItemModel;
 class QWidget;
@@ -12,6 +13,11 @@ enum class XlsxValues {
     Native,         ///< numbers as numbers, dates as dates ("Save to Excel")
     DisplayedText,  ///< every value as the text the grid shows (e-mailed exports)
 };
+
+/// A cell's number format in the workbook (a QString in Excel's notation,
+/// e.g. "#,##0"), so that a native value reads as the grid shows it. Without
+/// one a cell gets the writer's default for its value's type.
+constexpr int XlsxNumberFormatRole = Qt::UserRole + 100;
 
 struct XlsxExportResult {
     bool ok = false;
