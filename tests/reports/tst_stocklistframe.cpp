@@ -197,11 +197,11 @@ private slots:
         auto frame = open(f, {7, true, false});
         frame->RegionTimerTimer();
         frame->RegionTimerTimer();
-        int messages = 0;
+        // Only the region without a column is named; those with one never are.
+        QStringList messages;
         for (const platform::Prompt &p : f.prompts)
-            if (p.text == QLatin1String("Db Regio Atlantis niet gevonden."))
-                ++messages;
-        QCOMPARE(messages, 2);
+            messages << p.text;
+        QCOMPARE(messages, QStringList(2, QStringLiteral("Db Regio Atlantis niet gevonden.")));
 
         const auto *model = frame->model();
         QCOMPARE(listed(*frame), (QStringList{"B-1", "S-1", "S-2"}));
