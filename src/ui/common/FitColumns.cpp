@@ -17,7 +17,7 @@ namespace {
 
 /// Room beside a text, so that it does not touch the grid line.
 constexpr int Padding = 8;
-constexpr int MeasuredRows = 200;
+constexpr int MeasuredRows = 50;
 
 } // namespace
 
@@ -30,7 +30,7 @@ FitColumns::FitColumns(QTableView *view, int restColumn, int restMinimum)
     QHeaderView *header = view->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    // The first few hundred rows tell the widths; a long list is never read through.
+    // The first rows tell the widths; a long list is never read through.
     header->setResizeContentsPrecision(MeasuredRows);
     view->setWordWrap(false);
     view->installEventFilter(this);
@@ -40,7 +40,18 @@ FitColumns::FitColumns(QTableView *view, int restColumn, int restMinimum)
         connect(model, &QAbstractItemModel::modelReset, this, &FitColumns::refitSoon);
         connect(model, &QAbstractItemModel::layoutChanged, this, &FitColumns::refitSoon);
         connect(model, &QAbstractItemModel::rowsInserted, this, &FitColumns::refitSoon);
-        connect(model, &QAbstractItemModel::dataChanged, this, &FitColumns::refitSoon);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                    // A picture arriving, or a change in fixed columns, moves no width.
+                    if (roles == QList<int>{Qt::DecorationRole})
+                        return;
+                    for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+                        if (!m_fixed.contains(c)) {
+                            refitSoon();
+                            return;
+                        }
+                    }
+                });
     }
     fit();
 }
