@@ -250,8 +250,11 @@ CategoryOutcome CategoriesLogic::rename(const QString &oldName, const QString &n
 
     data::Transaction unit(m_connection);
     if (allRegions) {
+        // A locking read: the rows it passes stay locked until the rename
+        // commits, so a rename to the same name at once waits and then sees it.
         auto taken = m_connection.run(
-            QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_name = BINARY :name LIMIT 1"),
+            QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_name = BINARY :name LIMIT 1 "
+                           "FOR UPDATE"),
             {{QStringLiteral("name"), name}});
         if (!taken)
             return failed(taken);

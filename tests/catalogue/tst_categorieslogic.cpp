@@ -117,6 +117,7 @@ private slots:
     void assignAndDeleteAtOnce_data();
     void assignAndDeleteAtOnce();
     void staleDialogsAreRefused();
+    void twoRenamesToOneNameAtOnce();
     void textFilterTakesTheTextAsAValue_data();
     void textFilterTakesTheTextAsAValue();
     void regionBoxKeepsEachEntrysRegion();
@@ -455,6 +456,48 @@ void TestCategoriesLogic::staleDialogsAreRefused()
     QCOMPARE(int(removed.kind), int(CategoryOutcome::Kind::Refused));
     QCOMPARE(f.names(1), (QStringList{QStringLiteral("Novels"), QStringLiteral("Toys")}));
     QCOMPARE(f.links(), QStringList{f.pair(f.p1, f.toys)});
+}
+
+/// Two users rename different categories to one new name across all regions
+/// at the same moment; the second reads before the first commits. The name
+/// must stay unique: the second is refused and writes nothing.
+void TestCategoriesLogic::twoRenamesToOneNameAtOnce()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+
+    // The first one's unit stays open until the second is waiting for it.
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    QVERIFY(CategoriesLogic(*f.connection).rename(QStringLiteral("Books"), QStringLiteral("Novels"), true, 1).ok());
+
+    CategoryOutcome second;
+    bool secondLeftOpen = false;
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        auto connection = testing::openConnection(f.tdb);
+        if (connection) {
+            second = CategoriesLogic(*connection).rename(QStringLiteral("Games"), QStringLiteral("Novels"), true, 2);
+            secondLeftOpen = connection->inTransaction();
+        }
+        finished = true;
+    });
+    bool waiting = false;
+    for (int i = 0; i < 400 && !waiting && !finished; ++i) {
+        waiting = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                              "WHERE trx_state = 'LOCK WAIT'")).toInt() == 1;
+        if (!waiting)
+            QTest::qWait(25);
+    }
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    other.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QCOMPARE(int(second.kind), int(CategoryOutcome::Kind::Refused));
+    QCOMPARE(second.message, catalogue::categoryUniqueText());
+    QVERIFY(!secondLeftOpen);
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Novels"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
+    QCOMPARE(f.names(2), (QStringList{QStringLiteral("Novels"), QStringLiteral("Games")}));
 }
 
 void TestCategoriesLogic::textFilterTakesTheTextAsAValue_data()

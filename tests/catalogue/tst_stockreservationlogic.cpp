@@ -6,7 +6,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using catalogue::ExternalStockRow;
 using catalogue::InternalStockRow;
@@ -118,6 +120,8 @@ private slots:
     void apply();
     void stockChangedMeanwhile_data();
     void stockChangedMeanwhile();
+    void twoDialogsMoveFromOneRegion_data();
+    void twoDialogsMoveFromOneRegion();
     void regionRowGoneMeanwhileChangesNothing();
     void failedLogRowLeavesEveryStock();
 };
@@ -291,6 +295,73 @@ void TestStockReservationLogic::stockChangedMeanwhile()
     // The log keeps the values the dialog showed.
     const QStringList moved = {QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")};
     QCOMPARE(f.log(), stored ? moved : QStringList());
+}
+
+void TestStockReservationLogic::twoDialogsMoveFromOneRegion_data()
+{
+    QTest::addColumn<int>("secondMove");  // from Belgium to Austria, after a first move of 6
+    QTest::addColumn<bool>("secondStored");
+    QTest::addColumn<QList<int>>("stocksAfter");
+
+    QTest::newRow("both fit in the stock") << 4 << true << QList<int>{0, 30, 20};
+    QTest::newRow("second exceeds what is left") << 5 << false << QList<int>{4, 26, 20};
+}
+
+/// Two users' dialogs, both opened on Belgium's 10, move pieces to Austria;
+/// the second saves while the first's save is not yet committed. Neither may
+/// take Belgium below 0: a move larger than what remains is refused whole.
+void TestStockReservationLogic::twoDialogsMoveFromOneRegion()
+{
+    QFETCH(int, secondMove);
+    QFETCH(bool, secondStored);
+    QFETCH(QList<int>, stocksAfter);
+
+    SET_UP(f);
+    StockReservationLogic mine(*f.connection);
+    const StockRows myRows = edited(mine.read(QStringLiteral("APPLE")), 4, 26, 20);
+
+    // The first save's unit stays open until the second is waiting for it.
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    QVERIFY(mine.apply(QStringLiteral("APPLE"), myRows, Clerk, false).ok);
+
+    admin::ActionResult second = admin::ActionResult::refused(QStringLiteral("no second connection"));
+    bool secondLeftOpen = false;
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        // A connection belongs to the thread that opened it.
+        auto connection = testing::openConnection(f.tdb);
+        if (connection) {
+            StockReservationLogic theirs(*connection);
+            // Read while the first save is still open: Belgium shows 10.
+            const StockRows rows = edited(theirs.read(QStringLiteral("APPLE")), 10 - secondMove, 20 + secondMove, 20);
+            second = theirs.apply(QStringLiteral("APPLE"), rows, Clerk + 1, false);
+            secondLeftOpen = connection->inTransaction();
+        }
+        finished = true;
+    });
+    bool waiting = false;
+    for (int i = 0; i < 400 && !waiting && !finished; ++i) {
+        waiting = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
+                                              "WHERE trx_state = 'LOCK WAIT'")).toInt() == 1;
+        if (!waiting)
+            QTest::qWait(25);
+    }
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    other.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QCOMPARE(second.ok, secondStored);
+    if (!secondStored)
+        QVERIFY2(second.message.contains(QLatin1String("open the stock again")), qPrintable(second.message));
+    QCOMPARE(f.stocks(), stocksAfter);
+    QStringList log{QStringLiteral("1:-6:10:4:0"), QStringLiteral("2:6:20:26:0")};
+    if (secondStored) {
+        log << QStringLiteral("1:-%1:10:%2:0").arg(secondMove).arg(10 - secondMove)
+            << QStringLiteral("2:%1:20:%2:0").arg(secondMove).arg(20 + secondMove);
+    }
+    QCOMPARE(f.log(), log);
+    QVERIFY(!secondLeftOpen);
 }
 
 void TestStockReservationLogic::regionRowGoneMeanwhileChangesNothing()
