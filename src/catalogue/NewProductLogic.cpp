@@ -63,7 +63,7 @@ public:
     {
         data::Transaction unit(m_connection);
         bool exists = false;
-        if (!lockSku(&exists))
+        if (!claimSku() || !lockSku(&exists))
             return failed();
         if (exists)
             return outcome(NewProductOutcome::Exists, skuExistsText(), m_request.sku);
@@ -114,6 +114,19 @@ private:
         m_error = m_connection.transactionError().isValid() ? m_connection.transactionError()
                                                             : m_connection.lastError();
         return outcome(NewProductOutcome::NotStored, notStoredText.arg(m_error.text()), m_request.sku);
+    }
+
+    /// The SKU's picture row, made or locked first: a second creation of the
+    /// SKU waits on it until this unit ends, instead of meeting it halfway
+    /// through the product rows, where the two lock each other out again and
+    /// again. A rolled-back unit leaves the row as it was.
+    bool claimSku()
+    {
+        return m_connection
+            .run(QStringLiteral("INSERT INTO jos_qel_pictures (sku, picture) VALUES (:sku, NULL) "
+                                "ON DUPLICATE KEY UPDATE picture = picture"),
+                 {{QStringLiteral("sku"), m_request.sku}}, data::StatementKind::Write)
+            .ok;
     }
 
     /// The SKU's rows (and the gap a new one would fill), locked: a second

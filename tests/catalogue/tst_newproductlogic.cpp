@@ -281,7 +281,8 @@ private slots:
 
         QList<int> kinds{int(outcomes[0].kind), int(outcomes[1].kind)};
         std::sort(kinds.begin(), kinds.end());
-        QCOMPARE(kinds, (QList<int>{int(NewProductOutcome::Created), int(NewProductOutcome::Exists)}));
+        QVERIFY2(kinds == (QList<int>{int(NewProductOutcome::Created), int(NewProductOutcome::Exists)}),
+                 qPrintable(outcomes[0].message + QStringLiteral(" | ") + outcomes[1].message));
         const NewProductOutcome &refused = outcomes[0].ok() ? outcomes[1] : outcomes[0];
         QCOMPARE(refused.message, QStringLiteral("SKU already exists..."));
         QCOMPARE(f.rowsOf(QStringLiteral("RACE-1")), (QList<int>{3, 3, 3, 1}));
