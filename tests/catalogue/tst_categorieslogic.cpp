@@ -401,13 +401,7 @@ void TestCategoriesLogic::assignAndDeleteAtOnce()
     });
     // The second one either waits for the first one's rows or (without
     // those locks) is through before the first one commits.
-    bool waiting = false;
-    for (int i = 0; i < 400 && !waiting && !finished; ++i) {
-        waiting = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                              "WHERE trx_state = 'LOCK WAIT'")).toInt() == 1;
-        if (!waiting)
-            QTest::qWait(25);
-    }
+    const bool waiting = f.tdb.waitForBlockedSessions(1, [&] { return finished.load(); });
     const bool committed = first->commit() == data::CommitOutcome::Stored;
     second.join();
     QVERIFY(waiting || finished);
@@ -481,13 +475,7 @@ void TestCategoriesLogic::twoRenamesToOneNameAtOnce()
         }
         finished = true;
     });
-    bool waiting = false;
-    for (int i = 0; i < 400 && !waiting && !finished; ++i) {
-        waiting = f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                              "WHERE trx_state = 'LOCK WAIT'")).toInt() == 1;
-        if (!waiting)
-            QTest::qWait(25);
-    }
+    const bool waiting = f.tdb.waitForBlockedSessions(1, [&] { return finished.load(); });
     const bool committed = first->commit() == data::CommitOutcome::Stored;
     other.join();
     QVERIFY(waiting || finished);

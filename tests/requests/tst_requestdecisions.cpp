@@ -235,12 +235,11 @@ private slots:
                 otherStored = q.numRowsAffected() == 1;
                 q.exec("INSERT INTO jos_vm_product (product_sku, country_id, product_publish) VALUES ('Z00043', 1, 'Y')");
                 updated.release();
-                // Commits once this side's approval waits for the request row. The
-                // server refreshes its transaction list only after 0.1 s unread.
-                for (int tries = 0; tries < 100 && waiting < 1; ++tries) {
-                    QThread::msleep(150);
-                    q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX "
-                                          "WHERE trx_state = 'LOCK WAIT' AND trx_mysql_thread_id = %1")
+                // Commits once this side's approval has been waiting for the request row.
+                for (int tries = 0; tries < 400 && waiting < 1; ++tries) {
+                    QThread::msleep(25);
+                    q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                          "WHERE ID = %1 AND COMMAND IN ('Query', 'Execute') AND TIME_MS >= 200")
                                .arg(session));
                     waiting = q.next() ? q.value(0).toInt() : 0;
                 }

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -227,6 +228,22 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) co
     if (!q.exec() || !q.next())
         return QVariant();
     return q.value(0);
+}
+
+bool TestDatabase::waitForBlockedSessions(int count, const std::function<bool()> &over) const
+{
+    // A statement of these tests runs in a few milliseconds unless it waits.
+    const QString blocked = QStringLiteral(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> CONNECTION_ID() "
+        "AND COMMAND IN ('Query', 'Execute') AND TIME_MS >= 200");
+    for (int i = 0; i < 400; ++i) {
+        if (scalar(blocked).toInt() >= count)
+            return true;
+        if (over && over())
+            return false;
+        QTest::qWait(25);
+    }
+    return false;
 }
 
 } // namespace testing

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace testing {
 
 /// A freshly loaded tenant database of its own on the private test server,
@@ -47,6 +49,12 @@ public:
     qint64 insert(const QString &table, const QVariantMap &row) const;
     /// First column of the first row of a query.
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    /// Waits (up to ten seconds, or until `over` says so) until `count` other
+    /// sessions on this database are each held in one statement, as a
+    /// statement blocked on a lock is. Read from the live session list:
+    /// InnoDB's transaction list is refreshed only after 0.1 s unread, which
+    /// tests polling it side by side keep from happening.
+    bool waitForBlockedSessions(int count, const std::function<bool()> &over = {}) const;
 
 private:
     bool setUp(Options options);
