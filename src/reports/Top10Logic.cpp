@@ -7,6 +7,7 @@
 #include "data/MainData.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace reports {
 
@@ -190,7 +191,16 @@ bool Top10Logic::chooseOrder(const QString &order)
 
 void Top10Logic::refreshOrder()
 {
-    m_order = m_sort.rowOrder(*m_top10);
+    // The statement sends its rows largest quantity first: in that order
+    // alone (the first choice, nothing behind it) they are shown as sent,
+    // without comparing them.
+    static const QList<SortKey> sent{*sortKeyOf(top10Orders().constFirst())};
+    if (m_sort.keys() != sent) {
+        m_order = m_sort.rowOrder(*m_top10);
+        return;
+    }
+    m_order.resize(m_top10->rowCount());
+    std::iota(m_order.begin(), m_order.end(), 0);
 }
 
 qint64 Top10Logic::begin() const

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <numeric>
+
 using reports::RegionBoxEntry;
 using reports::Top10Logic;
 using testing::ReportsFixture;
@@ -182,6 +184,14 @@ void TestTop10Logic::sortChain()
     }
     auto logic = ranking(f);
     logic->open();
+    // Read in the statement's own order (largest quantity first), the rows
+    // are shown as sent.
+    QList<int> asSent(logic->dbTop10()->rowCount());
+    std::iota(asSent.begin(), asSent.end(), 0);
+    QCOMPARE(logic->rowOrder(), asSent);
+    const auto quantities = f.column(*logic->dbTop10(), QStringLiteral("quantity"), asSent);
+    for (qsizetype i = 1; i < quantities.size(); ++i)
+        QVERIFY(quantities.at(i - 1).toDouble() >= quantities.at(i).toDouble());
     for (const QString &choice : choices)
         logic->chooseOrder(choice);
     QStringList got;
