@@ -15,6 +15,10 @@ namespace orders {
 
 namespace {
 constexpr int PictureSide = 120;  // cards never show pictures larger than this
+// A JPEG reduced by a power of two to at least this is kept as it comes: the
+// card draws it in its 110-pixel box, and a resampling pass would cost more
+// than the decoding itself.
+constexpr int LeastSide = 99;
 
 QCache<QString, QImage> &decodedCards()
 {
@@ -73,7 +77,25 @@ QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
 }
 }
 
-/// A JPEG is scaled down while it is decoded, a fraction of the work of
+/// The size a card's picture is decoded at: at most PictureSide, and for a
+/// JPEG that libjpeg reaches by 1/2, 1/4 or 1/8 inside its inverse DCT where
+/// one of them fits, so no other reduction or resampling pass follows.
+static QSize cardImageSize(const QSize &size, bool jpeg)
+{
+    if (jpeg) {
+        for (int d = 8; d >= 2; d /= 2) {
+            // Rounded down: libjpeg rounds up, and the reader then keeps 1/d
+            // and trims the odd pixel instead of taking a finer reduction.
+            const QSize reduced(size.width() / d, size.height() / d);
+            const int side = qMax(reduced.width(), reduced.height());
+            if (side >= LeastSide && side <= PictureSide && !reduced.isEmpty())
+                return reduced;
+        }
+    }
+    return size.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio);
+}
+
+/// A picture is scaled down while it is decoded, a fraction of the work of
 /// decoding it whole and scaling after.
 QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
 {
@@ -83,7 +105,7 @@ QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > PictureSide || size.height() > PictureSide))
-        reader.setScaledSize(size.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(cardImageSize(size, reader.format() == "jpeg"));
     QImage image = reader.read();
     if (!image.isNull() && (image.width() > PictureSide || image.height() > PictureSide))
         image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
