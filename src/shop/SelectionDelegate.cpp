@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpressionValidator>
 
 namespace orders {
@@ -31,6 +32,34 @@ QColor styleColor(const ui::ThemeStyle &style, const QColor &fallback)
 {
     const QColor c = style.color.toQColor();
     return c.isValid() ? c : fallback;
+}
+
+/// A card's rounded frame, drawn once per size, colour and outline: an
+/// antialiased outline as wide as the view costs more than the rest of the
+/// card, and the cards of a kind all have the same.
+QPixmap cardFrame(const QSize &size, const QColor &base, const QPen &outline, qreal ratio)
+{
+    const QString key = QStringLiteral("ovrel-card/%1x%2/%3/%4/%5/%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(base.rgba(), 0, 16)
+                            .arg(outline.color().rgba(), 0, 16)
+                            .arg(outline.widthF())
+                            .arg(ratio);
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame))
+        return frame;
+    frame = QPixmap((QSizeF(size) * ratio).toSize());
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(base);
+    p.setPen(outline);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
 }
 
 /// A small shopping cart drawn with lines: the picture of button 2.
@@ -137,13 +166,11 @@ void SelectionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect card = option.rect.adjusted(2, 2, -2, -2);
     const QColor base = index.row() % 2 == 0 ? styleColor(m_theme.Even, option.palette.color(QPalette::Base))
                                              : styleColor(m_theme.Odd, option.palette.color(QPalette::AlternateBase));
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setBrush(base);
     const bool current = option.state.testFlag(QStyle::State_HasFocus)
                          || option.state.testFlag(QStyle::State_Selected);
-    painter->setPen(current ? QPen(option.palette.color(QPalette::Highlight), 2) : QPen(QColor(0, 0, 0, 60), 1));
-    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QPen outline =
+        current ? QPen(option.palette.color(QPalette::Highlight), 2) : QPen(QColor(0, 0, 0, 60), 1);
+    painter->drawPixmap(card.topLeft(), cardFrame(card.size(), base, outline, painter->device()->devicePixelRatioF()));
 
     const CardGeometry g = geometry(card);
     const QColor text = option.palette.color(QPalette::Text);

@@ -9,12 +9,18 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace orders {
 
 namespace {
 constexpr int PictureSide = 120;  // cards never show pictures larger than this
+// A JPEG reduced by a power of two to at least this is kept as it comes: the
+// card draws it in its 110-pixel box, and a resampling pass would cost more
+// than the decoding itself.
+constexpr int LeastSide = 99;
 
 QCache<QString, QImage> &decodedCards()
 {
@@ -28,9 +34,38 @@ QString cardKey(const QString &sku, const QByteArray &bytes)
     return sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/') + QString::number(bytes.size());
 }
 
+/// Decodes several pictures side by side: the window's thread takes the next
+/// one as the pool's threads do, so on a busy machine, where a woken thread
+/// may wait long for a processor, the batch takes no longer than decoding it
+/// alone would.
+void decodeSideBySide(const std::vector<QByteArray> &bytes, std::vector<QImage> &images)
+{
+    struct Batch {
+        std::atomic<size_t> next{0};
+        QSemaphore done;
+    };
+    // Shared: a thread that starts after every picture was taken only looks
+    // at the counter, which must outlive this call.
+    const auto batch = std::make_shared<Batch>();
+    const size_t count = bytes.size();
+    const QByteArray *in = bytes.data();
+    QImage *out = images.data();
+    auto work = [batch, in, out, count] {
+        for (size_t i = batch->next++; i < count; i = batch->next++) {
+            out[i] = SelectionModel::decodeCardImage(in[i]);
+            batch->done.release();
+        }
+    };
+    static QThreadPool pool;
+    for (size_t helper = 1; helper < count && int(helper) < pool.maxThreadCount(); ++helper)
+        pool.start(work);
+    work();
+    batch->done.acquire(int(count));
+}
+
 /// The card images of several pictures: those decoded before in this
 /// session (a tab opened again shows its cards without decoding them), the
-/// others decoded side by side off the window's thread, which waits for them.
+/// others decoded side by side, the window's thread waiting for them.
 QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
 {
     QCache<QString, QImage> &decoded = decodedCards();
@@ -48,20 +83,7 @@ QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
         }
     }
     std::vector<QImage> fresh(bytes.size());
-    if (bytes.size() == 1) {
-        fresh[0] = SelectionModel::decodeCardImage(bytes[0]);
-    } else if (!bytes.empty()) {
-        static QThreadPool pool;
-        QSemaphore done;
-        QImage *out = fresh.data();
-        const QByteArray *in = bytes.data();
-        for (size_t i = 0; i < bytes.size(); ++i)
-            pool.start([out, in, i, &done] {
-                out[i] = SelectionModel::decodeCardImage(in[i]);
-                done.release();
-            });
-        done.acquire(int(bytes.size()));
-    }
+    decodeSideBySide(bytes, fresh);
     for (qsizetype i = 0; i < skus.size(); ++i) {
         const QImage &image = fresh[size_t(i)];
         if (image.isNull())
@@ -73,7 +95,25 @@ QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
 }
 }
 
-/// A JPEG is scaled down while it is decoded, a fraction of the work of
+/// The size a card's picture is decoded at: at most PictureSide, and for a
+/// JPEG that libjpeg reaches by 1/2, 1/4 or 1/8 inside its inverse DCT where
+/// one of them fits, so no other reduction or resampling pass follows.
+static QSize cardImageSize(const QSize &size, bool jpeg)
+{
+    if (jpeg) {
+        for (int d = 8; d >= 2; d /= 2) {
+            // Rounded down: libjpeg rounds up, and the reader then keeps 1/d
+            // and trims the odd pixel instead of taking a finer reduction.
+            const QSize reduced(size.width() / d, size.height() / d);
+            const int side = qMax(reduced.width(), reduced.height());
+            if (side >= LeastSide && side <= PictureSide && !reduced.isEmpty())
+                return reduced;
+        }
+    }
+    return size.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio);
+}
+
+/// A picture is scaled down while it is decoded, a fraction of the work of
 /// decoding it whole and scaling after.
 QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
 {
@@ -83,7 +123,7 @@ QImage SelectionModel::decodeCardImage(const QByteArray &bytes)
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > PictureSide || size.height() > PictureSide))
-        reader.setScaledSize(size.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(cardImageSize(size, reader.format() == "jpeg"));
     QImage image = reader.read();
     if (!image.isNull() && (image.width() > PictureSide || image.height() > PictureSide))
         image = image.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -36,7 +36,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("shown");
         QTest::newRow("large photo, wide") << encoded(QSize(480, 240), "JPG") << QSize(120, 60);
-        QTest::newRow("large photo, square") << encoded(QSize(400, 400), "JPG") << QSize(120, 120);
+        // Reduced by a power of two while decoding, kept as it comes when
+        // that lands close under the card's box.
+        QTest::newRow("large photo, square") << encoded(QSize(400, 400), "JPG") << QSize(100, 100);
+        QTest::newRow("photo of an odd size") << encoded(QSize(402, 302), "JPG") << QSize(100, 75);
+        QTest::newRow("photo no power of two fits") << encoded(QSize(640, 480), "JPG") << QSize(120, 90);
         QTest::newRow("large PNG, tall") << encoded(QSize(150, 300), "PNG") << QSize(60, 120);
         QTest::newRow("small picture stays") << encoded(QSize(64, 48), "JPG") << QSize(64, 48);
         QTest::newRow("not a picture") << QByteArray("no picture at all") << QSize(0, 0);

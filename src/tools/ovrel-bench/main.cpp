@@ -853,6 +853,13 @@ void Bench::caseSearch(Row &row)
             return false;
         frame->SearchEdit->setText(words);
         frame->TimerSlowSearch->stop();
+        // The debounce, with the search held for the clock: what the opening
+        // and the typing left to draw (the category tree, the typed words)
+        // is drawn while it runs, as in a user's hands.
+        QElapsedTimer debounce;
+        debounce.start();
+        const int interval = frame->TimerSlowSearch->interval();
+        waitFor([&] { return debounce.elapsed() >= interval; }, interval + 1000);
         m_paints.reset();
         return true;
     };
