@@ -8,9 +8,11 @@
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,27 @@ QTableView *grid(QWidget *parent, const QString &name)
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(22);
     return view;
+}
+
+/// The picture at the thumbnail's size, its shape kept; null when it is
+/// no picture. A JPEG is scaled while it is decoded, a fraction of the
+/// work of decoding it whole and scaling after.
+QPixmap thumbnailPicture(const QByteArray &bytes, const QSize &box)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const QSize shown = size.isValid() ? size.scaled(box, Qt::KeepAspectRatio) : QSize();
+    if (shown.isValid())
+        reader.setScaledSize(shown);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() != image.size().scaled(box, Qt::KeepAspectRatio))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace
@@ -366,6 +389,10 @@ void TfrmProducts::buildStatusRegions()
 
 void TfrmProducts::applyRights()
 {
+    // Each button shown would lay the whole panel out again at once; the
+    // panel is laid out once, before it is painted.
+    QLayout *const layout = Panel->layout();
+    layout->setEnabled(false);
     btnNoLongerUsed->setVisible(m_rights.activation);
     btnDeActivate->setVisible(m_rights.activation);
     btnEdit->setVisible(m_rights.edit);
@@ -374,6 +401,7 @@ void TfrmProducts::applyRights()
     btnBoutique->setVisible(m_rights.edit && m_session.showReservedStock);
     btnChangeSKU->setVisible(m_rights.rename);
     btnNew->setVisible(m_rights.newProduct);
+    layout->setEnabled(true);
     updateButtons();
 }
 
@@ -534,11 +562,8 @@ void TfrmProducts::showPicture(const QString &sku)
 {
     QPixmap shown;
     const QByteArray bytes = sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku);
-    if (!bytes.isEmpty()) {
-        QPixmap picture;
-        if (picture.loadFromData(bytes))
-            shown = picture.scaled(Thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    if (!bytes.isEmpty())
+        shown = thumbnailPicture(bytes, Thumbnail->size());
     // A SKU without a picture row shows the placeholder.
     if (bytes.isEmpty() && !m_session.placeholder.isNull())
         shown = m_session.placeholder.scaled(Thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

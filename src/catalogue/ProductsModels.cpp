@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QLocale>
 
+#include <utility>
+
 namespace catalogue {
 
 namespace {
@@ -150,9 +152,21 @@ void PublishedStatusModel::setRows(const QList<StatusRow> &rows)
         endResetModel();
         return;
     }
-    m_rows = rows;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+    // Only the cells that show something else repaint: following the
+    // cursor changes a few numbers, not the whole grid.
+    const QList<StatusRow> before = std::exchange(m_rows, rows);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const StatusRow &was = before.at(r);
+        const StatusRow &now = m_rows.at(r);
+        const bool changed[ColumnCount] = {
+            was.published != now.published,           was.countryName != now.countryName,
+            was.stock != now.stock,                   was.createdText() != now.createdText(),
+            was.reserved != now.reserved,             was.totalStock != now.totalStock};
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (changed[c])
+                emit dataChanged(index(r, c), index(r, c));
+        }
+    }
 }
 
 int PublishedStatusModel::rowOfRegion(int countryId) const
@@ -249,11 +263,18 @@ void ProductDetailsModel::setPriceShown(bool shown)
 
 void ProductDetailsModel::setValues(const QHash<QString, QVariant> &values)
 {
+    QStringList before;
+    before.reserve(m_rows.size());
+    for (const Row &row : std::as_const(m_rows))
+        before << valueText(row);
     m_values.clear();
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_values.insert(it.key().toLower(), it.value());
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, ValueColumn), index(int(m_rows.size()) - 1, ValueColumn));
+    // Only the values that read otherwise repaint.
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (valueText(m_rows.at(r)) != before.at(r))
+            emit dataChanged(index(r, ValueColumn), index(r, ValueColumn));
+    }
 }
 
 void ProductDetailsModel::rebuild()

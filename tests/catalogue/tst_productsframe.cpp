@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,8 @@ private slots:
     void roleTable();
     void typingSearchesOncePerBurst();
     void statusFollowsTheFocusedSku();
+    void thumbnailFitsItsBox_data();
+    void thumbnailFitsItsBox();
     void publishHideAndCreate();
     void deactivateMovesTheFocus();
     void showInactiveToggle();
@@ -380,6 +383,48 @@ void TestProductsFrame::statusFollowsTheFocusedSku()
     QVERIFY(frame.statusModel()->row(1).noLongerUsed);
     QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_sku")), QStringLiteral("EF-300"));
     QVERIFY(!frame.Thumbnail->property("placeholderShown").toBool());
+}
+
+void TestProductsFrame::thumbnailFitsItsBox_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("shown");
+    // The 115-pixel box, the picture's shape kept; a small one is enlarged.
+    QTest::newRow("wide JPEG") << QByteArray("JPG") << QSize(400, 200) << QSize(115, 57);
+    QTest::newRow("small tall JPEG") << QByteArray("JPG") << QSize(50, 100) << QSize(57, 115);
+    QTest::newRow("square PNG") << QByteArray("PNG") << QSize(300, 300) << QSize(115, 115);
+}
+
+void TestProductsFrame::thumbnailFitsItsBox()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, picture);
+    QFETCH(QSize, shown);
+
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.addCatalogue();
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, format.constData()));
+    f.tdb->insert(QStringLiteral("jos_qel_pictures"),
+                  {{QStringLiteral("sku"), QStringLiteral("AB-100")}, {QStringLiteral("picture"), bytes}});
+    f.addUser(QStringLiteral("admin"), QStringLiteral("Shop Administrator"), 0);
+    f.logIn(QStringLiteral("admin"));
+    TfrmProducts frame(*f.md);
+    frame.show();
+    frame.Initialize();
+
+    QCOMPARE(frame.followedSku(), QStringLiteral("AB-100"));
+    QVERIFY(!frame.Thumbnail->property("placeholderShown").toBool());
+    const QPixmap thumbnail = frame.Thumbnail->pixmap();
+    QCOMPARE(thumbnail.size(), shown);
+    const QColor middle = thumbnail.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
 }
 
 void TestProductsFrame::publishHideAndCreate()
