@@ -186,6 +186,9 @@ void TfrmOrders::build()
     TimerSlowSearch->setSingleShot(true);
 
     layOut();
+    // Themed before it is first shown: a shown widget polishes and lays out
+    // again for every style sheet and font it gets.
+    ui::applyTheme(this, ui::currentTheme(), std::nullopt);
 
     connect(OrderDetailFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
     connect(AddressFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
@@ -365,7 +368,6 @@ void TfrmOrders::Initialize()
     btnXML->setVisible(seesXmlInfo(user.role));
 
     const ui::ThemeValues &theme = ui::currentTheme();
-    ui::applyTheme(this, theme, std::nullopt);
     const auto money = m_session.money ? m_session.money : [](double v) { return data::moneyText(v); };
     for (QTableView *view : {Orderview, OrderLinesView})
         view->setItemDelegate(new OrderCellDelegate(theme, money, view));
