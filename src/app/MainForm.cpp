@@ -348,16 +348,21 @@ void TMainForm::setTheme(const ui::ThemeValues &theme)
 
 void TMainForm::applyThemeSheet()
 {
-    QString sheet;
+    // Each rule on the widget it styles: a sheet on the window would put every
+    // widget of every tab under the style sheet engine, which lays out and
+    // paints all of them more slowly.
+    QString status;
     const QColor a = m_theme.ColorStatusStart.toQColor();
     const QColor b = m_theme.ColorStatusStop.toQColor();
     if (a.isValid() && b.isValid())
-        sheet += QStringLiteral("QStatusBar#RzStatusBar1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+        status = QStringLiteral("QStatusBar#RzStatusBar1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                 "stop:0 %1, stop:1 %2); }")
                      .arg(a.name(), b.name());
-    if (const QColor title = m_theme.ColorButtonHotText.toQColor(); title.isValid())
-        sheet += QStringLiteral("QLabel#lblProgram { color: %1; }").arg(title.name());
-    setStyleSheet(sheet);
+    statusBar()->setStyleSheet(status);
+    QString title;
+    if (const QColor color = m_theme.ColorButtonHotText.toQColor(); color.isValid())
+        title = QStringLiteral("QLabel#lblProgram { color: %1; }").arg(color.name());
+    m_lblProgram->setStyleSheet(title);
     m_lblProgram->adjustSize();
 }
 

@@ -123,9 +123,7 @@ void TfrmOrders::build()
     m_lineModel->setObjectName(QStringLiteral("dsOrderLines"));
 
     Orderview = grid(this, QStringLiteral("Orderview"));
-    Orderview->setModel(m_orderModel);
     OrderLinesView = grid(this, QStringLiteral("OrderLinesView"));
-    OrderLinesView->setModel(m_lineModel);
     OrderLinesView->horizontalHeader()->setStretchLastSection(true);
 
     lblOrderDetailFilter = label(QStringLiteral("Filter by Order details :"), this, QStringLiteral("lblOrderDetailFilter"));
@@ -186,6 +184,12 @@ void TfrmOrders::build()
     TimerSlowSearch->setSingleShot(true);
 
     layOut();
+    // Themed before it is first shown (a shown widget polishes and lays out
+    // again for every style sheet and font it gets), and before the grids
+    // have their columns, which a header measures again for each font.
+    ui::applyTheme(this, ui::currentTheme(), std::nullopt);
+    Orderview->setModel(m_orderModel);
+    OrderLinesView->setModel(m_lineModel);
 
     connect(OrderDetailFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
     connect(AddressFilter, &QLineEdit::textChanged, this, &TfrmOrders::AddressFilterChange);
@@ -365,7 +369,6 @@ void TfrmOrders::Initialize()
     btnXML->setVisible(seesXmlInfo(user.role));
 
     const ui::ThemeValues &theme = ui::currentTheme();
-    ui::applyTheme(this, theme, std::nullopt);
     const auto money = m_session.money ? m_session.money : [](double v) { return data::moneyText(v); };
     for (QTableView *view : {Orderview, OrderLinesView})
         view->setItemDelegate(new OrderCellDelegate(theme, money, view));

@@ -15,6 +15,7 @@
 #include "ui/common/ThemeRule.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QIcon>
+#include <QImageReader>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -71,6 +73,25 @@ protected:
 private:
     StockListModel *m_model;
 };
+
+/// A picture fitted into `box`: a larger JPEG is scaled while it is decoded,
+/// never decoded whole for a small icon.
+QImage iconPicture(const QByteArray &bytes, const QSize &box)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != image.size().scaled(box, Qt::KeepAspectRatio))
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
 
 } // namespace
 
@@ -228,6 +249,9 @@ void TfrmStockList::build()
         layout->addWidget(grid, 1);
     layout->addWidget(lblFooter);
     btnSluiten->raise();
+    // Themed before it is first shown: a shown widget polishes and lays out
+    // again for every style sheet and font it gets.
+    ui::applyTheme(this, ui::currentTheme());
 }
 
 QTableView *TfrmStockList::shownGrid() const
@@ -263,7 +287,6 @@ void TfrmStockList::Initialize()
     }
 
     const ui::ThemeValues &theme = ui::currentTheme();
-    ui::applyTheme(this, theme);
     const bool viewer = usertype == QLatin1String("Viewer");
     for (QPushButton *b : {btnPrint, btnSaveExcel, btnSavePDF, btnEmailExcel, btnEmailPDF})
         b->setEnabled(!viewer);
@@ -451,13 +474,13 @@ QString TfrmStockList::focusedSku() const
 void TfrmStockList::focusedRowChanged()
 {
     const QString sku = focusedSku();
-    const QImage picture = sku.isEmpty() ? QImage() : QImage::fromData(m_md.pictures().picture(sku));
+    const QImage picture =
+        sku.isEmpty() ? QImage() : iconPicture(m_md.pictures().picture(sku), ProductPicture->iconSize());
     if (picture.isNull()) {
         ProductPicture->setIcon(QIcon());
         return;
     }
-    ProductPicture->setIcon(QIcon(QPixmap::fromImage(
-        picture.scaled(ProductPicture->iconSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    ProductPicture->setIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 std::pair<int, int> TfrmStockList::visibleRows() const

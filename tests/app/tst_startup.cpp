@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -257,7 +258,7 @@ private slots:
         QVERIFY(form.findChild<QLabel *>("InsertState"));
         QVERIFY(!form.NoProduct().isNull());
         QVERIFY(!form.NoProductAlt().isNull());
-        QCOMPARE(form.styleSheet().contains(QStringLiteral("RzStatusBar1")), editionsFound);
+        QCOMPARE(form.statusBar()->styleSheet().contains(QStringLiteral("RzStatusBar1")), editionsFound);
     }
 
     void givenEditionsFileIsReadInsteadOfSearching()

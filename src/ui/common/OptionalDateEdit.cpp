@@ -1,5 +1,7 @@
 #include "ui/common/OptionalDateEdit.h"
 
+#include "ui/common/ThemeRule.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -20,9 +22,31 @@ OptionalDateEdit::OptionalDateEdit(QWidget *parent)
     setMinimumDate(NoDate);
     setSpecialValueText(QStringLiteral(" "));
     setDate(NoDate);
-    auto *calendar = new QCalendarWidget(this);
-    calendar->installEventFilter(this);
-    setCalendarWidget(calendar);
+}
+
+void OptionalDateEdit::buildCalendar()
+{
+    if (m_calendar)
+        return;
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->installEventFilter(this);
+    setCalendarWidget(m_calendar);
+    if (m_popupTheme)
+        applyTheme(m_calendar, *m_popupTheme);
+}
+
+void OptionalDateEdit::setPopupTheme(const ThemeValues &theme)
+{
+    m_popupTheme = theme;
+    if (m_calendar)
+        applyTheme(m_calendar, theme);
+}
+
+void OptionalDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    // The arrow pops the calendar up; it is built first, once.
+    buildCalendar();
+    QDateEdit::mousePressEvent(event);
 }
 
 QDate OptionalDateEdit::today() const
@@ -70,9 +94,9 @@ void OptionalDateEdit::keyPressEvent(QKeyEvent *event)
 
 bool OptionalDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched == calendarWidget() && isEmpty()) {
+    if (event->type() == QEvent::Show && watched == m_calendar && isEmpty()) {
         // Shown without a selection signal, so opening alone sets no date.
-        QCalendarWidget *calendar = calendarWidget();
+        QCalendarWidget *calendar = m_calendar;
         const QSignalBlocker block(calendar);
         const QDate day = today();
         calendar->setSelectedDate(day);

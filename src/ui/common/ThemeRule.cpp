@@ -1,5 +1,7 @@
 #include "ui/common/ThemeRule.h"
 
+#include "ui/common/OptionalDateEdit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -240,6 +242,8 @@ void applyTheme(QWidget *root, const ThemeValues &theme, std::optional<GradientK
             applyGridTheme(static_cast<QAbstractItemView *>(w), theme);
         } else if (isTextControl(w)) {
             setFontName(w, theme.ShopFont);
+            if (auto *date = qobject_cast<OptionalDateEdit *>(w))
+                date->setPopupTheme(theme);
             if (auto *list = qobject_cast<QListView *>(w); list && list->property("ownerDrawn").toBool()) {
                 list->setItemDelegate(
                     new ThemedItemDelegate(theme, ThemedItemDelegate::Mode::OwnerDrawnList, list));
