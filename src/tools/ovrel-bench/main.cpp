@@ -1128,16 +1128,23 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
     dump(QStringLiteral("5a-open-order-list"), openLog);
     dump(QStringLiteral("5b-filter-order-list"), filterLog);
     closeTabs();
-    auto listQuery = [](const QList<LogEntry> &log) {
-        QString found;
+    // The limit: every read each action sent (for the opening, beside the
+    // list query, the users and regions of its filters and the focused
+    // order's lines).
+    auto reads = [](const QList<LogEntry> &log) {
+        QStringList out;
         for (const QString &sql : statements(log))
-            if (sql.contains(QLatin1String("LIMIT 20000")) && isRead(sql))
-                found = sql;
-        return found;
+            if (isRead(sql) && !isUnitControl(sql))
+                out << sql;
+        return out;
     };
-    const QString openSql = listQuery(openLog);
-    const QString filterSql = listQuery(filterLog);
-    if (openSql.isEmpty() || filterSql.isEmpty()) {
+    auto hasListQuery = [](const QStringList &sql) {
+        return std::any_of(sql.cbegin(), sql.cend(),
+                           [](const QString &s) { return s.contains(QLatin1String("LIMIT 20000")); });
+    };
+    const QStringList openSql = reads(openLog);
+    const QStringList filterSql = reads(filterLog);
+    if (!hasListQuery(openSql) || !hasListQuery(filterSql)) {
         fail(open, QStringLiteral("no order list query was seen"));
         return;
     }
@@ -1159,7 +1166,7 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
         openStatements << double(m_conn->statementCount() - before);
         rows = frame->orderModel()->rowCount();
         memory.program << residentMb();
-        const double openRaw = replay({openSql}, open);
+        const double openRaw = replay(openSql, open);
         if (openRaw < 0)
             return;
         open.program << openMs;
@@ -1173,7 +1180,7 @@ void Bench::caseOrderList(Row &open, Row &filter, Row &memory)
         filterTrips << double(tripsSince(server));
         filterStatements << double(m_conn->statementCount() - before);
         filtered = frame->orderModel()->rowCount();
-        const double filterRaw = replay({filterSql}, filter);
+        const double filterRaw = replay(filterSql, filter);
         if (filterRaw < 0)
             return;
         filter.program << filterMs;
