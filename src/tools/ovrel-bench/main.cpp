@@ -1225,12 +1225,20 @@ void Bench::caseProducts(Row &open, Row &search, Row &memory)
         QCoreApplication::processEvents();  // the list drawn
         return frame && frame->listModel()->rowCount() > 0;
     };
-    // The words typed and the debounce over: the timed part is what
-    // follows, until the list is drawn and the panel shows the focused row
-    // (its status, details and picture).
-    auto searchTab = [&] {
+    // The words typed and the debounce over, with the search held for the
+    // clock: what the opening and the typing left to draw is drawn while it
+    // runs, as in a user's hands.
+    auto typeWords = [&] {
         frame->SearchEdit->setText(words);
         frame->Timer1->stop();
+        QElapsedTimer debounce;
+        debounce.start();
+        const int interval = frame->Timer1->interval();
+        waitFor([&] { return debounce.elapsed() >= interval; }, interval + 1000);
+    };
+    // The timed part: from the end of the debounce until the list is drawn
+    // and the panel shows the focused row (its status, details and picture).
+    auto searchTab = [&] {
         frame->Timer1Timer();
         waitFor([&] { return !frame->FollowTimer->isActive() && frame->followedSku() == frame->focusedSku(); },
                 60000);
@@ -1246,6 +1254,7 @@ void Bench::caseProducts(Row &open, Row &search, Row &memory)
         fail(open, QStringLiteral("the products tab did not open with its list"));
         return;
     }
+    typeWords();
     const QList<LogEntry> searchLog = capture(searchTab);
     dump(QStringLiteral("8a-open-products"), openLog);
     dump(QStringLiteral("8b-search-products"), searchLog);
@@ -1290,6 +1299,7 @@ void Bench::caseProducts(Row &open, Row &search, Row &memory)
         open.program << openMs;
         open.raw << openRaw;
 
+        typeWords();
         before = m_conn->statementCount();
         server = counters();
         t.start();
