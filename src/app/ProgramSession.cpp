@@ -6,6 +6,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "platform/LateLibrary.h"
 #include "platform/UserSettings.h"
 #include "ui/common/WaitNotices.h"
 
@@ -22,6 +23,8 @@ ProgramSession::ProgramSession(const QStringList &arguments, const QString &edit
     // than reading the rows. Naming the same file reads it once.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+
+    loadDatabaseClientAhead();
 
     // The data module first: its connection is not opened by the creation.
     m_mainData = std::make_unique<data::TMainData>();

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QThreadPool>
 
 #include <dlfcn.h>
 
@@ -44,6 +46,20 @@ void *LateLibrary::symbol(const char *name)
         }
     }
     return symbolOf(m_handle, m_soname, name);
+}
+
+void loadDatabaseClientAhead()
+{
+    // Loading and relocating the client library and the TLS libraries behind
+    // it takes several milliseconds; done here beside the window's thread,
+    // which builds and draws the login form meanwhile. The handle is kept:
+    // the driver stays loaded for the program's life, as Qt keeps it.
+    QThreadPool::globalInstance()->start([] {
+        const QString driver =
+            QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("sqldrivers/libqsqlmysql.so"));
+        if (QFileInfo::exists(driver))
+            dlopen(QFile::encodeName(driver).constData(), RTLD_LAZY | RTLD_LOCAL);
+    });
 }
 
 namespace {

@@ -23,6 +23,12 @@ private:
     void *m_handle = nullptr;
 };
 
+/// Starts loading the database driver and the client library behind it on a
+/// side thread, so that the connection made after the login form is drawn
+/// finds them loaded. Nothing happens when the driver is not where Qt keeps
+/// its plugins; the connection then loads it as before.
+void loadDatabaseClientAhead();
+
 /// The address of a function of one of the program's own modules
 /// (libovrelshop-NAME.so beside the program), opening the module on the first
 /// call; ends the program, as LateLibrary does, when it cannot be found.
