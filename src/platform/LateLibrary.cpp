@@ -59,6 +59,13 @@ void loadDatabaseClientAhead()
             QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("sqldrivers/libqsqlmysql.so"));
         if (QFileInfo::exists(driver))
             dlopen(QFile::encodeName(driver).constData(), RTLD_LAZY | RTLD_LOCAL);
+        // The client library's own set-up (its TLS library, the service
+        // port look-up) runs once per process, whoever calls it first.
+        if (void *client = dlopen(OVREL_MARIADB_SONAME, RTLD_LAZY | RTLD_LOCAL)) {
+            using Init = int (*)(int, char **, char **);
+            if (const auto init = reinterpret_cast<Init>(dlsym(client, "mysql_server_init")))
+                init(0, nullptr, nullptr);
+        }
     });
 }
 
