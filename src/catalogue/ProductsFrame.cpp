@@ -5,14 +5,13 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FitColumns.h"
+#include "ui/common/FittedPicture.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,26 +62,6 @@ QTableView *grid(QWidget *parent, const QString &name)
     return view;
 }
 
-/// The picture at the thumbnail's size, its shape kept; null when it is
-/// no picture. A JPEG is scaled while it is decoded, a fraction of the
-/// work of decoding it whole and scaling after.
-QPixmap thumbnailPicture(const QByteArray &bytes, const QSize &box)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    const QSize shown = size.isValid() ? size.scaled(box, Qt::KeepAspectRatio) : QSize();
-    if (shown.isValid())
-        reader.setScaledSize(shown);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != image.size().scaled(box, Qt::KeepAspectRatio))
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QPixmap::fromImage(std::move(image));
-}
 
 } // namespace
 
@@ -563,7 +542,7 @@ void TfrmProducts::showPicture(const QString &sku)
     QPixmap shown;
     const QByteArray bytes = sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku);
     if (!bytes.isEmpty())
-        shown = thumbnailPicture(bytes, Thumbnail->size());
+        shown = QPixmap::fromImage(ui::fittedPicture(bytes, Thumbnail->size(), ui::PictureFit::Fit));
     // A SKU without a picture row shows the placeholder.
     if (bytes.isEmpty() && !m_session.placeholder.isNull())
         shown = m_session.placeholder.scaled(Thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);

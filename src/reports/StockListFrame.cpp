@@ -11,11 +11,11 @@
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/FitColumns.h"
+#include "ui/common/FittedPicture.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QIcon>
-#include <QImageReader>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -74,24 +73,6 @@ private:
     StockListModel *m_model;
 };
 
-/// A picture fitted into `box`: a larger JPEG is scaled while it is decoded,
-/// never decoded whole for a small icon.
-QImage iconPicture(const QByteArray &bytes, const QSize &box)
-{
-    if (bytes.isEmpty())
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && image.size() != image.size().scaled(box, Qt::KeepAspectRatio))
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
 
 } // namespace
 
@@ -475,7 +456,7 @@ void TfrmStockList::focusedRowChanged()
 {
     const QString sku = focusedSku();
     const QImage picture =
-        sku.isEmpty() ? QImage() : iconPicture(m_md.pictures().picture(sku), ProductPicture->iconSize());
+        sku.isEmpty() ? QImage() : ui::fittedPicture(m_md.pictures().picture(sku), ProductPicture->iconSize(), ui::PictureFit::Fit);
     if (picture.isNull()) {
         ProductPicture->setIcon(QIcon());
         return;

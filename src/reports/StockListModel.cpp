@@ -3,13 +3,13 @@
 #include "data/Dataset.h"
 #include "data/Money.h"
 #include "data/PictureCache.h"
+#include "ui/common/FittedPicture.h"
 #include "ui/common/XlsxExport.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <limits>
 #include <vector>
 
 namespace reports {
@@ -25,24 +25,6 @@ StockColumn picture() { return {QStringLiteral("picture"), QStringLiteral("Pictu
 
 constexpr int ThumbsKept = 3000;
 
-/// A picture no higher than `height`: a JPEG is scaled while it is decoded,
-/// a fraction of the work of decoding it whole and scaling after.
-QImage thumbnail(const QByteArray &bytes, int height)
-{
-    if (bytes.isEmpty())
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && size.height() > height)
-        reader.setScaledSize(size.scaled(size.width(), height, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && image.height() > height)
-        image = image.scaledToHeight(height, Qt::SmoothTransformation);
-    return image;
-}
 
 } // namespace
 
@@ -303,7 +285,7 @@ void StockListModel::loadPictures(int first, int last)
         const int height = m_pictureHeight;
         for (size_t i = 0; i < bytes.size(); ++i)
             pool.start([&images, &bytes, &done, height, i] {
-                images[i] = thumbnail(bytes[i], height);
+                images[i] = ui::fittedPicture(bytes[i], QSize(std::numeric_limits<int>::max(), height), ui::PictureFit::ShrinkOnly);
                 done.release();
             });
         done.acquire(int(bytes.size()));

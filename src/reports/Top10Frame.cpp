@@ -6,16 +6,15 @@
 #include "reports/ReportOutput.h"
 #include "shop/ProductSheet.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/FittedPicture.h"
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeRule.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
@@ -40,22 +39,6 @@ QList<ReportColumn> rankingColumns()
     };
 }
 
-/// The picture decoded at the box's size: a JPEG is scaled while it is
-/// decoded, a fraction of the work of decoding it whole.
-QPixmap boxPicture(const QByteArray &bytes, const QSize &box)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return QPixmap::fromImage(image);
-}
 
 QComboBox *choiceBox(QWidget *parent, const QString &name, const QStringList &choices)
 {
@@ -272,7 +255,8 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
     m_pictureSku = sku;
     QPixmap picture;
     if (!sku.isEmpty())
-        guarded([&] { picture = boxPicture(m_md.pictures().picture(sku), ProductPicture->size()); });
+        guarded([&] { picture = QPixmap::fromImage(
+                ui::fittedPicture(m_md.pictures().picture(sku), ProductPicture->size(), ui::PictureFit::ShrinkOnly)); });
     if (picture.isNull())
         ProductPicture->clear();
     else
