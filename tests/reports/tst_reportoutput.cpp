@@ -22,29 +22,17 @@
 
 namespace {
 
-/// Reads every cell of the first sheet as [kind, value].
-const char *readerScript = R"(
-import sys, json, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-rows = []
-for row in ws.iter_rows():
-    cells = []
-    for c in row:
-        v = c.value
-        if v is None: cells.append(["empty", ""])
-        elif isinstance(v, (int, float)) and not isinstance(v, bool): cells.append(["number", float(v)])
-        else: cells.append(["text", str(v)])
-    rows.append(cells)
-print(json.dumps(rows))
-)";
-
+/// Every cell of the first sheet as [kind, value], without its number format.
 QJsonArray readWorkbook(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(readerScript), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QJsonArray rows;
+    for (const QJsonValue &row : testing::xlsxCells(path)) {
+        QJsonArray cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.append(QJsonArray{cell.toArray().at(0), cell.toArray().at(1)});
+        rows.append(cells);
+    }
+    return rows;
 }
 
 QString run(const QString &program, const QStringList &args)
