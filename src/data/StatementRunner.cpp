@@ -165,6 +165,45 @@ bool isNullValue(const QVariant &v)
     }
 }
 
+/// How a value goes to the server, bound or written as a literal: both ways
+/// must read a value the same.
+enum class ValueKind { Null, Signed, Unsigned, Real, Date, Time, DateTime, Bytes, Text };
+
+ValueKind kindOf(const QVariant &v)
+{
+    if (isNullValue(v))
+        return ValueKind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return ValueKind::Signed;
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return ValueKind::Unsigned;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return ValueKind::Real;
+    case QMetaType::QDate:
+        return ValueKind::Date;
+    case QMetaType::QTime:
+        return ValueKind::Time;
+    case QMetaType::QDateTime:
+        return ValueKind::DateTime;
+    case QMetaType::QByteArray:
+        return ValueKind::Bytes;
+    default:
+        return ValueKind::Text;
+    }
+}
+
 /// Storage of one bound value while the statement executes.
 struct Param {
     long long integer = 0;
@@ -178,71 +217,60 @@ struct Param {
 void bindParam(MYSQL_BIND &b, Param &p, const QVariant &v)
 {
     std::memset(&b, 0, sizeof b);
-    if (isNullValue(v)) {
+    const ValueKind kind = kindOf(v);
+    switch (kind) {
+    case ValueKind::Null:
         b.buffer_type = MYSQL_TYPE_NULL;
         p.null = 1;
         b.is_null = &p.null;
         return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
+    case ValueKind::Signed:
         p.integer = v.toLongLong();
         b.buffer_type = MYSQL_TYPE_LONGLONG;
         b.buffer = &p.integer;
         return;
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    case ValueKind::Unsigned:
         p.integer = static_cast<long long>(v.toULongLong());
         b.buffer_type = MYSQL_TYPE_LONGLONG;
         b.is_unsigned = 1;
         b.buffer = &p.integer;
         return;
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case ValueKind::Real:
         p.real = v.toDouble();
         b.buffer_type = MYSQL_TYPE_DOUBLE;
         b.buffer = &p.real;
         return;
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-            : v.typeId() == QMetaType::QTime                 ? QDateTime(QDate(), v.toTime())
-                                                             : v.toDateTime();
-        if (v.typeId() != QMetaType::QTime) {
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::DateTime: {
+        const QDateTime dt = kind == ValueKind::Date ? QDateTime(v.toDate(), QTime(0, 0))
+            : kind == ValueKind::Time               ? QDateTime(QDate(), v.toTime())
+                                                    : v.toDateTime();
+        if (kind != ValueKind::Time) {
             p.time.year = unsigned(dt.date().year());
             p.time.month = unsigned(dt.date().month());
             p.time.day = unsigned(dt.date().day());
         }
-        if (v.typeId() != QMetaType::QDate) {
+        if (kind != ValueKind::Date) {
             p.time.hour = unsigned(dt.time().hour());
             p.time.minute = unsigned(dt.time().minute());
             p.time.second = unsigned(dt.time().second());
             p.time.second_part = unsigned(dt.time().msec()) * 1000;
         }
-        p.time.time_type = v.typeId() == QMetaType::QDate ? MYSQL_TIMESTAMP_DATE
-            : v.typeId() == QMetaType::QTime             ? MYSQL_TIMESTAMP_TIME
-                                                         : MYSQL_TIMESTAMP_DATETIME;
-        b.buffer_type = v.typeId() == QMetaType::QDate ? MYSQL_TYPE_DATE
-            : v.typeId() == QMetaType::QTime           ? MYSQL_TYPE_TIME
-                                                       : MYSQL_TYPE_DATETIME;
+        p.time.time_type = kind == ValueKind::Date ? MYSQL_TIMESTAMP_DATE
+            : kind == ValueKind::Time             ? MYSQL_TIMESTAMP_TIME
+                                                  : MYSQL_TIMESTAMP_DATETIME;
+        b.buffer_type = kind == ValueKind::Date ? MYSQL_TYPE_DATE
+            : kind == ValueKind::Time           ? MYSQL_TYPE_TIME
+                                                : MYSQL_TYPE_DATETIME;
         b.buffer = &p.time;
         return;
     }
-    case QMetaType::QByteArray:
+    case ValueKind::Bytes:
         p.bytes = v.toByteArray();
         b.buffer_type = MYSQL_TYPE_BLOB;
         break;
-    default:
+    case ValueKind::Text:
         p.bytes = v.toString().toUtf8();
         b.buffer_type = MYSQL_TYPE_STRING;
         break;
@@ -540,44 +568,33 @@ QByteArray StatementRunner::withLiterals(const QString &sql, const QVariantMap &
 
 QByteArray StatementRunner::literalOf(const QVariant &v) const
 {
-    if (isNullValue(v))
+    switch (kindOf(v)) {
+    case ValueKind::Null:
         return QByteArrayLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
+    case ValueKind::Signed:
         return QByteArray::number(v.toLongLong());
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    case ValueKind::Unsigned:
         return QByteArray::number(v.toULongLong());
-    case QMetaType::Float:
-    case QMetaType::Double: {
+    case ValueKind::Real: {
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return {};
         // With an exponent the server reads a DOUBLE, as the bound value.
         return QByteArray::number(d, 'e', 17);
     }
-    case QMetaType::QDate:
+    case ValueKind::Date:
         return "DATE'" + v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
-    case QMetaType::QTime:
+    case ValueKind::Time:
         return "TIME'" + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1() + '\'';
-    case QMetaType::QDateTime:
+    case ValueKind::DateTime:
         return "TIMESTAMP'" + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1() + '\'';
-    case QMetaType::QByteArray: {
+    case ValueKind::Bytes: {
         const QByteArray bytes = v.toByteArray();
         QByteArray hex(bytes.size() * 2 + 1, Qt::Uninitialized);
         hex.truncate(qsizetype(mysql_hex_string(hex.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()))));
         return "X'" + hex + '\'';
     }
-    default: {
+    case ValueKind::Text: {
         const QByteArray text = v.toString().toUtf8();
         QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
         const unsigned long n = mysql_real_escape_string(m_session, escaped.data(), text.constData(),
@@ -588,6 +605,7 @@ QByteArray StatementRunner::literalOf(const QVariant &v) const
         return '\'' + escaped + '\'';
     }
     }
+    return {};  // no literal: the statement goes prepared
 }
 
 StatementRunner::Outcome StatementRunner::runText(const QString &sql)
