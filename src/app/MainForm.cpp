@@ -3,6 +3,7 @@
 #include "app/CommandTable.h"
 #include "app/MainLayout.h"
 #include "app/OpenerTable.h"
+#include "app/PageControl.h"
 #include "app/PictureButton.h"
 #include "app/SessionSetUp.h"
 #include "app/TabManager.h"
@@ -163,7 +164,7 @@ void TMainForm::createControls()
     m_btnExitExtra->setGeometry(1100, 10, 75, 25);
     m_btnExitExtra->hide();
 
-    m_pageControl = new QTabWidget(m_panel);
+    m_pageControl = new app::PageControl(m_panel);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
     m_pageControl->hide();
     m_tabs = new TabManager(m_pageControl, this);

@@ -5,9 +5,11 @@
 #include "app/PictureButton.h"
 #include "MainFormFixture.h"
 #include "support/DrawnText.h"
+#include "ui/common/GradientPanel.h"
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -186,6 +188,29 @@ private slots:
         QVERIFY(form().PageControl()->isHidden());
         QVERIFY(page.isNull());
         QVERIFY(f.isNull());
+    }
+
+    void besideTheTabHeadersTheWindowsGradientShows()
+    {
+        auto *panel = form().findChild<ui::GradientPanel *>(QStringLiteral("Panel"), Qt::FindDirectChildrenOnly);
+        QVERIFY(panel);
+        panel->setColors(QColor(200, 0, 0), QColor(0, 0, 200));
+        form().show();
+        openPlain(1);
+        const QImage shown = form().grab().toImage();
+
+        // The strip right of the one tab header, where the home panel shows through.
+        QTabBar *bar = form().PageControl()->tabBar();
+        const QPoint inStrip = bar->mapTo(&form(), QPoint(bar->tabRect(0).right() + 40, bar->height() / 2));
+        QVERIFY(inStrip.x() < form().width());
+        QImage expected(panel->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&expected);
+            panel->paintGradient(painter, panel->rect());
+        }
+        const QPoint inPanel = panel->mapFrom(&form(), inStrip);
+        QCOMPARE(QColor(shown.pixel(inStrip)).name(), QColor(expected.pixel(inPanel)).name());
+        QVERIFY(QColor(shown.pixel(inStrip)).red() > 0);  // not a blank strip
     }
 
     void theFrameIsAskedWithTheMainWindow()

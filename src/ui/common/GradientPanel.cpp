@@ -18,16 +18,22 @@ void GradientPanel::setColors(const QColor &start, const QColor &stop)
     update();
 }
 
-void GradientPanel::paintEvent(QPaintEvent *)
+void GradientPanel::paintGradient(QPainter &painter, const QRect &area) const
 {
-    QPainter painter(this);
     const QColor base = palette().color(QPalette::Window);
     const QColor start = m_start.isValid() ? m_start : base;
     const QColor stop = m_stop.isValid() ? m_stop : start;
-    QLinearGradient gradient(rect().topLeft(), rect().bottomLeft());
+    const QRect whole = rect().translated(-area.topLeft());
+    QLinearGradient gradient(whole.topLeft(), whole.bottomLeft());
     gradient.setColorAt(0, start);
     gradient.setColorAt(1, stop);
-    painter.fillRect(rect(), gradient);
+    painter.fillRect(QRect(QPoint(0, 0), area.size()), gradient);
+}
+
+void GradientPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintGradient(painter, rect());
 }
 
 } // namespace ui

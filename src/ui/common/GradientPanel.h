@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace ui {
 
 /// Which pair of theme colours a gradient panel takes, by the kind of window.
@@ -20,6 +22,10 @@ public:
     void setColors(const QColor &start, const QColor &stop);
     QColor startColor() const { return m_start; }
     QColor stopColor() const { return m_stop; }
+    /// Paints the panel's gradient as it shows in `area` (the panel's own
+    /// coordinates) with the painter's origin at the area's top left: for a
+    /// child that covers the panel and draws what shows through it itself.
+    void paintGradient(QPainter &painter, const QRect &area) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
