@@ -63,6 +63,9 @@ public:
     // --- statement, parameters, filter -------------------------------------
     /// Replaces the statement; an open dataset is closed.
     void setSql(const QString &sql);
+    /// Replaces the statement from the next read on; an open dataset keeps
+    /// the rows it holds until then (a statement that gives the same rows).
+    void setSqlForNextRead(const QString &sql) { m_sql = sql; }
     QString sql() const { return m_sql; }
     /// The statement as sent: filter and master link AND-ed in.
     QString effectiveSql() const;

@@ -310,6 +310,9 @@ void TfrmStockList::Initialize()
                 [this] { guarded([this] { loadVisiblePictures(); }); });
         connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
             showFooter();
+            // The pictures of the rows in view first: the focused row's
+            // picture comes with them instead of in a statement of its own.
+            guarded([this] { loadVisiblePictures(); });
             // As the grid always has a focused row: the first, when it has rows.
             QTableView *shown = shownGrid();
             if (!shown->currentIndex().isValid() && m_model->rowCount() > 0)

@@ -222,6 +222,20 @@ QString ShopLogic::standardSelectionSql()
         "ORDER BY p.product_sku");
 }
 
+QString ShopLogic::selectionSql()
+{
+    // DISTINCT: a product with several category links is one card.
+    return QStringLiteral(
+        "SELECT DISTINCT p.product_id, p.product_sku, p.product_name, p.product_in_stock, "
+        "p.product_in_reservation, userselection.quantity, pp.product_price, p.packaging_unit "
+        "FROM jos_vm_product p "
+        "JOIN userselection ON userselection.sku = p.product_sku "
+        "JOIN jos_vm_product_category_xref x ON x.product_id = p.product_id "
+        "LEFT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
+        "WHERE p.product_publish = BINARY 'Y' AND p.active = 1 AND p.country_id = :region "
+        "ORDER BY p.product_sku");
+}
+
 std::optional<QHash<int, qint64>> categoryCountsOf(const data::Dataset &selection, bool onlyInStock)
 {
     const int links = selection.fieldIndex(QStringLiteral("category_ids"));

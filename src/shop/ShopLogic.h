@@ -126,6 +126,10 @@ public:
     /// of the SKUs in userselection that belong to a category. Pictures are never
     /// part of it; they are read when a card shows.
     static QString standardSelectionSql();
+    /// The same rows without their category links, as the grid reads them
+    /// again after its first read (a search, a category, the cart's
+    /// moves): the tree is counted from the first read only.
+    static QString selectionSql();
 
     /// Products per category of the region in one statement: published,
     /// active, and with stock when `onlyInStock`.

@@ -234,7 +234,7 @@ void TfrmShoppingCart::connectCart()
     hooks.standardSelection = [this] {
         guarded([this] {
             data::Dataset *selection = m_md.dbCartSelection;
-            selection->setSql(ShopLogic::standardSelectionSql());
+            selection->setSql(ShopLogic::selectionSql());
             selection->setParam(QStringLiteral("region"), m_context.region);
             const SqlCondition c = selectionFilter(QString(), 0, onlyInStock());
             selection->setFilter(c.text, c.values);
@@ -362,6 +362,9 @@ void TfrmShoppingCart::Initialize()
     // The rows are the region's whole selection now: the tree's counts come
     // from them.
     m_heldCounts = categoryCountsOf(*selection, onlyInStock());
+    // Every later read (a search, a category) shows the same columns and
+    // needs no links: the server then neither reads them nor groups them.
+    selection->setSqlForNextRead(ShopLogic::selectionSql());
     // The cards in view get their pictures before they are first painted,
     // so whole cards are on screen before the category tree is built.
     loadPicturesInView();

@@ -146,7 +146,10 @@ void TestShopLogic::searchFindsTheRegionsRowsOnly()
     const int other = f.addCategory(1, QStringLiteral("Other"));
     const int theirs = f.addCategory(2, QStringLiteral("Pens"));
     f.addProduct({"OV1", "Mug O'Brien", 1, other});
-    f.addProduct({"OV2", "Pen blue", 1, pens});
+    // In two categories: one card.
+    const int twice = f.addProduct({"OV2", "Pen blue", 1, pens});
+    f.tdb.insert(QStringLiteral("jos_vm_product_category_xref"),
+                 {{QStringLiteral("category_id"), other}, {QStringLiteral("product_id"), twice}});
     f.addProduct({"AB5", "Pen red", 1, pens, 0});
     f.addProduct({"OV3", "100% cotton shirt", 1, other});
     f.addProduct({"OV4", "Capxred", 1, other});
@@ -161,16 +164,21 @@ void TestShopLogic::searchFindsTheRegionsRowsOnly()
     f.addProduct({"OV9", "Pen blue of region 2", 2, theirs});
     QVERIFY(f.makeUserSelection());
 
-    data::Dataset *selection = f.md->dbCartSelection;
-    selection->setSql(orders::ShopLogic::standardSelectionSql());
-    selection->setParam(QStringLiteral("region"), 1);
-    selection->open();
-    const orders::SqlCondition c = orders::selectionFilter(search, category == 1 ? pens : 0, inStock);
-    selection->setFilter(c.text, c.values);
-    QStringList found;
-    for (int row = 0; row < selection->rowCount(); ++row)
-        found << selection->value(row, selection->fieldIndex(QStringLiteral("product_sku"))).toString();
-    QCOMPARE(found, skus);
+    // The first read with the category links and every later one without
+    // them list the same cards.
+    for (const QString &sql : {orders::ShopLogic::standardSelectionSql(), orders::ShopLogic::selectionSql()}) {
+        data::Dataset *selection = f.md->dbCartSelection;
+        selection->setSql(sql);
+        selection->setParam(QStringLiteral("region"), 1);
+        selection->open();
+        const orders::SqlCondition c = orders::selectionFilter(search, category == 1 ? pens : 0, inStock);
+        selection->setFilter(c.text, c.values);
+        QStringList found;
+        for (int row = 0; row < selection->rowCount(); ++row)
+            found << selection->value(row, selection->fieldIndex(QStringLiteral("product_sku"))).toString();
+        QCOMPARE(found, skus);
+        selection->setFilter(QString());
+    }
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")).toInt(), 12);
 }
 

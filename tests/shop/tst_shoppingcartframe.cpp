@@ -381,6 +381,8 @@ void TestShoppingCartFrame::oneStatementPerBurstOfTyping()
     QCOMPARE(t.f.md->MyConnection->statementCount(),
              before + 1 + (t.f.md->MyConnection->preparedCount() - preparedBefore));
     QCOMPARE(t.skus(), QStringList{"OV1"});
+    // The tree was counted from the first read: a search reads no category links.
+    QCOMPARE(t.f.md->dbCartSelection->fieldIndex(QStringLiteral("category_ids")), -1);
 
     // The clear button empties the box and shows all again.
     frame.SearchEditClear();

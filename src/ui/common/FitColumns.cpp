@@ -92,13 +92,15 @@ void FitColumns::refitSoon()
         return;
     m_pending = true;
     QTimer::singleShot(0, this, [this] {
-        m_pending = false;
-        fit();
+        if (m_pending)
+            fit();
     });
 }
 
 void FitColumns::fit()
 {
+    // Measured now: a refit still queued would measure the same again.
+    m_pending = false;
     if (!m_view || !m_view->model())
         return;
     QHeaderView *header = m_view->horizontalHeader();
