@@ -183,6 +183,9 @@ TSplashForm::TSplashForm(const SplashSettings &settings, const LoginContext &con
 {
     setObjectName(QStringLiteral("SplashForm"));
     setFixedSize(DesignWidth, DesignHeight);
+    // The shop's font before the controls: they lay out their text once, in
+    // it, and the default font is never loaded for the form.
+    setFamily(this, m_settings.theme.ShopFont);
 
     m_panel = new ui::GradientPanel(this);
     m_panel->setObjectName(QStringLiteral("Panel"));
@@ -208,7 +211,6 @@ TSplashForm::TSplashForm(const SplashSettings &settings, const LoginContext &con
 
     m_lblLoginStatus = new QLabel(loginFailureText(), m_panel);
     m_lblLoginStatus->setObjectName(QStringLiteral("lblLoginStatus"));
-    m_lblLoginStatus->setStyleSheet(QStringLiteral("color: red;"));
     m_lblLoginStatus->setGeometry(30, 326, 290, 20);
     m_lblLoginStatus->hide();
 
@@ -244,10 +246,8 @@ TSplashForm::TSplashForm(const SplashSettings &settings, const LoginContext &con
     m_lblHeight = new QLabel(m_panel);
     m_lblHeight->setObjectName(QStringLiteral("lblHeight"));
     m_lblHeight->setGeometry(55, 512, 40, 16);
-    for (QLabel *l : {m_lblWidth, m_lblHeight}) {
-        l->setStyleSheet(QStringLiteral("color: gray; font-size: 8pt;"));
+    for (QLabel *l : {m_lblWidth, m_lblHeight})
         l->hide();
-    }
 
     m_lblContinue = new QLabel(m_panel);
     m_lblContinue->setObjectName(QStringLiteral("lblContinue"));
@@ -295,8 +295,10 @@ void TSplashForm::FormCreate()
     if (m_settings.web) {
         m_lblWidth->setText(QStringLiteral("%1").arg(screen.width(), 4));
         m_lblHeight->setText(QStringLiteral("%1").arg(screen.height(), 4));
-        m_lblWidth->show();
-        m_lblHeight->show();
+        for (QLabel *l : {m_lblWidth, m_lblHeight}) {
+            l->setStyleSheet(QStringLiteral("color: gray; font-size: 8pt;"));
+            l->show();
+        }
     }
 
     const QColor splash = theme.ColorSplash.toQColor();
@@ -402,7 +404,7 @@ void TSplashForm::btnLoginClick()
         return;
     }
     if (!result.ok()) {
-        m_lblLoginStatus->show();
+        showLoginStatus();
         if (!result.nameFound)
             m_userNameEdit->setFocus(Qt::OtherFocusReason);
         return;
@@ -416,6 +418,15 @@ void TSplashForm::btnLoginClick()
             platform::plainMessage(QStringLiteral("The password could not be remembered: %1").arg(error));
     }
     setOutcome(outcomeCheck());
+}
+
+void TSplashForm::showLoginStatus()
+{
+    // Its style sheet only when it is first shown: a sheet makes the style
+    // sheet engine polish the label, work the form's first drawing need not do.
+    if (m_lblLoginStatus->styleSheet().isEmpty())
+        m_lblLoginStatus->setStyleSheet(QStringLiteral("color: red;"));
+    m_lblLoginStatus->show();
 }
 
 void TSplashForm::cxButton1Click()

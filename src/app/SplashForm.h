@@ -126,6 +126,7 @@ private:
     void FormCreate();
     void buildPictures();
     void giveUp();
+    void showLoginStatus();
 
     SplashSettings m_settings;
     LoginContext m_context;

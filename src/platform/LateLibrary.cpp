@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QSqlDatabase>
 #include <QThreadPool>
 
 #include <dlfcn.h>
@@ -59,6 +60,9 @@ void loadDatabaseClientAhead()
             QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("sqldrivers/libqsqlmysql.so"));
         if (QFileInfo::exists(driver))
             dlopen(QFile::encodeName(driver).constData(), RTLD_LAZY | RTLD_LOCAL);
+        // Qt's look through its driver folder and the drivers' descriptions,
+        // which the first connection would otherwise do on the window's thread.
+        QSqlDatabase::drivers();
         // The client library's own set-up (its TLS library, the service
         // port look-up) runs once per process, whoever calls it first.
         if (void *client = dlopen(OVREL_MARIADB_SONAME, RTLD_LAZY | RTLD_LOCAL)) {

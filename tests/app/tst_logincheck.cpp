@@ -143,6 +143,16 @@ private slots:
 
         QVERIFY(!form.lblLoginStatus()->isHidden());
         QCOMPARE(form.lblLoginStatus()->text(), QStringLiteral("Username or password incorrect ...."));
+        // Drawn in red.
+        const QImage drawn = form.lblLoginStatus()->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < drawn.height() && !red; ++y) {
+            for (int x = 0; x < drawn.width() && !red; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        }
+        QVERIFY(red);
         QCOMPARE(form.UserNameEdit()->text(), QStringLiteral("Jan"));
         QCOMPARE(form.PasswordEdit()->text(), QStringLiteral("wrong"));
         QCOMPARE(form.outcome(), QString());
