@@ -175,6 +175,8 @@ void TMainForm::completeWindow()
     if (m_complete)
         return;
     m_complete = true;
+    if (m_themeSet)
+        applyThemeFonts();
     createStatusBar();
     createCommands();
     m_noProduct = placeholder(QColor(0xEF, 0xEF, 0xEF), Qt::darkGray);
@@ -334,17 +336,26 @@ void TMainForm::setTheme(const ui::ThemeValues &theme)
 {
     m_theme = theme;
     ui::setCurrentTheme(theme);
-    QFont font = this->font();
-    font.setFamily(theme.ShopFont);
-    setFont(font);
-    QFont titleFont = m_lblProgram->font();
-    titleFont.setFamily(theme.ShopFont);
-    m_lblProgram->setFont(titleFont);
     const auto [start, stop] = ui::gradientColors(theme, ui::GradientKind::Ordinary);
     m_panel->setColors(start, stop);
     m_themeSet = true;
-    if (m_complete)
+    // At start-up the window's fonts wait until the rest of the window is
+    // built, after the login form: a font change now would lay out and
+    // polish the hidden window's controls before the form shows.
+    if (m_complete) {
+        applyThemeFonts();
         applyThemeSheet();
+    }
+}
+
+void TMainForm::applyThemeFonts()
+{
+    QFont font = this->font();
+    font.setFamily(m_theme.ShopFont);
+    setFont(font);
+    QFont titleFont = m_lblProgram->font();
+    titleFont.setFamily(m_theme.ShopFont);
+    m_lblProgram->setFont(titleFont);
 }
 
 void TMainForm::applyThemeSheet()

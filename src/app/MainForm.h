@@ -194,6 +194,7 @@ private:
     void createCommands();
     void createStatusBar();
     void applyThemeSheet();
+    void applyThemeFonts();
     void applyLayout();
     void narrowScreenLayout();
     void customerModeLayout();
