@@ -17,9 +17,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace catalogue {
 
@@ -62,6 +66,51 @@ QTableView *grid(QWidget *parent, const QString &name)
     return view;
 }
 
+
+/// The thumbnail fitted to its box on a pool thread, so that the window's
+/// thread can read the SKU's status meanwhile; decoded here when the pool
+/// has no thread free.
+class PictureDecode
+{
+public:
+    void start(const QByteArray &bytes, const QSize &box)
+    {
+        m_has = !bytes.isEmpty();
+        if (!m_has)
+            return;
+        m_job = std::make_shared<Job>();
+        m_job->bytes = bytes;
+        m_job->box = box;
+        std::shared_ptr<Job> job = m_job;
+        m_started = QThreadPool::globalInstance()->tryStart([job] {
+            job->image = ui::fittedPicture(job->bytes, job->box, ui::PictureFit::Fit);
+            job->done.release();
+        });
+    }
+    bool hasPicture() const { return m_has; }
+    /// The fitted picture; null for none.
+    QImage take()
+    {
+        if (!m_job)
+            return {};
+        if (!m_started)
+            return ui::fittedPicture(m_job->bytes, m_job->box, ui::PictureFit::Fit);
+        m_job->done.acquire();
+        return std::move(m_job->image);
+    }
+
+private:
+    struct Job {
+        QByteArray bytes;
+        QSize box;
+        QImage image;
+        QSemaphore done;
+    };
+    // Shared with the pool's task, which outlives a read that failed.
+    std::shared_ptr<Job> m_job;
+    bool m_has = false;
+    bool m_started = false;
+};
 
 } // namespace
 
@@ -260,6 +309,14 @@ void TfrmProducts::Initialize()
             view = user->value(QStringLiteral("view_country")).toString();
         }
         m_rights = ProductsRights::forRole(role);
+        m_scope = ListScope::forUser(role, home, more, view);
+        m_scope.showInactive = opties.size() >= 7 && opties.at(6) == QLatin1Char('1');
+        if (m_session.customerAdministration && m_session.region > 0)
+            m_scope.customerRegion = m_session.region;
+        // The list is the longest read: the server works on it while the tab
+        // is set up and themed, and its reply is taken when the list is shown.
+        const ListFilter opening = openingFilter(m_scope);
+        m_logic->sendAhead(ProductList::All, opening);
 
         // What the role and the edition show.
         m_detailsModel->setPriceShown(!m_rights.hidePriceAndStock);
@@ -267,15 +324,8 @@ void TfrmProducts::Initialize()
         GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, !m_session.showReservedStock);
         GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, !m_session.showReservedStock);
         m_statusColumns->fit();
-
-        fillCategories();
-
-        m_scope = ListScope::forUser(role, home, more, view);
-        m_scope.showInactive = opties.size() >= 7 && opties.at(6) == QLatin1Char('1');
         if (m_scope.showInactive)
             btnNoLongerUsed->setText(QStringLiteral("Exclude Inactive Products"));
-        if (m_session.customerAdministration && m_session.region > 0)
-            m_scope.customerRegion = m_session.region;
 
         // Captions of the free and admin rows.
         QStringList freeCaptions;
@@ -293,16 +343,6 @@ void TfrmProducts::Initialize()
                                                                             : QString());
         }
         m_detailsModel->setFieldCaptions(freeCaptions, adminCaptions);
-
-        // The user's regions stay on the data module's region list (read
-        // again only when that changes them).
-        const QString regionCondition = m_scope.regions.condition();
-        if (m_md.dbCountry->filter() != regionCondition || !m_md.dbCountry->isOpen())
-            m_md.dbCountry->setFilter(regionCondition);
-
-        showList(m_md.dbMiniProduct);
-        m_logic->applyFilter(ProductList::All, openingFilter(m_scope));
-        buildStatusRegions();
         applyRights();
 
         const ui::ThemeValues &theme = ui::currentTheme();
@@ -312,6 +352,17 @@ void TfrmProducts::Initialize()
             f.setFamily(theme.ShopFont);
             l->setFont(f);
         }
+
+        // The statements, the list's first.
+        showList(m_md.dbMiniProduct);
+        m_logic->applyFilter(ProductList::All, opening);
+        fillCategories();
+        // The user's regions stay on the data module's region list (read
+        // again only when that changes them).
+        const QString regionCondition = m_scope.regions.condition();
+        if (m_md.dbCountry->filter() != regionCondition || !m_md.dbCountry->isOpen())
+            m_md.dbCountry->setFilter(regionCondition);
+        buildStatusRegions();
 
         m_initialized = true;
         m_md.dbMiniProduct->first();
@@ -476,6 +527,12 @@ void TfrmProducts::readFocused(bool withPicture)
     // has its rows too.
     const bool active = row >= 0 ? m_listModel->activeAt(row) : true;
 
+    // The picture is read first and decoded on a pool thread while the
+    // server answers the status read.
+    PictureDecode picture;
+    if (withPicture)
+        picture.start(sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku), Thumbnail->size());
+
     QList<QHash<QString, QVariant>> skuRows;
     const QList<StatusRow> rows = m_logic->statusRows(sku, m_regions, &skuRows);
     m_statusModel->setRows(rows);
@@ -505,7 +562,7 @@ void TfrmProducts::readFocused(bool withPicture)
     m_detailProductId = m_detailValues.value(QStringLiteral("product_id")).toInt();
     showDetails();
     if (withPicture)
-        showPicture(sku);
+        showPicture(picture.take(), picture.hasPicture());
     m_followedSku = sku;
     updateButtons();
 }
@@ -537,17 +594,17 @@ void TfrmProducts::showDetails()
     ShortDescription->setPlainText(m_detailValues.value(QStringLiteral("product_s_desc")).toString());
 }
 
-void TfrmProducts::showPicture(const QString &sku)
+void TfrmProducts::showPicture(const QImage &fitted, bool hasPicture)
 {
     QPixmap shown;
-    const QByteArray bytes = sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku);
-    if (!bytes.isEmpty())
-        shown = QPixmap::fromImage(ui::fittedPicture(bytes, Thumbnail->size(), ui::PictureFit::Fit));
+    const bool none = !hasPicture;
+    if (hasPicture)
+        shown = QPixmap::fromImage(fitted);
     // A SKU without a picture row shows the placeholder.
-    if (bytes.isEmpty() && !m_session.placeholder.isNull())
+    if (none && !m_session.placeholder.isNull())
         shown = m_session.placeholder.scaled(Thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Thumbnail->setPixmap(shown);
-    Thumbnail->setProperty("placeholderShown", bytes.isEmpty());
+    Thumbnail->setProperty("placeholderShown", none);
 }
 
 void TfrmProducts::GridViewCellClick(const QModelIndex &index)

@@ -4,6 +4,7 @@
 #include "ui/common/QelFrame.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QVariant>
 #include <QString>
@@ -149,7 +150,8 @@ private:
     void setActivateCaption();
     /// Reads the status rows and the SKU's rows; the picture too when asked.
     void readFocused(bool withPicture);
-    void showPicture(const QString &sku);
+    /// The fitted picture, or the placeholder for a SKU without one.
+    void showPicture(const QImage &fitted, bool hasPicture);
     /// The data module's status table, for whoever reads it after this tab.
     void fillPublishedTable(const QList<StatusRow> &rows);
     void showDetails();

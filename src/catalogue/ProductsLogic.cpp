@@ -174,6 +174,11 @@ void ProductsLogic::applyFilter(ProductList list, const ListFilter &filter)
         dataset->open();
 }
 
+void ProductsLogic::sendAhead(ProductList list, const ListFilter &filter)
+{
+    listDataset(list)->sendAhead(filter.condition, filter.values);
+}
+
 QList<StatusRegion> ProductsLogic::statusRegions(const RegionListFilter &regions, int customerRegion)
 {
     QString sql = QStringLiteral("SELECT country_id, country_name FROM jos_country");

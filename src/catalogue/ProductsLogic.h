@@ -114,6 +114,9 @@ public:
 
     /// Applies a filter to the list it is for and re-reads it.
     void applyFilter(ProductList list, const ListFilter &filter);
+    /// Sends the read of applyFilter() with this filter now; applyFilter()
+    /// takes its reply (Dataset::sendAhead).
+    void sendAhead(ProductList list, const ListFilter &filter);
     data::Dataset *listDataset(ProductList list) const;
 
     /// Publishes or hides one region's row; refused when the row is gone.

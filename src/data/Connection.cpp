@@ -295,6 +295,8 @@ void Connection::failTransaction(const QSqlError &why)
 
 bool Connection::sendControl(const QString &sql)
 {
+    if (m_runner.settle())
+        ++m_statements;
     ++m_statements;
     QSqlQuery q(database());
     if (q.exec(sql))
@@ -305,6 +307,13 @@ bool Connection::sendControl(const QString &sql)
         closeDatabase();
     }
     return false;
+}
+
+void Connection::sendAhead(const QString &sql, const QVariantMap &values)
+{
+    if (m_transactionDepth > 0 || !isOpen())
+        return;
+    m_runner.sendAhead(sql, values);
 }
 
 StatementResult Connection::run(const QString &sql, const QVariantMap &values, StatementKind kind)

@@ -94,6 +94,13 @@ public:
     StatementResult run(const QString &sql, const QVariantMap &values = {},
                         StatementKind kind = StatementKind::Read);
 
+    /// Sends a read (outside a unit of work) now without waiting for its
+    /// reply, so that the server works on it while the caller goes on: the
+    /// next run() of the same statement with the same values reads the reply.
+    /// Any other statement first reads it and drops it. Does nothing inside a
+    /// unit or without a connection.
+    void sendAhead(const QString &sql, const QVariantMap &values = {});
+
     /// Round trips made so far (every request that waited for the server's
     /// reply: preparing, executing, plain statements, repeats and
     /// transaction control), for tests and benchmarks.

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace data {
 
@@ -189,6 +190,19 @@ void Dataset::setFilter(const QString &condition, const QVariantMap &values)
     m_filterValues = values;
     if (isOpen())
         refresh();
+}
+
+void Dataset::sendAhead(const QString &condition, const QVariantMap &values)
+{
+    if (m_kind == DatasetKind::MemTable || !m_connection || m_sql.trimmed().isEmpty())
+        return;
+    const QString keptFilter = std::exchange(m_filter, condition.trimmed());
+    const QVariantMap keptValues = std::exchange(m_filterValues, values);
+    const QString sql = effectiveSql();
+    const QVariantMap bound = boundValues(sql);
+    m_filter = keptFilter;
+    m_filterValues = keptValues;
+    m_connection->sendAhead(sql, bound);
 }
 
 void Dataset::setSortFields(const QStringList &fields)

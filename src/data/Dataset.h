@@ -83,6 +83,12 @@ public:
     QString filter() const { return m_filter; }
     bool isFiltered() const { return !m_filter.isEmpty(); }
 
+    /// Sends the read that this filter will make now, without waiting for
+    /// its reply (Connection::sendAhead): setFilter() with the same filter,
+    /// or open() once it is set, takes that reply, so that the server works
+    /// while the caller goes on. Nothing changes here until then.
+    void sendAhead(const QString &condition, const QVariantMap &values = {});
+
     /// Orders the rows in memory (in-memory tables keep this order on post).
     void setSortFields(const QStringList &fields);
 

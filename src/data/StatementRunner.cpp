@@ -428,6 +428,7 @@ void StatementRunner::attach(st_mysql *session, const QSqlDriver *driver)
 
 void StatementRunner::clear()
 {
+    settle();  // the session takes no other request while a reply is due
     for (const Kept &k : std::as_const(m_kept))
         mysql_stmt_close(k.stmt);  // after a lost session this only frees memory
     m_kept.clear();
@@ -529,7 +530,67 @@ bool StatementRunner::sessionEnded() const
     return ::poll(&p, 1, 0) > 0;
 }
 
+QByteArray StatementRunner::oneShotText(const QString &sql, const QVariantMap &values, bool oneShot) const
+{
+    QStringList names;
+    positional(sql, &names);
+    if (names.isEmpty())
+        return sql.toUtf8();
+    return oneShot && isSelect(sql) ? withLiterals(sql, values) : QByteArray();
+}
+
+bool StatementRunner::sendAhead(const QString &sql, const QVariantMap &values)
+{
+    if (!m_session || !isSelect(sql))
+        return false;
+    settle();
+    if (sessionEnded())
+        return false;
+    const QByteArray text = oneShotText(sql, values, true);
+    if (text.isEmpty() || mysql_send_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        return false;  // run() sends it as usual and meets what went wrong
+    m_ahead = text;
+    return true;
+}
+
+bool StatementRunner::settle()
+{
+    if (m_ahead.isEmpty())
+        return false;
+    m_ahead.clear();
+    if (!m_session || mysql_read_query_result(m_session) != 0)
+        return true;
+    do {
+        if (MYSQL_RES *res = mysql_use_result(m_session))
+            mysql_free_result(res);  // reads the rows left
+    } while (mysql_next_result(m_session) == 0);
+    return true;
+}
+
 StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariantMap &values, bool oneShot)
+{
+    int settled = 0;
+    if (!m_ahead.isEmpty()) {
+        // Before the socket is looked at: the reply due is not a goodbye.
+        if (m_session && oneShotText(sql, values, oneShot) == m_ahead) {
+            m_ahead.clear();
+            Outcome o;
+            o.roundTrips = 1;
+            o.sent = true;
+            if (mysql_read_query_result(m_session) != 0) {
+                o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
+                return o;
+            }
+            return readReply(std::move(o));
+        }
+        settled = settle() ? 1 : 0;
+    }
+    Outcome o = runNow(sql, values, oneShot);
+    o.roundTrips += settled;
+    return o;
+}
+
+StatementRunner::Outcome StatementRunner::runNow(const QString &sql, const QVariantMap &values, bool oneShot)
 {
     if (!m_session || sessionEnded()) {
         // Found before sending: nothing of the statement reached the server.
@@ -623,6 +684,11 @@ StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
         // Nothing reached the server when the request could not be written.
         return o;
     }
+    return readReply(std::move(o));
+}
+
+StatementRunner::Outcome StatementRunner::readReply(Outcome o)
+{
     QSqlRecord record;
     std::shared_ptr<FetchedRows> rows;
     bool select = false;
