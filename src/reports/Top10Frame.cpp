@@ -126,6 +126,12 @@ void TfrmTop10::build()
     m_output->setDisplayText([](const QModelIndex &index) { return index.data(DisplayTextRole).toString(); });
 
     layOut();
+    // Themed before it is first shown: a shown widget polishes and lays out
+    // again for every style sheet and font it gets. The grid's own delegate
+    // comes first, so the theme gives it its colours instead of replacing it.
+    const ui::ThemeValues &theme = ui::currentTheme();
+    Top10View->setItemDelegate(new ReportCellDelegate(theme, Top10View));
+    ui::applyTheme(this, theme, std::nullopt);
 
     connect(PeriodEdit, &QComboBox::currentIndexChanged, this, &TfrmTop10::PeriodEditChange);
     connect(OrderEdit, &QComboBox::currentIndexChanged, this, &TfrmTop10::OrderEditChange);
@@ -174,9 +180,6 @@ void TfrmTop10::layOut()
 
 void TfrmTop10::Initialize()
 {
-    const ui::ThemeValues &theme = ui::currentTheme();
-    ui::applyTheme(this, theme, std::nullopt);
-    Top10View->setItemDelegate(new ReportCellDelegate(theme, Top10View));
     ReportNumbers numbers;
     if (m_session.money)
         numbers.money = m_session.money;
