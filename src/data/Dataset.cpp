@@ -341,6 +341,14 @@ void Dataset::requery()
         open();
 }
 
+void Dataset::sendAhead()
+{
+    if (!m_connection || m_kind == DatasetKind::MemTable || m_sql.trimmed().isEmpty())
+        return;
+    const QString sql = effectiveSql();
+    m_connection->sendAhead(sql, boundValues(sql));
+}
+
 void Dataset::fetch(int keepRow)
 {
     if (!m_connection)
@@ -360,7 +368,9 @@ void Dataset::fetch(int keepRow)
     }
 
     const QString sql = effectiveSql();
-    StatementResult r = m_connection->run(sql, boundValues(sql), StatementKind::Read);
+    const QVariantMap values = boundValues(sql);
+    std::optional<StatementResult> ahead = m_connection->takeAhead(sql, values);
+    StatementResult r = ahead ? std::move(*ahead) : m_connection->run(sql, values, StatementKind::Read);
     if (!r)
         fail(r.error.text(), r.error);
     const QSqlRecord rec = r.query.record();

@@ -91,6 +91,10 @@ public:
     /// refresh() when open, open() when closed.
     void requery();
     bool isOpen() const { return m_state != State::Inactive; }
+    /// Sends the statement that the next open(), refresh() or requery()
+    /// sends, so that the server reads the rows while the caller does other
+    /// work; that reading then takes them (Connection::sendAhead).
+    void sendAhead();
     State state() const { return m_state; }
 
     // --- rows and the current row ------------------------------------------

@@ -623,6 +623,37 @@ StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
         // Nothing reached the server when the request could not be written.
         return o;
     }
+    readReply(o);
+    return o;
+}
+
+bool StatementRunner::send(const QString &sql, const QVariantMap &values)
+{
+    if (!m_session || !isSelect(sql) || sessionEnded())
+        return false;
+    QStringList names;
+    positional(sql, &names);
+    const QByteArray text = names.isEmpty() ? sql.toUtf8() : withLiterals(sql, values);
+    if (text.isEmpty())
+        return false;
+    return mysql_send_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) == 0;
+}
+
+StatementRunner::Outcome StatementRunner::receive()
+{
+    Outcome o;
+    o.roundTrips = 1;
+    o.sent = true;
+    if (!m_session || mysql_read_query_result(m_session) != 0) {
+        o.error = m_session ? sessionError(m_session, QStringLiteral("Unable to execute query")) : notConnected();
+        return o;
+    }
+    readReply(o);
+    return o;
+}
+
+void StatementRunner::readReply(Outcome &o)
+{
     QSqlRecord record;
     std::shared_ptr<FetchedRows> rows;
     bool select = false;
@@ -655,12 +686,12 @@ StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
             if (failed) {
                 o.error = sessionError(m_session, QStringLiteral("Unable to fetch rows"));
                 mysql_free_result(res);
-                return o;
+                return;
             }
             mysql_free_result(res);
         } else if (mysql_field_count(m_session) != 0) {
             o.error = sessionError(m_session, QStringLiteral("Unable to store result"));
-            return o;
+            return;
         } else if (first) {
             affected = qint64(mysql_affected_rows(m_session));
             if (const quint64 id = mysql_insert_id(m_session))
@@ -670,14 +701,13 @@ StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
         const int next = mysql_next_result(m_session);
         if (next > 0) {
             o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
-            return o;
+            return;
         }
         if (next < 0)
             break;
     }
     o.query = QSqlQuery(new HeldResult(m_driver, record, std::move(rows), select, affected, insertId));
     o.ok = true;
-    return o;
 }
 
 StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const QVariantMap &values)

@@ -64,6 +64,14 @@ public:
     /// value that has no exact literal (an infinite number) goes prepared.
     Outcome run(const QString &sql, const QVariantMap &values, bool oneShot = false);
 
+    /// Sends a one-shot read as run() would send it, without waiting for its
+    /// reply; false, and nothing sent, when it cannot go as one text
+    /// statement or could not be written. The caller collects the reply
+    /// with receive() before the session takes any other request.
+    bool send(const QString &sql, const QVariantMap &values);
+    /// The reply to the statement send() sent: its rows, or its error.
+    Outcome receive();
+
     /// The text with every ":name" outside quotes replaced by its value as
     /// a literal escaped by the session's client library; empty when a value
     /// cannot be written as one. Also for tests.
@@ -91,6 +99,8 @@ private:
     bool sessionEnded() const;
     Outcome runText(const QString &sql);
     Outcome runText(const QByteArray &text);
+    /// Reads the reply of a text statement that was sent into `o`.
+    void readReply(Outcome &o);
     Outcome runPrepared(const QString &sql, const QVariantMap &values);
     void drop(const QString &sql);
     void makeRoom();

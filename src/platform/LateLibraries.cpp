@@ -55,6 +55,9 @@ OVREL_LATE(mariadb, MYSQL_RES *STDCALL, mysql_store_result, (MYSQL * mysql), (my
 OVREL_LATE(mariadb, MYSQL_RES *STDCALL, mysql_use_result, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, int STDCALL, mysql_real_query, (MYSQL * mysql, const char *q, unsigned long length),
            (mysql, q, length))
+OVREL_LATE(mariadb, int STDCALL, mysql_send_query, (MYSQL * mysql, const char *q, unsigned long length),
+           (mysql, q, length))
+OVREL_LATE(mariadb, my_bool STDCALL, mysql_read_query_result, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, my_ulonglong STDCALL, mysql_num_rows, (MYSQL_RES * res), (res))
 OVREL_LATE(mariadb, int STDCALL, mysql_next_result, (MYSQL * mysql), (mysql))
 OVREL_LATE(mariadb, my_ulonglong STDCALL, mysql_insert_id, (MYSQL * mysql), (mysql))

@@ -139,6 +139,12 @@ Top10Logic::~Top10Logic() = default;
 
 void Top10Logic::open()
 {
+    startOpen();
+    finishOpen();
+}
+
+void Top10Logic::startOpen()
+{
     m_filter = m_user.filter();
     m_box = reports::regionBox(readTenantRegions(*m_md.MyConnection), m_filter, m_user.homeRegion, PseudoRule::Ranking);
     m_region = m_box.region;
@@ -147,6 +153,11 @@ void Top10Logic::open()
     const QDateTime now = m_now();
     m_top10->setParam(Begin, *periodBegin(top10Periods().constFirst(), now.date()));
     m_top10->setParam(End, data::localUnixTime(now));
+    m_top10->sendAhead();
+}
+
+void Top10Logic::finishOpen()
+{
     m_top10->requery();
 }
 

@@ -75,6 +75,11 @@ public:
     /// first filter, BEGIN 30 days back, END now (kept for the tab's life),
     /// and the rows read.
     void open();
+    /// open() in two halves: everything up to the ranking's statement, which
+    /// is sent without waiting for its rows (the server works while the tab
+    /// is themed), and the rows taken.
+    void startOpen();
+    void finishOpen();
 
     const RegionBox &regionBox() const { return m_box; }
     /// The user's regions as read; its error tells why a user sees nothing.
