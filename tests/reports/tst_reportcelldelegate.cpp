@@ -87,19 +87,23 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("rowHeight");
     QTest::addColumn<bool>("report");
+    QTest::addColumn<bool>("wordWrap");
 
     for (const bool report : {true, false}) {
         const QByteArray kind = report ? "report cells: " : "plain grid cells: ";
-        QTest::newRow(kind + "first row current, focused") << QString() << 0 << true << true << 22 << report;
-        QTest::newRow(kind + "elided row current, focused") << QString() << 1 << true << true << 22 << report;
-        QTest::newRow(kind + "current row, view without focus") << QString() << 2 << false << true << 22 << report;
-        QTest::newRow(kind + "no current row") << QString() << -1 << false << true << 22 << report;
-        QTest::newRow(kind + "disabled") << QString() << 1 << false << false << 22 << report;
-        QTest::newRow(kind + "tall rows") << QString() << 3 << true << true << 37 << report;
-        QTest::newRow(kind + "short rows") << QString() << 0 << true << true << 11 << report;
+        QTest::newRow(kind + "first row current, focused") << QString() << 0 << true << true << 22 << report << false;
+        QTest::newRow(kind + "elided row current, focused") << QString() << 1 << true << true << 22 << report << false;
+        QTest::newRow(kind + "current row, view without focus") << QString() << 2 << false << true << 22 << report << false;
+        QTest::newRow(kind + "no current row") << QString() << -1 << false << true << 22 << report << false;
+        QTest::newRow(kind + "disabled") << QString() << 1 << false << false << 22 << report << false;
+        QTest::newRow(kind + "tall rows") << QString() << 3 << true << true << 37 << report << false;
+        QTest::newRow(kind + "short rows") << QString() << 0 << true << true << 11 << report << false;
         QTest::newRow(kind + "in a window with a style sheet")
             << QStringLiteral("QLabel#lblProgram { color: #123456; } QStatusBar { background: red; }") << 1 << true
-            << true << 22 << report;
+            << true << 22 << report << false;
+        // Texts that fit are drawn in one line; the long one the style wraps.
+        QTest::newRow(kind + "wrapping cells") << QString() << 1 << true << true << 22 << report << true;
+        QTest::newRow(kind + "wrapping tall cells") << QString() << 0 << false << true << 37 << report << true;
     }
 }
 
@@ -111,6 +115,7 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle()
     QFETCH(bool, enabled);
     QFETCH(int, rowHeight);
     QFETCH(bool, report);
+    QFETCH(bool, wordWrap);
 
     const ui::ThemeValues theme = testing::testTheme();
     ReportGridModel model(columns());
@@ -124,7 +129,7 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle()
         view->setModel(&model);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setWordWrap(false);
+        view->setWordWrap(wordWrap);
         view->verticalHeader()->hide();
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -250,13 +250,44 @@ void ThemedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     initStyleOption(&opt, index);
     const bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
     if (!oneLine || opt.direction != Qt::LeftToRight || (opt.state & QStyle::State_Editing)
-        || (opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
-                            | QStyleOptionViewItem::HasDecoration))) {
+        || (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
+
+    // The text in one line, in the cell less the style's margins.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    QTextLine line;
+    if (!opt.text.isEmpty()) {
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        if (line.naturalTextWidth() > textRect.width()) {
+            // A wrapping cell breaks a text too long for one line: the style's.
+            if (opt.features & QStyleOptionViewItem::WrapText) {
+                QStyledItemDelegate::paint(painter, option, index);
+                return;
+            }
+            const QString elided = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
+            layout.setText(elided);
+            layout.beginLayout();
+            line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+        }
+    }
 
     painter->save();
     painter->setClipRect(opt.rect);
@@ -279,37 +310,12 @@ void ThemedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (selected)  // the text's rect, which is the whole cell
         painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
 
-    // The text: one line, elided when it does not fit, aligned in the cell
-    // less the style's margins.
+    // The text: one line, elided when it does not fit, aligned in the cell.
     if (!opt.text.isEmpty()) {
         QPalette::ColorGroup textGroup = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         if (textGroup == QPalette::Normal && !(opt.state & QStyle::State_Active))
             textGroup = QPalette::Inactive;
         painter->setPen(opt.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(opt.direction);
-        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-
-        QTextLayout layout(opt.text, opt.font);
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(textRect.width());
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        if (line.naturalTextWidth() > textRect.width()) {
-            const QString elided =
-                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
-            layout.setText(elided);
-            layout.beginLayout();
-            line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            layout.endLayout();
-        }
         const QRect layoutRect = QStyle::alignedRect(opt.direction, opt.displayAlignment,
                                                      QSize(textRect.width(), int(line.height())), textRect);
         layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
