@@ -218,8 +218,6 @@ void Connection::close()
 
 void Connection::closeDatabase()
 {
-    // A reply still on the link goes with it.
-    m_ahead.reset();
     // The kept statements belong to the session that closes.
     m_runner.attach(nullptr, nullptr);
     if (!QSqlDatabase::contains(m_name))
@@ -297,9 +295,8 @@ void Connection::failTransaction(const QSqlError &why)
 
 bool Connection::sendControl(const QString &sql)
 {
-    settleAhead();
-    if (m_ahead)
-        m_ahead->good = false;  // a unit's start or end: what was read may change
+    if (m_runner.settle())
+        ++m_statements;
     ++m_statements;
     QSqlQuery q(database());
     if (q.exec(sql))
@@ -314,61 +311,13 @@ bool Connection::sendControl(const QString &sql)
 
 void Connection::sendAhead(const QString &sql, const QVariantMap &values)
 {
-    if (m_ahead) {
-        settleAhead();
-        m_ahead.reset();
-    }
-    if (m_transactionDepth > 0 || m_recovering || !isOpen())
+    if (m_transactionDepth > 0 || !isOpen())
         return;
-    if (!m_runner.send(sql, values))
-        return;
-    ++m_statements;
-    Ahead ahead;
-    ahead.sql = sql;
-    ahead.values = values;
-    ahead.session = m_session;
-    m_ahead = std::move(ahead);
-}
-
-void Connection::settleAhead()
-{
-    if (!m_ahead || m_ahead->settled)
-        return;
-    m_ahead->settled = true;
-    if (m_ahead->session != m_session || !m_runner.session()) {
-        m_ahead->good = false;
-        return;
-    }
-    // An error is not kept: the statement runs again through run(), which
-    // meets the same error, or the loss, and handles it as always.
-    StatementRunner::Outcome o = m_runner.receive();
-    m_ahead->good = o.ok;
-    if (o.ok) {
-        m_ahead->result.ok = true;
-        m_ahead->result.query = std::move(o.query);
-    }
-}
-
-std::optional<StatementResult> Connection::takeAhead(const QString &sql, const QVariantMap &values)
-{
-    if (!m_ahead)
-        return std::nullopt;
-    settleAhead();
-    Ahead ahead = std::move(*m_ahead);
-    m_ahead.reset();
-    if (!ahead.good || ahead.session != m_session || ahead.sql != sql || ahead.values != values)
-        return std::nullopt;
-    return std::move(ahead.result);
+    m_runner.sendAhead(sql, values);
 }
 
 StatementResult Connection::run(const QString &sql, const QVariantMap &values, StatementKind kind)
 {
-    if (m_ahead) {
-        settleAhead();
-        // A write, or anything inside a unit, may change what was read.
-        if (kind != StatementKind::Read || m_transactionDepth > 0)
-            m_ahead->good = false;
-    }
     StatementResult result;
     for (;;) {
         const bool inUnit = m_transactionDepth > 0 && m_restoring == 0;

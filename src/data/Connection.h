@@ -11,7 +11,6 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <optional>
 
 namespace data {
 
@@ -95,17 +94,12 @@ public:
     StatementResult run(const QString &sql, const QVariantMap &values = {},
                         StatementKind kind = StatementKind::Read);
 
-    /// Sends a read now and leaves its reply on the link, so that the server
-    /// works on it while the caller does other things; takeAhead() with the
-    /// same text and values collects it. Only outside a unit of work and for
-    /// a read that goes as one text statement; otherwise nothing is sent.
-    /// Any other request settles it first: its reply is read and kept.
+    /// Sends a read (outside a unit of work) now without waiting for its
+    /// reply, so that the server works on it while the caller goes on: the
+    /// next run() of the same statement with the same values reads the reply.
+    /// Any other statement first reads it and drops it. Does nothing inside a
+    /// unit or without a connection.
     void sendAhead(const QString &sql, const QVariantMap &values = {});
-    /// The result of the read sent ahead with this text and these values,
-    /// when it is still good: it succeeded, on the session that is open, and
-    /// nothing but reads ran in between. Otherwise nothing: the caller runs
-    /// the statement with run(), which reconnects or reports as always.
-    std::optional<StatementResult> takeAhead(const QString &sql, const QVariantMap &values = {});
 
     /// Round trips made so far (every request that waited for the server's
     /// reply: preparing, executing, plain statements, repeats and
@@ -174,19 +168,6 @@ private:
     CommitOutcome endTransaction(bool commit);
     bool sendControl(const QString &sql);
     void breakUnit(const QSqlError &error, bool rollBackOnServer);
-    /// Reads the reply of the read sent ahead, if not read yet, so the link
-    /// is free for another request.
-    void settleAhead();
-
-    /// A read sent by sendAhead() and not taken yet.
-    struct Ahead {
-        QString sql;
-        QVariantMap values;
-        quint64 session = 0;
-        bool settled = false;
-        bool good = true;
-        StatementResult result;
-    };
 
     QString m_name;
     ConnectionParams m_params;
@@ -203,7 +184,6 @@ private:
     QSqlError m_transactionError;
     quint64 m_session = 0;
     StatementRunner m_runner;
-    std::optional<Ahead> m_ahead;
     std::function<bool(Connection &)> m_sessionSetUp;
 };
 

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace data {
 
@@ -191,6 +192,19 @@ void Dataset::setFilter(const QString &condition, const QVariantMap &values)
         refresh();
 }
 
+void Dataset::sendAhead(const QString &condition, const QVariantMap &values)
+{
+    if (m_kind == DatasetKind::MemTable || !m_connection || m_sql.trimmed().isEmpty())
+        return;
+    const QString keptFilter = std::exchange(m_filter, condition.trimmed());
+    const QVariantMap keptValues = std::exchange(m_filterValues, values);
+    const QString sql = effectiveSql();
+    const QVariantMap bound = boundValues(sql);
+    m_filter = keptFilter;
+    m_filterValues = keptValues;
+    m_connection->sendAhead(sql, bound);
+}
+
 void Dataset::setSortFields(const QStringList &fields)
 {
     m_sortFields = fields;
@@ -341,14 +355,6 @@ void Dataset::requery()
         open();
 }
 
-void Dataset::sendAhead()
-{
-    if (!m_connection || m_kind == DatasetKind::MemTable || m_sql.trimmed().isEmpty())
-        return;
-    const QString sql = effectiveSql();
-    m_connection->sendAhead(sql, boundValues(sql));
-}
-
 void Dataset::fetch(int keepRow)
 {
     if (!m_connection)
@@ -368,9 +374,7 @@ void Dataset::fetch(int keepRow)
     }
 
     const QString sql = effectiveSql();
-    const QVariantMap values = boundValues(sql);
-    std::optional<StatementResult> ahead = m_connection->takeAhead(sql, values);
-    StatementResult r = ahead ? std::move(*ahead) : m_connection->run(sql, values, StatementKind::Read);
+    StatementResult r = m_connection->run(sql, boundValues(sql), StatementKind::Read);
     if (!r)
         fail(r.error.text(), r.error);
     const QSqlRecord rec = r.query.record();

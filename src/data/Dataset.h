@@ -80,6 +80,12 @@ public:
     QString filter() const { return m_filter; }
     bool isFiltered() const { return !m_filter.isEmpty(); }
 
+    /// Sends the read that this filter will make now, without waiting for
+    /// its reply (Connection::sendAhead): setFilter() with the same filter,
+    /// or open() once it is set, takes that reply, so that the server works
+    /// while the caller goes on. Nothing changes here until then.
+    void sendAhead(const QString &condition, const QVariantMap &values = {});
+
     /// Orders the rows in memory (in-memory tables keep this order on post).
     void setSortFields(const QStringList &fields);
 
@@ -91,10 +97,6 @@ public:
     /// refresh() when open, open() when closed.
     void requery();
     bool isOpen() const { return m_state != State::Inactive; }
-    /// Sends the statement that the next open(), refresh() or requery()
-    /// sends, so that the server reads the rows while the caller does other
-    /// work; that reading then takes them (Connection::sendAhead).
-    void sendAhead();
     State state() const { return m_state; }
 
     // --- rows and the current row ------------------------------------------

@@ -428,6 +428,7 @@ void StatementRunner::attach(st_mysql *session, const QSqlDriver *driver)
 
 void StatementRunner::clear()
 {
+    settle();  // the session takes no other request while a reply is due
     for (const Kept &k : std::as_const(m_kept))
         mysql_stmt_close(k.stmt);  // after a lost session this only frees memory
     m_kept.clear();
@@ -529,7 +530,67 @@ bool StatementRunner::sessionEnded() const
     return ::poll(&p, 1, 0) > 0;
 }
 
+QByteArray StatementRunner::oneShotText(const QString &sql, const QVariantMap &values, bool oneShot) const
+{
+    QStringList names;
+    positional(sql, &names);
+    if (names.isEmpty())
+        return sql.toUtf8();
+    return oneShot && isSelect(sql) ? withLiterals(sql, values) : QByteArray();
+}
+
+bool StatementRunner::sendAhead(const QString &sql, const QVariantMap &values)
+{
+    if (!m_session || !isSelect(sql))
+        return false;
+    settle();
+    if (sessionEnded())
+        return false;
+    const QByteArray text = oneShotText(sql, values, true);
+    if (text.isEmpty() || mysql_send_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        return false;  // run() sends it as usual and meets what went wrong
+    m_ahead = text;
+    return true;
+}
+
+bool StatementRunner::settle()
+{
+    if (m_ahead.isEmpty())
+        return false;
+    m_ahead.clear();
+    if (!m_session || mysql_read_query_result(m_session) != 0)
+        return true;
+    do {
+        if (MYSQL_RES *res = mysql_use_result(m_session))
+            mysql_free_result(res);  // reads the rows left
+    } while (mysql_next_result(m_session) == 0);
+    return true;
+}
+
 StatementRunner::Outcome StatementRunner::run(const QString &sql, const QVariantMap &values, bool oneShot)
+{
+    int settled = 0;
+    if (!m_ahead.isEmpty()) {
+        // Before the socket is looked at: the reply due is not a goodbye.
+        if (m_session && oneShotText(sql, values, oneShot) == m_ahead) {
+            m_ahead.clear();
+            Outcome o;
+            o.roundTrips = 1;
+            o.sent = true;
+            if (mysql_read_query_result(m_session) != 0) {
+                o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
+                return o;
+            }
+            return readReply(std::move(o));
+        }
+        settled = settle() ? 1 : 0;
+    }
+    Outcome o = runNow(sql, values, oneShot);
+    o.roundTrips += settled;
+    return o;
+}
+
+StatementRunner::Outcome StatementRunner::runNow(const QString &sql, const QVariantMap &values, bool oneShot)
 {
     if (!m_session || sessionEnded()) {
         // Found before sending: nothing of the statement reached the server.
@@ -623,36 +684,10 @@ StatementRunner::Outcome StatementRunner::runText(const QByteArray &text)
         // Nothing reached the server when the request could not be written.
         return o;
     }
-    readReply(o);
-    return o;
+    return readReply(std::move(o));
 }
 
-bool StatementRunner::send(const QString &sql, const QVariantMap &values)
-{
-    if (!m_session || !isSelect(sql) || sessionEnded())
-        return false;
-    QStringList names;
-    positional(sql, &names);
-    const QByteArray text = names.isEmpty() ? sql.toUtf8() : withLiterals(sql, values);
-    if (text.isEmpty())
-        return false;
-    return mysql_send_query(m_session, text.constData(), static_cast<unsigned long>(text.size())) == 0;
-}
-
-StatementRunner::Outcome StatementRunner::receive()
-{
-    Outcome o;
-    o.roundTrips = 1;
-    o.sent = true;
-    if (!m_session || mysql_read_query_result(m_session) != 0) {
-        o.error = m_session ? sessionError(m_session, QStringLiteral("Unable to execute query")) : notConnected();
-        return o;
-    }
-    readReply(o);
-    return o;
-}
-
-void StatementRunner::readReply(Outcome &o)
+StatementRunner::Outcome StatementRunner::readReply(Outcome o)
 {
     QSqlRecord record;
     std::shared_ptr<FetchedRows> rows;
@@ -686,12 +721,12 @@ void StatementRunner::readReply(Outcome &o)
             if (failed) {
                 o.error = sessionError(m_session, QStringLiteral("Unable to fetch rows"));
                 mysql_free_result(res);
-                return;
+                return o;
             }
             mysql_free_result(res);
         } else if (mysql_field_count(m_session) != 0) {
             o.error = sessionError(m_session, QStringLiteral("Unable to store result"));
-            return;
+            return o;
         } else if (first) {
             affected = qint64(mysql_affected_rows(m_session));
             if (const quint64 id = mysql_insert_id(m_session))
@@ -701,13 +736,14 @@ void StatementRunner::readReply(Outcome &o)
         const int next = mysql_next_result(m_session);
         if (next > 0) {
             o.error = sessionError(m_session, QStringLiteral("Unable to execute query"));
-            return;
+            return o;
         }
         if (next < 0)
             break;
     }
     o.query = QSqlQuery(new HeldResult(m_driver, record, std::move(rows), select, affected, insertId));
     o.ok = true;
+    return o;
 }
 
 StatementRunner::Outcome StatementRunner::runPrepared(const QString &sql, const QVariantMap &values)

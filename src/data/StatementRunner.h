@@ -64,13 +64,16 @@ public:
     /// value that has no exact literal (an infinite number) goes prepared.
     Outcome run(const QString &sql, const QVariantMap &values, bool oneShot = false);
 
-    /// Sends a one-shot read as run() would send it, without waiting for its
-    /// reply; false, and nothing sent, when it cannot go as one text
-    /// statement or could not be written. The caller collects the reply
-    /// with receive() before the session takes any other request.
-    bool send(const QString &sql, const QVariantMap &values);
-    /// The reply to the statement send() sent: its rows, or its error.
-    Outcome receive();
+    /// Sends a read now without waiting for its reply, so that the server
+    /// works on it while the caller does something else: the next run() of
+    /// the same statement with the same values reads that reply instead of
+    /// sending it again. Any other use of the session first reads the reply
+    /// and drops it. Only a statement that run() would send as text (a
+    /// one-shot SELECT, or one without values); false when nothing was sent.
+    bool sendAhead(const QString &sql, const QVariantMap &values);
+    /// Reads and drops a reply sent ahead that no run() took; true when
+    /// there was one.
+    bool settle();
 
     /// The text with every ":name" outside quotes replaced by its value as
     /// a literal escaped by the session's client library; empty when a value
@@ -97,10 +100,13 @@ private:
     };
 
     bool sessionEnded() const;
+    Outcome runNow(const QString &sql, const QVariantMap &values, bool oneShot);
     Outcome runText(const QString &sql);
     Outcome runText(const QByteArray &text);
-    /// Reads the reply of a text statement that was sent into `o`.
-    void readReply(Outcome &o);
+    /// The rows of a text statement sent, once its reply comes.
+    Outcome readReply(Outcome o);
+    /// The text run() sends for a one-shot read; empty when it goes prepared.
+    QByteArray oneShotText(const QString &sql, const QVariantMap &values, bool oneShot) const;
     Outcome runPrepared(const QString &sql, const QVariantMap &values);
     void drop(const QString &sql);
     void makeRoom();
@@ -108,6 +114,8 @@ private:
     st_mysql *m_session = nullptr;
     const QSqlDriver *m_driver = nullptr;
     QHash<QString, Kept> m_kept;
+    /// The text sent ahead whose reply is still due; empty for none.
+    QByteArray m_ahead;
     quint64 m_uses = 0;
 };
 

@@ -153,7 +153,8 @@ void Top10Logic::startOpen()
     const QDateTime now = m_now();
     m_top10->setParam(Begin, *periodBegin(top10Periods().constFirst(), now.date()));
     m_top10->setParam(End, data::localUnixTime(now));
-    m_top10->sendAhead();
+    const auto [condition, values] = regionCondition(m_region);
+    m_top10->sendAhead(condition, values);
 }
 
 void Top10Logic::finishOpen()
@@ -161,14 +162,19 @@ void Top10Logic::finishOpen()
     m_top10->requery();
 }
 
-void Top10Logic::setRegionFilter(int region)
+std::pair<QString, QVariantMap> Top10Logic::regionCondition(int region) const
 {
     if (region > 0)
-        m_top10->setFilter(QStringLiteral("o.country_id = :region"), {{QStringLiteral("region"), region}});
-    else if (region == -1)
-        m_top10->setFilter(m_filter.condition(QStringLiteral("o.country_id")));
-    else
-        m_top10->clearFilter();
+        return {QStringLiteral("o.country_id = :region"), {{QStringLiteral("region"), region}}};
+    if (region == -1)
+        return {m_filter.condition(QStringLiteral("o.country_id")), {}};
+    return {};
+}
+
+void Top10Logic::setRegionFilter(int region)
+{
+    const auto [condition, values] = regionCondition(region);
+    m_top10->setFilter(condition, values);
 }
 
 bool Top10Logic::choosePeriod(const QString &period)

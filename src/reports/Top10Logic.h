@@ -7,10 +7,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace data {
 class Dataset;
@@ -109,6 +111,8 @@ public:
 
 private:
     void setRegionFilter(int region);
+    /// The ranking's condition and values for a `Region`.
+    std::pair<QString, QVariantMap> regionCondition(int region) const;
 
     data::TMainData &m_md;
     ReportUser m_user;

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
-#include <optional>
 #include <thread>
 
 using data::CommitOutcome;
@@ -146,94 +145,6 @@ private slots:
         }
         QCOMPARE(c.statementCount(), start + 7);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_country")).toInt(), 2);
-    }
-
-    void readSentAheadIsTakenOrRunAgain_data()
-    {
-        QTest::addColumn<QString>("between");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("nothing") << QString() << true;
-        QTest::newRow("a read") << QStringLiteral("read") << true;
-        QTest::newRow("a write") << QStringLiteral("write") << false;
-        QTest::newRow("a unit") << QStringLiteral("unit") << false;
-        QTest::newRow("asked with other values") << QStringLiteral("other values") << false;
-        QTest::newRow("sent inside a unit") << QStringLiteral("inside a unit") << false;
-        QTest::newRow("the session killed") << QStringLiteral("kill") << false;
-        QTest::newRow("a faulty statement") << QStringLiteral("fault") << false;
-    }
-
-    void readSentAheadIsTakenOrRunAgain()
-    {
-        // A read sent ahead is taken only while its rows are still what the
-        // statement would read now; otherwise nothing is taken and the
-        // caller's own run() behaves as always.
-        QFETCH(QString, between);
-        QFETCH(bool, taken);
-        testing::TestDatabase tdb;
-        OVREL_REQUIRE_DB(tdb);
-        Connection c;
-        QVERIFY(testing::connectTo(c, tdb));
-        QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Chile')"), {},
-                      StatementKind::Write).ok);
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM jos_country WHERE country_name <> :name");
-        if (between == QLatin1String("kill"))
-            sql = QStringLiteral("SELECT SLEEP(5) + COUNT(*) FROM jos_country WHERE country_name <> :name");
-        else if (between == QLatin1String("fault"))
-            sql = QStringLiteral("SELECT nonsense FROM jos_country WHERE country_name <> :name");
-        const QVariantMap values{{QStringLiteral("name"), QStringLiteral("Peru")}};
-        const qint64 id = connectionId(c);
-        const qint64 start = c.statementCount();
-        {
-            std::optional<Transaction> unit;
-            if (between == QLatin1String("inside a unit"))
-                unit.emplace(c);
-            c.sendAhead(sql, values);
-            if (between == QLatin1String("read")) {
-                QVERIFY(c.run(QStringLiteral("SELECT 1")).ok);
-            } else if (between == QLatin1String("write")) {
-                QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
-                              StatementKind::Write).ok);
-            } else if (between == QLatin1String("unit")) {
-                Transaction t(c);
-                QVERIFY(c.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES ('Spain')"), {},
-                              StatementKind::Write).ok);
-                QCOMPARE(t.commit(), CommitOutcome::Stored);
-            } else if (between == QLatin1String("kill")) {
-                killSession(tdb, id);
-            }
-            const QVariantMap asked = between == QLatin1String("other values")
-                ? QVariantMap{{QStringLiteral("name"), QStringLiteral("Chile")}}
-                : values;
-            std::optional<data::StatementResult> ahead = c.takeAhead(sql, asked);
-            QCOMPARE(ahead.has_value(), taken);
-            QVERIFY(!c.takeAhead(sql, asked));  // taken once
-            if (unit)
-                QCOMPARE(unit->commit(), CommitOutcome::Stored);
-            if (taken) {
-                QSqlQuery q = std::move(ahead->query);
-                QVERIFY(q.next());
-                QCOMPARE(q.value(0).toInt(), 1);
-                // Sent once, and no request waited between.
-                QCOMPARE(c.statementCount(), start + (between == QLatin1String("read") ? 2 : 1));
-            }
-        }
-        if (between == QLatin1String("kill")) {
-            QVERIFY(connectionId(c) > 0);
-            QCOMPARE(c.connectionLost(), 1);
-            return;
-        }
-        // What the statement reads now, run as usual.
-        auto r = c.run(sql, between == QLatin1String("other values")
-                                ? QVariantMap{{QStringLiteral("name"), QStringLiteral("Chile")}}
-                                : values);
-        QCOMPARE(r.ok, between != QLatin1String("fault"));
-        if (!r.ok)
-            return;
-        QVERIFY(r.query.next());
-        const int now = r.query.value(0).toInt();
-        QCOMPARE(now, between == QLatin1String("write") || between == QLatin1String("unit") ? 2
-                      : between == QLatin1String("other values")                          ? 0
-                                                                                          : 1);
     }
 
     void notOpenedFailsWithoutAsking()

@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <optional>
+
 using data::Connection;
 using data::StatementKind;
 using data::Transaction;
@@ -166,6 +168,80 @@ private slots:
             QCOMPARE(c.statementCount() - counted, relay.requests() - requests);
             QCOMPARE(relay.requests() - requests, run == 1 ? firstRun : 1);
         }
+    }
+
+    void readSentAheadGoesOnce_data()
+    {
+        QTest::addColumn<QString>("ahead");   // the read sent ahead, for region 1
+        QTest::addColumn<QString>("next");    // what runs after it
+        QTest::addColumn<int>("region");      // the value it runs with
+        QTest::addColumn<bool>("inUnit");
+        QTest::addColumn<QString>("result");  // its first value; empty: it fails
+        QTest::addColumn<int>("requests");    // on the link for the two
+
+        const QString byId = QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = :id");
+        const QString broken = QStringLiteral("SELECT nonsense FROM jos_country WHERE country_id = :id");
+        QTest::newRow("its own run takes the reply") << byId << byId << 1 << false << QStringLiteral("Chile") << 1;
+        QTest::newRow("another value reads anew") << byId << byId << 2 << false << QStringLiteral("Peru") << 2;
+        // begin, prepare and execute after the reply was dropped
+        QTest::newRow("a unit drops it first") << byId << byId << 2 << true << QStringLiteral("Peru") << 4;
+        QTest::newRow("its failure is its run's") << broken << broken << 1 << false << QString() << 1;
+        QTest::newRow("a failure ahead is dropped") << broken << byId << 2 << false << QStringLiteral("Peru") << 2;
+    }
+
+    void readSentAheadGoesOnce()
+    {
+        QFETCH(QString, ahead);
+        QFETCH(QString, next);
+        QFETCH(int, region);
+        QFETCH(bool, inUnit);
+        QFETCH(QString, result);
+        QFETCH(int, requests);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 1}, {"country_name", QStringLiteral("Chile")}});
+        tdb.insert(QStringLiteral("jos_country"), {{"country_id", 2}, {"country_name", QStringLiteral("Peru")}});
+        testing::DatabaseUser user(tdb);
+        QCOMPARE(user.error(), QString());
+        testing::StallingRelay relay(testing::TestDatabase::port());
+        QVERIFY(relay.port() > 0);
+        Connection c;
+        data::ConnectionParams params;
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = relay.port();
+        params.user = user.name();
+        params.password = user.password();
+        params.database = tdb.name();
+        c.setParams(params);
+        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+
+        const qint64 before = relay.requests();
+        const qint64 counted = c.statementCount();
+        c.sendAhead(ahead, {{QStringLiteral("id"), 1}});
+        {
+            std::optional<Transaction> unit;
+            if (inUnit)
+                unit.emplace(c);
+            auto r = c.run(next, {{QStringLiteral("id"), region}});
+            QCOMPARE(r.ok, !result.isEmpty());
+            if (r.ok) {
+                QVERIFY(r.query.next());
+                QCOMPARE(r.query.value(0).toString(), result);
+            }
+            QCOMPARE(relay.requests() - before, requests);
+            QCOMPARE(c.statementCount() - counted, requests);
+        }
+        // The session is in step: the next reply is the next statement's.
+        auto after = c.run(QStringLiteral("SELECT COUNT(*) FROM jos_country"));
+        QVERIFY2(after.ok, qPrintable(after.error.text()));
+        QVERIFY(after.query.next());
+        QCOMPARE(after.query.value(0).toInt(), 2);
+
+        // Inside a unit nothing goes ahead: the run prepares it as usual.
+        Transaction unit(c);
+        const qint64 inside = relay.requests();
+        c.sendAhead(next, {{QStringLiteral("id"), 2}});
+        QCOMPARE(relay.requests(), inside);
     }
 
     void nestedReadsOfTheSameTextKeepTheirRows()
