@@ -4,12 +4,8 @@
 #include "data/Money.h"
 #include "ui/common/XlsxExport.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
-#include <QPainter>
-#include <QStyle>
-#include <QTextLayout>
 
 namespace reports {
 
@@ -211,90 +207,6 @@ void ReportCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     const QVariant text = index.data(DisplayTextRole);
     if (text.isValid())
         option->text = text.toString();
-}
-
-void ReportCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
-    if (!oneLine || opt.direction != Qt::LeftToRight || (opt.state & QStyle::State_Editing)
-        || (opt.features & (QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
-                            | QStyleOptionViewItem::HasDecoration))) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    const QWidget *widget = opt.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-
-    painter->save();
-    painter->setClipRect(opt.rect);
-
-    // The background: the selection, else the row's own colour.
-    QPalette::ColorGroup group = (widget ? widget->isEnabled() : (opt.state & QStyle::State_Enabled))
-                                     ? QPalette::Normal
-                                     : QPalette::Disabled;
-    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
-        group = QPalette::Inactive;
-    const bool selected = opt.state & QStyle::State_Selected;
-    if (selected && style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &opt, widget)) {
-        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-    } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
-        const QPointF origin = painter->brushOrigin();
-        painter->setBrushOrigin(opt.rect.topLeft());
-        painter->fillRect(opt.rect, opt.backgroundBrush);
-        painter->setBrushOrigin(origin);
-    }
-    if (selected)  // the text's rect, which is the whole cell
-        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-
-    // The text: one line, elided when it does not fit, aligned in the cell
-    // less the style's margins.
-    if (!opt.text.isEmpty()) {
-        QPalette::ColorGroup textGroup = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        if (textGroup == QPalette::Normal && !(opt.state & QStyle::State_Active))
-            textGroup = QPalette::Inactive;
-        painter->setPen(opt.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(opt.direction);
-        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-
-        QTextLayout layout(opt.text, opt.font);
-        layout.setTextOption(textOption);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(textRect.width());
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        if (line.naturalTextWidth() > textRect.width()) {
-            const QString elided =
-                QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
-            layout.setText(elided);
-            layout.beginLayout();
-            line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            layout.endLayout();
-        }
-        const QRect layoutRect = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                                     QSize(textRect.width(), int(line.height())), textRect);
-        layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
-    }
-
-    if (opt.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(opt);
-        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        const QPalette::ColorGroup focusGroup =
-            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-        focus.backgroundColor = opt.palette.color(focusGroup, selected ? QPalette::Highlight : QPalette::Window);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-    }
-    painter->restore();
 }
 
 } // namespace reports

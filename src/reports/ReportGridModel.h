@@ -107,18 +107,13 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 };
 
-/// Paints the cells' texts in the theme's row colours. A cell of one line of
-/// text is drawn here as the style would draw it, its text laid out once
-/// (the style lays it out four or five times per cell); any other cell goes
-/// to the style.
+/// Paints the cells' texts in the theme's row colours.
 class ReportCellDelegate : public ui::ThemedItemDelegate
 {
     Q_OBJECT
 
 public:
     ReportCellDelegate(const ui::ThemeValues &theme, QObject *parent = nullptr);
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -174,9 +174,6 @@ void TfrmTop10::layOut()
 
 void TfrmTop10::Initialize()
 {
-    const ui::ThemeValues &theme = ui::currentTheme();
-    ui::applyTheme(this, theme, std::nullopt);
-    Top10View->setItemDelegate(new ReportCellDelegate(theme, Top10View));
     ReportNumbers numbers;
     if (m_session.money)
         numbers.money = m_session.money;
@@ -190,14 +187,23 @@ void TfrmTop10::Initialize()
     Top10Logic *logic = m_logic.get();
     m_model->setDataset(logic->dbTop10(), [logic]() -> const QList<int> & { return logic->rowOrder(); });
 
-    guarded([&] {
-        logic->open();
+    // The ranking's statement goes first; the tab is themed while the server
+    // reads its rows.
+    const bool started = guarded([&] {
+        logic->startOpen();
         const QSignalBlocker block(RegionBox);
         RegionBox->clear();
         for (const RegionBoxEntry &e : logic->regionBox().entries)
             RegionBox->addItem(e.text, e.region);
         RegionBox->setCurrentIndex(RegionBox->count() > 0 ? 0 : -1);
     });
+    // The grid's own delegate comes first, so the theme gives it its colours
+    // instead of replacing it.
+    const ui::ThemeValues &theme = ui::currentTheme();
+    Top10View->setItemDelegate(new ReportCellDelegate(theme, Top10View));
+    ui::applyTheme(this, theme, std::nullopt);
+    if (started)
+        guarded([&] { logic->finishOpen(); });
     if (!logic->regionFilter().isValid())
         showError(logic->regionFilter().errorText());
     focusFirstRow();

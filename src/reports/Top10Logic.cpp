@@ -139,6 +139,12 @@ Top10Logic::~Top10Logic() = default;
 
 void Top10Logic::open()
 {
+    startOpen();
+    finishOpen();
+}
+
+void Top10Logic::startOpen()
+{
     m_filter = m_user.filter();
     m_box = reports::regionBox(readTenantRegions(*m_md.MyConnection), m_filter, m_user.homeRegion, PseudoRule::Ranking);
     m_region = m_box.region;
@@ -147,17 +153,28 @@ void Top10Logic::open()
     const QDateTime now = m_now();
     m_top10->setParam(Begin, *periodBegin(top10Periods().constFirst(), now.date()));
     m_top10->setParam(End, data::localUnixTime(now));
+    const auto [condition, values] = regionCondition(m_region);
+    m_top10->sendAhead(condition, values);
+}
+
+void Top10Logic::finishOpen()
+{
     m_top10->requery();
+}
+
+std::pair<QString, QVariantMap> Top10Logic::regionCondition(int region) const
+{
+    if (region > 0)
+        return {QStringLiteral("o.country_id = :region"), {{QStringLiteral("region"), region}}};
+    if (region == -1)
+        return {m_filter.condition(QStringLiteral("o.country_id")), {}};
+    return {};
 }
 
 void Top10Logic::setRegionFilter(int region)
 {
-    if (region > 0)
-        m_top10->setFilter(QStringLiteral("o.country_id = :region"), {{QStringLiteral("region"), region}});
-    else if (region == -1)
-        m_top10->setFilter(m_filter.condition(QStringLiteral("o.country_id")));
-    else
-        m_top10->clearFilter();
+    const auto [condition, values] = regionCondition(region);
+    m_top10->setFilter(condition, values);
 }
 
 bool Top10Logic::choosePeriod(const QString &period)

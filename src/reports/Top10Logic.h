@@ -7,10 +7,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace data {
 class Dataset;
@@ -75,6 +77,11 @@ public:
     /// first filter, BEGIN 30 days back, END now (kept for the tab's life),
     /// and the rows read.
     void open();
+    /// open() in two halves: everything up to the ranking's statement, which
+    /// is sent without waiting for its rows (the server works while the tab
+    /// is themed), and the rows taken.
+    void startOpen();
+    void finishOpen();
 
     const RegionBox &regionBox() const { return m_box; }
     /// The user's regions as read; its error tells why a user sees nothing.
@@ -104,6 +111,8 @@ public:
 
 private:
     void setRegionFilter(int region);
+    /// The ranking's condition and values for a `Region`.
+    std::pair<QString, QVariantMap> regionCondition(int region) const;
 
     data::TMainData &m_md;
     ReportUser m_user;

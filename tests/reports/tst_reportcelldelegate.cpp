@@ -27,6 +27,20 @@ public:
     }
 };
 
+/// The plain grid delegate of the theme (lists, stock, products), drawn by the style.
+class StyleDrawnGridCells : public ui::ThemedItemDelegate
+{
+public:
+    explicit StyleDrawnGridCells(const ui::ThemeValues &theme, QObject *parent)
+        : ui::ThemedItemDelegate(theme, Mode::Grid, parent)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
+
 const QList<QVariantList> Rows = {
     {QStringLiteral("4006381333931"), QStringLiteral("Garden hose 25 m"), 1234567, 12.5, QString()},
     {QStringLiteral("5410013101703"),
@@ -52,8 +66,9 @@ QList<ReportColumn> columns()
 
 } // namespace
 
-/// The report cells drawn by the delegate look exactly as the style draws
-/// them: texts, fonts, row colours, alignment, elision, selection, focus.
+/// The grid cells drawn by the theme's delegates (the reports' and the plain
+/// one every other grid has) look exactly as the style draws them: texts,
+/// fonts, row colours, alignment, elision, selection, focus.
 class TestReportCellDelegate : public QObject
 {
     Q_OBJECT
@@ -71,17 +86,25 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle_data()
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<bool>("wordWrap");
 
-    QTest::newRow("first row current, focused") << QString() << 0 << true << true << 22;
-    QTest::newRow("elided row current, focused") << QString() << 1 << true << true << 22;
-    QTest::newRow("current row, view without focus") << QString() << 2 << false << true << 22;
-    QTest::newRow("no current row") << QString() << -1 << false << true << 22;
-    QTest::newRow("disabled") << QString() << 1 << false << false << 22;
-    QTest::newRow("tall rows") << QString() << 3 << true << true << 37;
-    QTest::newRow("short rows") << QString() << 0 << true << true << 11;
-    QTest::newRow("in a window with a style sheet")
-        << QStringLiteral("QLabel#lblProgram { color: #123456; } QStatusBar { background: red; }") << 1 << true
-        << true << 22;
+    for (const bool report : {true, false}) {
+        const QByteArray kind = report ? "report cells: " : "plain grid cells: ";
+        QTest::newRow(kind + "first row current, focused") << QString() << 0 << true << true << 22 << report << false;
+        QTest::newRow(kind + "elided row current, focused") << QString() << 1 << true << true << 22 << report << false;
+        QTest::newRow(kind + "current row, view without focus") << QString() << 2 << false << true << 22 << report << false;
+        QTest::newRow(kind + "no current row") << QString() << -1 << false << true << 22 << report << false;
+        QTest::newRow(kind + "disabled") << QString() << 1 << false << false << 22 << report << false;
+        QTest::newRow(kind + "tall rows") << QString() << 3 << true << true << 37 << report << false;
+        QTest::newRow(kind + "short rows") << QString() << 0 << true << true << 11 << report << false;
+        QTest::newRow(kind + "in a window with a style sheet")
+            << QStringLiteral("QLabel#lblProgram { color: #123456; } QStatusBar { background: red; }") << 1 << true
+            << true << 22 << report << false;
+        // Texts that fit are drawn in one line; the long one the style wraps.
+        QTest::newRow(kind + "wrapping cells") << QString() << 1 << true << true << 22 << report << true;
+        QTest::newRow(kind + "wrapping tall cells") << QString() << 0 << false << true << 37 << report << true;
+    }
 }
 
 void TestReportCellDelegate::drawsTheCellsAsTheStyle()
@@ -91,6 +114,8 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle()
     QFETCH(bool, focused);
     QFETCH(bool, enabled);
     QFETCH(int, rowHeight);
+    QFETCH(bool, report);
+    QFETCH(bool, wordWrap);
 
     const ui::ThemeValues theme = testing::testTheme();
     ReportGridModel model(columns());
@@ -104,12 +129,16 @@ void TestReportCellDelegate::drawsTheCellsAsTheStyle()
         view->setModel(&model);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setWordWrap(false);
+        view->setWordWrap(wordWrap);
         view->verticalHeader()->hide();
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(rowHeight);
+        if (report) {
+            view->setItemDelegate(own ? new ReportCellDelegate(theme, view) : new StyleDrawnCells(theme, view));
+        } else if (!own) {
+            view->setItemDelegate(new StyleDrawnGridCells(theme, view));
+        }
         ui::applyGridTheme(view, theme);
-        view->setItemDelegate(own ? new ReportCellDelegate(theme, view) : new StyleDrawnCells(theme, view));
         view->setColumnWidth(0, 140);
         view->setColumnWidth(1, 150);
         view->setColumnWidth(2, 80);

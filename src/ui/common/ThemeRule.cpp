@@ -3,6 +3,7 @@
 #include "ui/common/OptionalDateEdit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -11,11 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -178,28 +181,157 @@ ItemColors ownerDrawnItemColors(const ThemeValues &theme, int index, bool focuse
 
 ThemedItemDelegate::ThemedItemDelegate(const ThemeValues &theme, Mode mode, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_theme(theme)
     , m_mode(mode)
 {
+    setTheme(theme);
+}
+
+void ThemedItemDelegate::setTheme(const ThemeValues &theme)
+{
+    m_theme = theme;
+    for (int parity = 0; parity < 2; ++parity) {
+        RowLook &look = m_rows[parity];
+        look = RowLook();
+        look.colors = gridRowColors(m_theme, parity);
+        if (look.colors.background.isValid())
+            look.background = look.colors.background;
+    }
 }
 
 void ThemedItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    const bool focused = m_mode == Mode::OwnerDrawnList && (option->state & QStyle::State_HasFocus);
-    const ItemColors colors = m_mode == Mode::OwnerDrawnList ? ownerDrawnItemColors(m_theme, index.row(), focused)
-                                                             : gridRowColors(m_theme, index.row());
-    if (colors.background.isValid())
-        option->backgroundBrush = colors.background;
-    if (colors.text.isValid())
-        option->palette.setColor(QPalette::Text, colors.text);
-    if (m_mode == Mode::Grid)
-        applyStyleFont(option->font, index.row() % 2 == 0 ? m_theme.Even : m_theme.Odd);
-    if (focused) {
-        // The focused item shows in the hot colours whether selected or not.
-        option->palette.setColor(QPalette::Highlight, colors.background);
-        option->palette.setColor(QPalette::HighlightedText, colors.text);
+    if (m_mode == Mode::OwnerDrawnList) {
+        const bool focused = option->state & QStyle::State_HasFocus;
+        const ItemColors colors = ownerDrawnItemColors(m_theme, index.row(), focused);
+        if (colors.background.isValid())
+            option->backgroundBrush = colors.background;
+        if (colors.text.isValid())
+            option->palette.setColor(QPalette::Text, colors.text);
+        if (focused) {
+            // The focused item shows in the hot colours whether selected or not.
+            option->palette.setColor(QPalette::Highlight, colors.background);
+            option->palette.setColor(QPalette::HighlightedText, colors.text);
+        }
+        return;
     }
+    // Every cell of a row parity gets the same colours and font: made once
+    // from the view's palette and font, shared by the cells after.
+    const int parity = index.row() % 2 == 0 ? 0 : 1;
+    RowLook &look = m_rows[parity];
+    if (look.colors.background.isValid())
+        option->backgroundBrush = look.background;
+    if (look.colors.text.isValid()) {
+        const qint64 key = option->palette.cacheKey();
+        if (!look.paletteMade || look.basePalette != key) {
+            look.basePalette = key;
+            look.palette = option->palette;
+            look.palette.setColor(QPalette::Text, look.colors.text);
+            look.paletteMade = true;
+        }
+        option->palette = look.palette;
+    }
+    if (!look.fontMade || look.baseFont != option->font || look.baseFont.resolveMask() != option->font.resolveMask()) {
+        look.baseFont = option->font;
+        look.font = option->font;
+        applyStyleFont(look.font, parity == 0 ? m_theme.Even : m_theme.Odd);
+        look.fontMade = true;
+    }
+    option->font = look.font;
+}
+
+void ThemedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_mode != Mode::Grid) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool oneLine = !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
+    if (!oneLine || opt.direction != Qt::LeftToRight || (opt.state & QStyle::State_Editing)
+        || (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+
+    // The text in one line, in the cell less the style's margins.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    QTextLine line;
+    if (!opt.text.isEmpty()) {
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        if (line.naturalTextWidth() > textRect.width()) {
+            // A wrapping cell breaks a text too long for one line: the style's.
+            if (opt.features & QStyleOptionViewItem::WrapText) {
+                QStyledItemDelegate::paint(painter, option, index);
+                return;
+            }
+            const QString elided = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
+            layout.setText(elided);
+            layout.beginLayout();
+            line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+        }
+    }
+
+    painter->save();
+    painter->setClipRect(opt.rect);
+
+    // The background: the selection, else the row's own colour.
+    QPalette::ColorGroup group = (widget ? widget->isEnabled() : (opt.state & QStyle::State_Enabled))
+                                     ? QPalette::Normal
+                                     : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const bool selected = opt.state & QStyle::State_Selected;
+    if (selected && style->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &opt, widget)) {
+        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+    } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
+        const QPointF origin = painter->brushOrigin();
+        painter->setBrushOrigin(opt.rect.topLeft());
+        painter->fillRect(opt.rect, opt.backgroundBrush);
+        painter->setBrushOrigin(origin);
+    }
+    if (selected)  // the text's rect, which is the whole cell
+        painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+
+    // The text: one line, elided when it does not fit, aligned in the cell.
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup textGroup = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (textGroup == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            textGroup = QPalette::Inactive;
+        painter->setPen(opt.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect layoutRect = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                                     QSize(textRect.width(), int(line.height())), textRect);
+        layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
+    }
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup focusGroup =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = opt.palette.color(focusGroup, selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
 }
 
 void applyGridTheme(QAbstractItemView *grid, const ThemeValues &theme)
@@ -211,7 +343,15 @@ void applyGridTheme(QAbstractItemView *grid, const ThemeValues &theme)
     grid->setPalette(palette);
     grid->viewport()->setPalette(palette);
     grid->setAlternatingRowColors(false);  // the delegate paints even and odd rows
-    grid->setItemDelegate(new ThemedItemDelegate(theme, ThemedItemDelegate::Mode::Grid, grid));
+    // A grid delegate of the theme's own kind (a screen's, set before) takes
+    // the new colours; any other gives way to one.
+    auto *themed = qobject_cast<ThemedItemDelegate *>(grid->itemDelegate());
+    if (themed && themed->mode() == ThemedItemDelegate::Mode::Grid) {
+        themed->setTheme(theme);
+        grid->viewport()->update();
+    } else {
+        grid->setItemDelegate(new ThemedItemDelegate(theme, ThemedItemDelegate::Mode::Grid, grid));
+    }
 
     QHeaderView *header = nullptr;
     if (auto *table = qobject_cast<QTableView *>(grid))

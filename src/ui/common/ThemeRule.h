@@ -3,7 +3,10 @@
 #include "ui/common/GradientPanel.h"
 #include "ui/common/ThemeValues.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QPalette>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -40,7 +43,10 @@ ItemColors ownerDrawnItemColors(const ThemeValues &theme, int index, bool focuse
 /// Background and text of one grid row (not selected).
 ItemColors gridRowColors(const ThemeValues &theme, int row);
 
-/// Paints grid rows and owner-drawn list items in the theme's colours.
+/// Paints grid rows and owner-drawn list items in the theme's colours. A
+/// grid cell of one line of text is drawn here as the style would draw it,
+/// its text laid out once (the style lays it out four or five times per
+/// cell); any other cell goes to the style.
 class ThemedItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -49,12 +55,31 @@ public:
     enum class Mode { Grid, OwnerDrawnList };
     ThemedItemDelegate(const ThemeValues &theme, Mode mode, QObject *parent = nullptr);
 
+    Mode mode() const { return m_mode; }
+    void setTheme(const ThemeValues &theme);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    /// What a grid row of one parity draws with, made once from the view's
+    /// font and palette rather than for every cell.
+    struct RowLook {
+        ItemColors colors;
+        QBrush background;
+        QFont baseFont;
+        QFont font;
+        qint64 basePalette = 0;
+        QPalette palette;
+        bool fontMade = false;
+        bool paletteMade = false;
+    };
+
     ThemeValues m_theme;
     Mode m_mode;
+    mutable RowLook m_rows[2];
 };
 
 } // namespace ui
