@@ -6,10 +6,7 @@
 #include "ui/common/FittedPicture.h"
 #include "ui/common/XlsxExport.h"
 
-#include <QSemaphore>
-#include <QThreadPool>
 
-#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -26,36 +23,6 @@ StockColumn whole(const QString &field, const QString &caption, bool hidden = fa
 StockColumn picture() { return {QStringLiteral("picture"), QStringLiteral("Picture"), StockCell::Picture}; }
 
 constexpr int ThumbsKept = 3000;
-
-/// Decodes the thumbnails side by side: the window's thread takes the next
-/// picture as the pool's threads do, so on a busy machine, where a woken
-/// thread may wait long for a processor, the batch takes no longer than
-/// decoding it alone would.
-void decodeSideBySide(const std::vector<QByteArray> &bytes, std::vector<QImage> &images, int height)
-{
-    struct Batch {
-        std::atomic<size_t> next{0};
-        QSemaphore done;
-    };
-    // Shared: a thread that starts after every picture was taken only looks
-    // at the counter, which must outlive this call.
-    const auto batch = std::make_shared<Batch>();
-    const size_t count = bytes.size();
-    const QByteArray *in = bytes.data();
-    QImage *out = images.data();
-    auto work = [batch, in, out, count, height] {
-        for (size_t i = batch->next++; i < count; i = batch->next++) {
-            out[i] = ui::fittedPicture(in[i], QSize(std::numeric_limits<int>::max(), height), ui::PictureFit::ShrinkOnly);
-            batch->done.release();
-        }
-    };
-    static QThreadPool pool;
-    for (size_t helper = 1; helper < count && int(helper) < pool.maxThreadCount(); ++helper)
-        pool.start(work);
-    work();
-    batch->done.acquire(int(count));
-}
-
 
 } // namespace
 
@@ -310,7 +277,10 @@ void StockListModel::loadPictures(int first, int last)
     for (const QString &s : std::as_const(wanted))
         bytes.push_back(read.value(s));
     std::vector<QImage> images(bytes.size());
-    decodeSideBySide(bytes, images, m_pictureHeight);
+    const int height = m_pictureHeight;
+    ui::decodeSideBySide(bytes, images, [height](const QByteArray &picture) {
+        return ui::fittedPicture(picture, QSize(std::numeric_limits<int>::max(), height), ui::PictureFit::ShrinkOnly);
+    });
     for (qsizetype i = 0; i < wanted.size(); ++i)  // a null picture remembers that there is none
         m_thumbs.insert(wanted.at(i), new QImage(images[size_t(i)]));
     emit dataChanged(index(first, m_pictureColumn), index(last, m_pictureColumn), {Qt::DecorationRole});

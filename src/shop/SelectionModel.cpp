@@ -3,13 +3,11 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/PictureCache.h"
+#include "ui/common/FittedPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QSemaphore>
-#include <QThreadPool>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,34 +32,6 @@ QString cardKey(const QString &sku, const QByteArray &bytes)
     return sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/') + QString::number(bytes.size());
 }
 
-/// Decodes several pictures side by side: the window's thread takes the next
-/// one as the pool's threads do, so on a busy machine, where a woken thread
-/// may wait long for a processor, the batch takes no longer than decoding it
-/// alone would.
-void decodeSideBySide(const std::vector<QByteArray> &bytes, std::vector<QImage> &images)
-{
-    struct Batch {
-        std::atomic<size_t> next{0};
-        QSemaphore done;
-    };
-    // Shared: a thread that starts after every picture was taken only looks
-    // at the counter, which must outlive this call.
-    const auto batch = std::make_shared<Batch>();
-    const size_t count = bytes.size();
-    const QByteArray *in = bytes.data();
-    QImage *out = images.data();
-    auto work = [batch, in, out, count] {
-        for (size_t i = batch->next++; i < count; i = batch->next++) {
-            out[i] = SelectionModel::decodeCardImage(in[i]);
-            batch->done.release();
-        }
-    };
-    static QThreadPool pool;
-    for (size_t helper = 1; helper < count && int(helper) < pool.maxThreadCount(); ++helper)
-        pool.start(work);
-    work();
-    batch->done.acquire(int(count));
-}
 
 /// The card images of several pictures: those decoded before in this
 /// session (a tab opened again shows its cards without decoding them), the
@@ -83,7 +53,7 @@ QHash<QString, QImage> cardImages(const QHash<QString, QByteArray> &pictures)
         }
     }
     std::vector<QImage> fresh(bytes.size());
-    decodeSideBySide(bytes, fresh);
+    ui::decodeSideBySide(bytes, fresh, &SelectionModel::decodeCardImage);
     for (qsizetype i = 0; i < skus.size(); ++i) {
         const QImage &image = fresh[size_t(i)];
         if (image.isNull())
