@@ -148,14 +148,7 @@ private slots:
         testing::StallingRelay relay(testing::TestDatabase::port());
         QVERIFY(relay.port() > 0);
         Connection c;
-        data::ConnectionParams params;
-        params.host = QStringLiteral("127.0.0.1");
-        params.port = relay.port();
-        params.user = user.name();
-        params.password = user.password();
-        params.database = tdb.name();
-        c.setParams(params);
-        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QVERIFY2(testing::connectThrough(c, tdb, user, relay.port()), qPrintable(c.lastError().text()));
 
         // The benchmark holds the program's own count against its limits:
         // it must be what went over the link, and a text once prepared
@@ -206,14 +199,7 @@ private slots:
         testing::StallingRelay relay(testing::TestDatabase::port());
         QVERIFY(relay.port() > 0);
         Connection c;
-        data::ConnectionParams params;
-        params.host = QStringLiteral("127.0.0.1");
-        params.port = relay.port();
-        params.user = user.name();
-        params.password = user.password();
-        params.database = tdb.name();
-        c.setParams(params);
-        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QVERIFY2(testing::connectThrough(c, tdb, user, relay.port()), qPrintable(c.lastError().text()));
 
         const qint64 before = relay.requests();
         const qint64 counted = c.statementCount();

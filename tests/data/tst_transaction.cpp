@@ -412,14 +412,7 @@ private slots:
         QVERIFY(relay.port() > 0);
 
         Connection c;
-        data::ConnectionParams params;
-        params.host = QStringLiteral("127.0.0.1");
-        params.port = relay.port();
-        params.user = user.name();
-        params.password = user.password();
-        params.database = tdb.name();
-        c.setParams(params);
-        QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+        QVERIFY2(testing::connectThrough(c, tdb, user, relay.port()), qPrintable(c.lastError().text()));
         sessionId = connectionId(c);
         {
             Transaction t(c);

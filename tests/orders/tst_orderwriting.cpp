@@ -771,14 +771,7 @@ void TestOrderWriting::lostCommitReplyIsLookedUp()
         });
     QVERIFY(relay.port() > 0);
     data::Connection c;
-    data::ConnectionParams params;
-    params.host = QStringLiteral("127.0.0.1");
-    params.port = relay.port();
-    params.user = user.name();
-    params.password = user.password();
-    params.database = f.tdb.name();
-    c.setParams(params);
-    QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+    QVERIFY2(testing::connectThrough(c, f.tdb, user, relay.port()), qPrintable(c.lastError().text()));
     auto probe = c.run(QStringLiteral("SELECT CONNECTION_ID()"));
     QVERIFY(probe.ok && probe.query.next());
     sessionId = probe.query.value(0).toLongLong();

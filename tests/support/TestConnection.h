@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "support/DatabaseUser.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlDatabase>
@@ -16,6 +17,20 @@ inline bool connectTo(data::Connection &connection, const TestDatabase &tdb)
     data::ConnectionParams params;
     params.socket = TestDatabase::socketPath();
     params.user = TestDatabase::adminUser();
+    params.database = tdb.name();
+    connection.setParams(params);
+    return connection.open();
+}
+
+/// Points the program's connection at a test database over TCP on `port`
+/// (a relay in front of the server) as `user`, and opens it.
+inline bool connectThrough(data::Connection &connection, const TestDatabase &tdb, const DatabaseUser &user, int port)
+{
+    data::ConnectionParams params;
+    params.host = QStringLiteral("127.0.0.1");
+    params.port = port;
+    params.user = user.name();
+    params.password = user.password();
     params.database = tdb.name();
     connection.setParams(params);
     return connection.open();
