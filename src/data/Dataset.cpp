@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <utility>
 
 namespace data {
 
@@ -162,9 +161,14 @@ void Dataset::setSql(const QString &sql)
 
 QString Dataset::effectiveSql() const
 {
+    return effectiveSql(m_filter);
+}
+
+QString Dataset::effectiveSql(const QString &filter) const
+{
     QString sql = m_sql;
-    if (!m_filter.isEmpty())
-        sql = SqlText::andCondition(sql, SqlText::prefixPlaceholders(m_filter, FilterPrefix));
+    if (!filter.isEmpty())
+        sql = SqlText::andCondition(sql, SqlText::prefixPlaceholders(filter, FilterPrefix));
     const QString link = linkCondition();
     if (!link.isEmpty())
         sql = SqlText::andCondition(sql, link);
@@ -196,13 +200,8 @@ void Dataset::sendAhead(const QString &condition, const QVariantMap &values)
 {
     if (m_kind == DatasetKind::MemTable || !m_connection || m_sql.trimmed().isEmpty())
         return;
-    const QString keptFilter = std::exchange(m_filter, condition.trimmed());
-    const QVariantMap keptValues = std::exchange(m_filterValues, values);
-    const QString sql = effectiveSql();
-    const QVariantMap bound = boundValues(sql);
-    m_filter = keptFilter;
-    m_filterValues = keptValues;
-    m_connection->sendAhead(sql, bound);
+    const QString sql = effectiveSql(condition.trimmed());
+    m_connection->sendAhead(sql, boundValues(sql, values));
 }
 
 void Dataset::setSortFields(const QStringList &fields)
@@ -219,11 +218,16 @@ void Dataset::setSortFields(const QStringList &fields)
 
 QVariantMap Dataset::boundValues(const QString &sql) const
 {
+    return boundValues(sql, m_filterValues);
+}
+
+QVariantMap Dataset::boundValues(const QString &sql, const QVariantMap &filterValues) const
+{
     const QVariantMap link = linkValues();
     QVariantMap values;
     for (const QString &name : SqlText::placeholderNames(sql)) {
-        if (name.startsWith(FilterPrefix) && m_filterValues.contains(name.mid(FilterPrefix.size())))
-            values.insert(name, m_filterValues.value(name.mid(FilterPrefix.size())));
+        if (name.startsWith(FilterPrefix) && filterValues.contains(name.mid(FilterPrefix.size())))
+            values.insert(name, filterValues.value(name.mid(FilterPrefix.size())));
         else if (link.contains(name))
             values.insert(name, link.value(name));
         else

@@ -203,6 +203,9 @@ private:
     void setState(State state);
     void postIfEditing();
     QVariantMap boundValues(const QString &sql) const;
+    /// The statement and its values as they would be with this filter.
+    QString effectiveSql(const QString &filter) const;
+    QVariantMap boundValues(const QString &sql, const QVariantMap &filterValues) const;
     QString linkCondition() const;
     QVariantMap linkValues() const;
     void masterMoved();

@@ -598,16 +598,8 @@ StatementRunner::Outcome StatementRunner::runNow(const QString &sql, const QVari
         o.error = notConnected();
         return o;
     }
-    QStringList names;
-    positional(sql, &names);
-    if (names.isEmpty())
-        return runText(sql);
-    if (oneShot && isSelect(sql)) {
-        const QByteArray text = withLiterals(sql, values);
-        if (!text.isEmpty())
-            return runText(text);
-    }
-    return runPrepared(sql, values);
+    const QByteArray text = oneShotText(sql, values, oneShot);
+    return text.isEmpty() ? runPrepared(sql, values) : runText(text);
 }
 
 QByteArray StatementRunner::withLiterals(const QString &sql, const QVariantMap &values) const
