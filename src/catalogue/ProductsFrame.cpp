@@ -66,7 +66,6 @@ QTableView *grid(QWidget *parent, const QString &name)
     return view;
 }
 
-
 /// The thumbnail fitted to its box on a pool thread, so that the window's
 /// thread can read the SKU's status meanwhile; decoded here when the pool
 /// has no thread free.
@@ -75,8 +74,7 @@ class PictureDecode
 public:
     void start(const QByteArray &bytes, const QSize &box)
     {
-        m_has = !bytes.isEmpty();
-        if (!m_has)
+        if (bytes.isEmpty())
             return;
         m_job = std::make_shared<Job>();
         m_job->bytes = bytes;
@@ -87,7 +85,7 @@ public:
             job->done.release();
         });
     }
-    bool hasPicture() const { return m_has; }
+    bool hasPicture() const { return m_job != nullptr; }
     /// The fitted picture; null for none.
     QImage take()
     {
@@ -108,7 +106,6 @@ private:
     };
     // Shared with the pool's task, which outlives a read that failed.
     std::shared_ptr<Job> m_job;
-    bool m_has = false;
     bool m_started = false;
 };
 
@@ -597,14 +594,13 @@ void TfrmProducts::showDetails()
 void TfrmProducts::showPicture(const QImage &fitted, bool hasPicture)
 {
     QPixmap shown;
-    const bool none = !hasPicture;
     if (hasPicture)
         shown = QPixmap::fromImage(fitted);
     // A SKU without a picture row shows the placeholder.
-    if (none && !m_session.placeholder.isNull())
+    else if (!m_session.placeholder.isNull())
         shown = m_session.placeholder.scaled(Thumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Thumbnail->setPixmap(shown);
-    Thumbnail->setProperty("placeholderShown", none);
+    Thumbnail->setProperty("placeholderShown", !hasPicture);
 }
 
 void TfrmProducts::GridViewCellClick(const QModelIndex &index)

@@ -156,17 +156,30 @@ void PublishedStatusModel::setRows(const QList<StatusRow> &rows)
     // cursor changes a few numbers, not the whole grid.
     const QList<StatusRow> before = std::exchange(m_rows, rows);
     for (int r = 0; r < m_rows.size(); ++r) {
-        const StatusRow &was = before.at(r);
-        const StatusRow &now = m_rows.at(r);
-        const bool changed[ColumnCount] = {
-            was.published != now.published,           was.countryName != now.countryName,
-            was.stock != now.stock,                   was.createdText() != now.createdText(),
-            was.reserved != now.reserved,             was.totalStock != now.totalStock};
         for (int c = 0; c < ColumnCount; ++c) {
-            if (changed[c])
+            if (shown(before.at(r), c) != shown(m_rows.at(r), c))
                 emit dataChanged(index(r, c), index(r, c));
         }
     }
+}
+
+QVariant PublishedStatusModel::shown(const StatusRow &r, int column)
+{
+    switch (column) {
+    case PublishedColumn:
+        return r.published;
+    case RegionColumn:
+        return r.countryName;
+    case StockColumn:
+        return r.stock;
+    case CreatedColumn:
+        return r.createdText();
+    case ReservedColumn:
+        return r.reserved;
+    case TotalStockColumn:
+        return r.totalStock;
+    }
+    return {};
 }
 
 int PublishedStatusModel::rowOfRegion(int countryId) const
@@ -199,19 +212,7 @@ QVariant PublishedStatusModel::data(const QModelIndex &index, int role) const
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
-    case RegionColumn:
-        return r.countryName;
-    case StockColumn:
-        return r.stock;
-    case CreatedColumn:
-        return r.createdText();
-    case ReservedColumn:
-        return r.reserved;
-    case TotalStockColumn:
-        return r.totalStock;
-    }
-    return {};
+    return shown(r, index.column());
 }
 
 QVariant PublishedStatusModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -81,6 +81,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    /// What a column shows of a row (published as a flag).
+    static QVariant shown(const StatusRow &row, int column);
+
     QList<StatusRow> m_rows;
 };
 
