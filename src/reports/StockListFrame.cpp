@@ -73,7 +73,6 @@ private:
     StockListModel *m_model;
 };
 
-
 } // namespace
 
 TfrmStockList::TfrmStockList(QWidget *parent)

@@ -6,9 +6,7 @@
 #include "ui/common/FittedPicture.h"
 #include "ui/common/XlsxExport.h"
 
-
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace reports {

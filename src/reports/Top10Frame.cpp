@@ -39,7 +39,6 @@ QList<ReportColumn> rankingColumns()
     };
 }
 
-
 QComboBox *choiceBox(QWidget *parent, const QString &name, const QStringList &choices)
 {
     auto *box = new QComboBox(parent);

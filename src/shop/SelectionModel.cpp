@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QImageReader>
 
-#include <memory>
 #include <vector>
 
 namespace orders {
@@ -31,7 +30,6 @@ QString cardKey(const QString &sku, const QByteArray &bytes)
     // Keyed by the picture's bytes too, so a changed picture is never shown stale.
     return sku + QLatin1Char('/') + QString::number(qHash(bytes), 16) + QLatin1Char('/') + QString::number(bytes.size());
 }
-
 
 /// The card images of several pictures: those decoded before in this
 /// session (a tab opened again shows its cards without decoding them), the

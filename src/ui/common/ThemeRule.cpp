@@ -266,13 +266,16 @@ void ThemedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(opt.text, opt.font);
     QTextLine line;
-    if (!opt.text.isEmpty()) {
-        layout.setTextOption(textOption);
+    const auto layOutLine = [&] {
         layout.beginLayout();
         line = layout.createLine();
         line.setLineWidth(textRect.width());
         line.setPosition(QPointF(0, 0));
         layout.endLayout();
+    };
+    if (!opt.text.isEmpty()) {
+        layout.setTextOption(textOption);
+        layOutLine();
         if (line.naturalTextWidth() > textRect.width()) {
             // A wrapping cell breaks a text too long for one line: the style's.
             if (opt.features & QStyleOptionViewItem::WrapText) {
@@ -281,11 +284,7 @@ void ThemedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             }
             const QString elided = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
             layout.setText(elided);
-            layout.beginLayout();
-            line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            layout.endLayout();
+            layOutLine();
         }
     }
 
