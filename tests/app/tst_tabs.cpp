@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QBuffer>
 #include <QComboBox>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using app::TMainForm;
@@ -211,6 +214,52 @@ private slots:
         const QPoint inPanel = panel->mapFrom(&form(), inStrip);
         QCOMPARE(QColor(shown.pixel(inStrip)).name(), QColor(expected.pixel(inPanel)).name());
         QVERIFY(QColor(shown.pixel(inStrip)).red() > 0);  // not a blank strip
+    }
+
+    void aChangeInsideAPageRepaintsOnlyWhatChanged()
+    {
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        openPlain(1);
+        auto *layout = new QVBoxLayout(frame(0));
+        auto *label = new QLabel(QStringLiteral("short"), frame(0));
+        layout->addWidget(label);
+        layout->addStretch();
+        QCoreApplication::processEvents();
+
+        struct PaintRecorder : QObject {
+            int paints = 0;
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    ++paints;
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                }
+                return false;
+            }
+        } tabs, text;
+        QTabWidget *pages = form().PageControl();
+        pages->installEventFilter(&tabs);
+        label->installEventFilter(&text);
+
+        // A new text lays the page out again; the tabs keep their places and
+        // only draw what shows behind the label.
+        const QRect labelBefore(label->mapTo(pages, QPoint(0, 0)), label->size());
+        label->setText(QStringLiteral("a text long enough to need more room than before"));
+        QCoreApplication::processEvents();
+        const QRect labelAfter(label->mapTo(pages, QPoint(0, 0)), label->size());
+        QCOMPARE(text.paints, 1);
+        QVERIFY(tabs.painted.subtracted(QRegion(labelBefore.united(labelAfter))).isEmpty());
+
+        // A longer caption moves the tab bar: the tabs are laid out and drawn again.
+        QTabBar *bar = pages->tabBar();
+        const int before = bar->width();
+        pages->setTabText(0, QStringLiteral("1 A caption far longer than the one before"));
+        QCoreApplication::processEvents();
+        QVERIFY(bar->width() > before);
+        QCOMPARE(bar->width(), bar->sizeHint().width());
+        QVERIFY(tabs.paints > 0);
     }
 
     void theFrameIsAskedWithTheMainWindow()
