@@ -13,12 +13,15 @@ PictureCache::PictureCache(Connection *connection, int maxKilobytes)
     m_cache.setMaxCost(maxKilobytes);
 }
 
+namespace {
+const QString OnePicture = QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = :sku");
+}
+
 QByteArray PictureCache::picture(const QString &sku)
 {
     if (const QByteArray *hit = m_cache.object(sku))
         return *hit;
-    StatementResult r = m_connection->run(
-        QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = :sku"), {{QStringLiteral("sku"), sku}});
+    StatementResult r = m_connection->run(OnePicture, {{QStringLiteral("sku"), sku}});
     if (!r)
         throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
     QByteArray bytes;
@@ -26,6 +29,12 @@ QByteArray PictureCache::picture(const QString &sku)
         bytes = r.query.value(0).toByteArray();
     keep(sku, bytes);
     return bytes;
+}
+
+void PictureCache::sendAhead(const QString &sku)
+{
+    if (!m_cache.contains(sku))
+        m_connection->sendAhead(OnePicture, {{QStringLiteral("sku"), sku}});
 }
 
 QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)

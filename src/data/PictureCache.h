@@ -19,6 +19,9 @@ public:
 
     /// The stored picture of a SKU; empty when it has none. Throws DataError.
     QByteArray picture(const QString &sku);
+    /// Sends the read of a SKU's picture not cached yet, so that the server
+    /// works on it while the window draws; picture() then takes its reply.
+    void sendAhead(const QString &sku);
     /// The pictures of several SKUs (the visible cards), those not cached
     /// read with one statement per MaxBatch; empty for a SKU without one.
     /// Throws DataError.

@@ -201,6 +201,8 @@ void TfrmTop10::Initialize()
     const ui::ThemeValues &theme = ui::currentTheme();
     Top10View->setItemDelegate(new ReportCellDelegate(theme, Top10View));
     ui::applyTheme(this, theme, std::nullopt);
+    // The tab shows while the server still reads the ranking.
+    drawNow();
     if (started)
         guarded([&] { logic->finishOpen(); });
     if (!logic->regionFilter().isValid())
@@ -238,7 +240,9 @@ void TfrmTop10::RegionBoxChange()
 void TfrmTop10::focusFirstRow()
 {
     if (m_model->rowCount() > 0) {
+        m_drawBeforePicture = true;
         Top10View->setCurrentIndex(m_model->index(0, 0));
+        m_drawBeforePicture = false;
         Top10View->scrollToTop();
     } else {
         Top10ViewFocusedRecordChanged();
@@ -258,6 +262,12 @@ void TfrmTop10::Top10ViewFocusedRecordChanged()
     if (sku == m_pictureSku && !sku.isEmpty())
         return;
     m_pictureSku = sku;
+    if (m_drawBeforePicture && !sku.isEmpty()) {
+        // New rows: the server reads the picture while they are drawn.
+        m_md.pictures().sendAhead(sku);
+        Top10View->doItemsLayout();  // its scroll bar, before it is drawn
+        drawNow();
+    }
     QPixmap picture;
     if (!sku.isEmpty())
         guarded([&] { picture = QPixmap::fromImage(

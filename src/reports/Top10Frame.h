@@ -93,6 +93,7 @@ private:
     ReportGridModel *m_model = nullptr;
     ReportOutput *m_output = nullptr;
     QString m_pictureSku;
+    bool m_drawBeforePicture = false;  ///< a new read's first row: its rows are drawn while its picture is read
 };
 
 } // namespace reports

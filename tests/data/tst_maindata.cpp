@@ -303,6 +303,15 @@ private slots:
         m_data->writeLargeObject("jos_qel_pictures", "picture", "A1", QByteArray("NEW"));
         QVERIFY(!m_data->pictures().isCached("A1"));
         QCOMPARE(m_data->pictures().picture("A1"), QByteArray("NEW"));
+
+        // A picture sent ahead is read once, by its own read; a cached one is not sent.
+        m_tdb->insert("jos_qel_pictures", {{"sku", "AHEAD"}, {"picture", QByteArray("JPEG-AHEAD")}});
+        const qint64 ahead = m_data->MyConnection->statementCount();
+        m_data->pictures().sendAhead("A1");
+        QCOMPARE(m_data->pictures().picture("A1"), QByteArray("NEW"));
+        m_data->pictures().sendAhead("AHEAD");
+        QCOMPARE(m_data->pictures().picture("AHEAD"), QByteArray("JPEG-AHEAD"));
+        QCOMPARE(m_data->MyConnection->statementCount() - ahead, 1);
     }
 
     void visibleCardsPicturesInOneStatement()

@@ -7,6 +7,7 @@
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -39,6 +40,26 @@ public:
     void TabSheetClosing(QObject *, bool &AllowChange) override { AllowChange = false; }
 };
 
+/// A frame that draws itself at once, as a screen does while the server works.
+class DrawingFrame : public ui::TfrmQelFrame
+{
+public:
+    using TfrmQelFrame::TfrmQelFrame;
+    using TfrmQelFrame::drawNow;
+};
+
+/// Counts a widget's paint events.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 /// The base frame: Back posts one close-tab request, closing is allowed
@@ -63,6 +84,34 @@ private slots:
         QVERIFY(back->geometry().bottom() < 400 && back->geometry().bottom() > 400 - 20);
         QCOMPARE(frame.font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(frame.font().pixelSize(), 12);
+    }
+
+    void drawNowDrawsOnceAndRunsNothingElse()
+    {
+        TabHost host;
+        host.resize(600, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+
+        auto *frame = new DrawingFrame(&host);
+        auto *layout = new QVBoxLayout(frame);
+        auto *label = new QLabel(QStringLiteral("Rows follow"), frame);
+        layout->addWidget(label);
+        PaintCounter counter;
+        label->installEventFilter(&counter);
+        frame->setGeometry(host.rect());
+        frame->show();
+        bool otherWorkRan = false;
+        QMetaObject::invokeMethod(&host, [&] { otherWorkRan = true; }, Qt::QueuedConnection);
+
+        frame->drawNow();
+        QCOMPARE(counter.paints, 1);
+        QVERIFY(label->width() > 500);  // laid out before it was drawn
+        QVERIFY(!otherWorkRan);
+        QCoreApplication::processEvents();
+        QVERIFY(otherWorkRan);
+        QCOMPARE(counter.paints, 1);  // what showing it queued did not draw it again
     }
 
     void backPostsExactlyOneCloseRequest()

@@ -91,6 +91,18 @@ void TfrmQelFrame::showError(const QString &text)
     ShowMessageDialog(this, text);
 }
 
+void TfrmQelFrame::drawNow()
+{
+    if (!isVisible())
+        return;
+    // Qt queues these when widgets are shown or change size; the window is
+    // drawn once they are done, so nothing queued draws it a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
 void TfrmQelFrame::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);

@@ -74,6 +74,11 @@ public slots:
 protected:
     /// How the screen tells a failure: the message dialog.
     virtual void showError(const QString &text);
+    /// Draws the window now, with the layout and the redrawing that showing
+    /// this screen has queued: a screen draws itself while the server still
+    /// works on a read it sent ahead, and after its rows only what changed
+    /// is drawn again. Runs no other queued work.
+    void drawNow();
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
