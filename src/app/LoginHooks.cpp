@@ -4,6 +4,7 @@
 #include "app/RememberedLogin.h"
 #include "data/DataError.h"
 #include "data/MainData.h"
+#include "platform/LateLibrary.h"
 #include "platform/Prompt.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@ namespace app {
 std::unique_ptr<TSplashForm> showLogin(QWidget &mainWindow, data::TMainData &data,
                                        const SplashSettings &settings, platform::UserSettings &store)
 {
+    // The form's first text would read the font configuration again.
+    waitForFontsAhead();
     auto form = std::make_unique<TSplashForm>(settings, LoginContext{data.qryUsers, &store, &mainWindow});
     form->show();
     return form;

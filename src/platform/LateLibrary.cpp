@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
@@ -10,7 +11,9 @@
 
 #include <dlfcn.h>
 
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -71,6 +74,51 @@ void loadDatabaseClientAhead()
                 init(0, nullptr, nullptr);
         }
     });
+}
+
+namespace {
+
+std::shared_future<void> &fontConfiguration()
+{
+    static std::shared_future<void> read;
+    return read;
+}
+
+} // namespace
+
+void loadFontsAhead()
+{
+    // Qt's GUI library is linked to fontconfig: it is loaded already, or Qt
+    // reads its fonts some other way.
+    void *fontconfig = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!fontconfig)
+        return;
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(fontconfig, "FcInit"));
+    if (!init)
+        return;
+    // Read once per process: a later FcInit (Qt's own) finds it done.
+    std::packaged_task<void()> read([init] { init(); });
+    fontConfiguration() = read.get_future().share();
+    std::thread(std::move(read)).detach();
+}
+
+void listFontsAhead()
+{
+    if (!fontConfiguration().valid())
+        return;
+    QThreadPool::globalInstance()->start([] {
+        waitForFontsAhead();
+        // Under Qt's font database lock: a text laid out meanwhile waits for
+        // the list instead of making it a second time.
+        QFontDatabase::families();
+    });
+}
+
+void waitForFontsAhead()
+{
+    if (fontConfiguration().valid())
+        fontConfiguration().wait();
 }
 
 namespace {

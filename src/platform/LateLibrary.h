@@ -29,6 +29,18 @@ private:
 /// its plugins; the connection then loads it as before.
 void loadDatabaseClientAhead();
 
+/// Starts reading the font configuration (its files and caches, about 10 ms)
+/// on a side thread; called before the application is made, which it
+/// overlaps. The first text laid out would otherwise read it on the window's
+/// thread. Nothing happens without fontconfig.
+void loadFontsAhead();
+/// Once the application is made: Qt's list of the fonts is filled on a side
+/// thread as soon as the configuration is read.
+void listFontsAhead();
+/// Waits until the font configuration is read; called before the first text
+/// is laid out, so that the window's thread does not read it a second time.
+void waitForFontsAhead();
+
 /// The address of a function of one of the program's own modules
 /// (libovrelshop-NAME.so beside the program), opening the module on the first
 /// call; ends the program, as LateLibrary does, when it cannot be found.
