@@ -349,6 +349,8 @@ void TfrmProducts::Initialize()
             f.setFamily(theme.ShopFont);
             l->setFont(f);
         }
+        // The tab shows, themed, while the server still reads the list.
+        drawNow();
 
         // The statements, the list's first.
         showList(m_md.dbMiniProduct);
@@ -524,9 +526,14 @@ void TfrmProducts::readFocused(bool withPicture)
     // has its rows too.
     const bool active = row >= 0 ? m_listModel->activeAt(row) : true;
 
-    // The picture is read first and decoded on a pool thread while the
-    // server answers the status read.
+    // The picture is read first, while the list is drawn, and decoded on a
+    // pool thread while the server answers the status read.
     PictureDecode picture;
+    if (withPicture && !sku.isEmpty()) {
+        m_md.pictures().sendAhead(sku);
+        ProductView->doItemsLayout();  // its scroll bar, before it is drawn
+        drawNow();
+    }
     if (withPicture)
         picture.start(sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku), Thumbnail->size());
 
