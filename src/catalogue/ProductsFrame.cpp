@@ -291,6 +291,10 @@ void TfrmProducts::Initialize()
         if (m_sessionSource)
             m_session = m_sessionSource();
         m_logic = std::make_unique<ProductsLogic>(m_md);
+        // The categories and regions are read before the list: the tab is
+        // drawn with them while the list is on its way (and the category box
+        // takes its width from them).
+        sendCategoriesAhead();
 
         QString role;
         QString opties;
@@ -310,8 +314,15 @@ void TfrmProducts::Initialize()
         m_scope.showInactive = opties.size() >= 7 && opties.at(6) == QLatin1Char('1');
         if (m_session.customerAdministration && m_session.region > 0)
             m_scope.customerRegion = m_session.region;
+        fillCategories();
+        // The user's regions stay on the data module's region list (read
+        // again only when that changes them).
+        const QString regionCondition = m_scope.regions.condition();
+        if (m_md.dbCountry->filter() != regionCondition || !m_md.dbCountry->isOpen())
+            m_md.dbCountry->setFilter(regionCondition);
+        buildStatusRegions();
         // The list is the longest read: the server works on it while the tab
-        // is set up and themed, and its reply is taken when the list is shown.
+        // is set up, themed and drawn, and its reply is taken when the list is shown.
         const ListFilter opening = openingFilter(m_scope);
         m_logic->sendAhead(ProductList::All, opening);
 
@@ -349,17 +360,11 @@ void TfrmProducts::Initialize()
             f.setFamily(theme.ShopFont);
             l->setFont(f);
         }
+        // The tab shows, themed, while the server still reads the list.
+        drawNow();
 
-        // The statements, the list's first.
         showList(m_md.dbMiniProduct);
         m_logic->applyFilter(ProductList::All, opening);
-        fillCategories();
-        // The user's regions stay on the data module's region list (read
-        // again only when that changes them).
-        const QString regionCondition = m_scope.regions.condition();
-        if (m_md.dbCountry->filter() != regionCondition || !m_md.dbCountry->isOpen())
-            m_md.dbCountry->setFilter(regionCondition);
-        buildStatusRegions();
 
         m_initialized = true;
         m_md.dbMiniProduct->first();
@@ -373,13 +378,26 @@ void TfrmProducts::Initialize()
     SearchEdit->setFocus();
 }
 
+int TfrmProducts::topCategory() const
+{
+    return m_md.qryUsers->isOpen() && !m_md.qryUsers->isEmpty()
+               ? m_md.qryUsers->value(QStringLiteral("catagory_id")).toInt()
+               : 0;
+}
+
+void TfrmProducts::sendCategoriesAhead()
+{
+    data::Dataset *categories = m_md.QryUniqueCat;
+    if (categories->isFiltered())
+        return;
+    categories->setParam(QStringLiteral("top"), topCategory());
+    categories->sendAhead(QString());
+}
+
 void TfrmProducts::fillCategories()
 {
     data::Dataset *categories = m_md.QryUniqueCat;
-    const int top = m_md.qryUsers->isOpen() && !m_md.qryUsers->isEmpty()
-                        ? m_md.qryUsers->value(QStringLiteral("catagory_id")).toInt()
-                        : 0;
-    categories->setParamAndRequery(QStringLiteral("top"), top);
+    categories->setParamAndRequery(QStringLiteral("top"), topCategory());
     const QSignalBlocker blocker(CategoryEdit);
     CategoryEdit->clear();
     const int column = categories->fieldIndex(QStringLiteral("description"));
@@ -524,9 +542,14 @@ void TfrmProducts::readFocused(bool withPicture)
     // has its rows too.
     const bool active = row >= 0 ? m_listModel->activeAt(row) : true;
 
-    // The picture is read first and decoded on a pool thread while the
-    // server answers the status read.
+    // The picture is read first, while the list is drawn, and decoded on a
+    // pool thread while the server answers the status read.
     PictureDecode picture;
+    if (withPicture && !sku.isEmpty()) {
+        m_md.pictures().sendAhead(sku);
+        ProductView->doItemsLayout();  // its scroll bar, before it is drawn
+        drawNow();
+    }
     if (withPicture)
         picture.start(sku.isEmpty() ? QByteArray() : m_md.pictures().picture(sku), Thumbnail->size());
 

@@ -142,6 +142,10 @@ private:
     void build();
     void layOut();
     void applyRights();
+    /// The user's top category (`catagory_id`); 0 for all.
+    int topCategory() const;
+    /// Sends the read of fillCategories() ahead (Dataset::sendAhead).
+    void sendCategoriesAhead();
     void fillCategories();
     void buildStatusRegions();
     data::Dataset *shownList() const;

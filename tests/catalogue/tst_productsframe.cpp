@@ -175,6 +175,47 @@ void search(TfrmProducts &frame, const QString &text)
     QTRY_VERIFY(!frame.Timer1->isActive());
 }
 
+/// Each drawing of the list grid: its rows, the SKU the panel showed and
+/// the round trips made by then; and how often the tab itself was drawn.
+class DrawLog : public QObject
+{
+public:
+    struct Draw {
+        int rows = 0;
+        int regions = 0;
+        QString followed;
+        qint64 trips = 0;
+    };
+
+    DrawLog(const TfrmProducts &frame, const data::Connection &connection)
+        : m_frame(frame), m_connection(connection)
+    {
+        frame.ProductView->viewport()->installEventFilter(this);
+        frame.lblStatus->installEventFilter(this);
+    }
+
+    qint64 trips() const { return m_connection.statementCount() - m_connection.preparedCount(); }
+
+    QList<Draw> list;
+    int tabDraws = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == m_frame.lblStatus)
+            ++tabDraws;
+        else
+            list.append({m_frame.listModel()->rowCount(), m_frame.statusModel()->rowCount(), m_frame.followedSku(),
+                         trips()});
+        return false;
+    }
+
+private:
+    const TfrmProducts &m_frame;
+    const data::Connection &m_connection;
+};
+
 } // namespace
 
 /// The products tab driven as its users drive it, on a real tenant.
@@ -197,6 +238,7 @@ private slots:
     void unreadableRegionsListNothing();
     void customerEditions_data();
     void customerEditions();
+    void drawnWhileTheServerReads();
 };
 
 void TestProductsFrame::roleTable_data()
@@ -690,6 +732,68 @@ void TestProductsFrame::customerEditions()
     QCOMPARE(statusTexts(frame), QStringList{"Austria:Y/0/"});
     search(frame, QStringLiteral("apple"));
     QCOMPARE(listed(frame), afterSearch);
+}
+
+void TestProductsFrame::drawnWhileTheServerReads()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.addCatalogue();
+    for (const char *sku : {"AB-100", "GH-400"})
+        f.tdb->insert(QStringLiteral("jos_qel_pictures"),
+                      {{QStringLiteral("sku"), QString::fromLatin1(sku)}, {QStringLiteral("picture"), QByteArray("JPEG")}});
+    f.addUser(QStringLiteral("admin"), QStringLiteral("Shop Administrator"), 0);
+    f.logIn(QStringLiteral("admin"));
+    // Shown and initialized at once, as the main window opens a tab.
+    QWidget page;
+    page.resize(1100, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    auto *frame = new TfrmProducts(*f.md, &page);
+    DrawLog log(*frame, *f.md->MyConnection);
+    frame->setGeometry(page.rect());
+    frame->show();
+    frame->Initialize();
+    QCoreApplication::processEvents();
+    const auto firstWithRows = [&](int from) {
+        for (int i = from; i < log.list.size(); ++i) {
+            if (log.list.at(i).rows > 0)
+                return i;
+        }
+        return -1;
+    };
+
+    // Drawn once, themed and with its regions, while the server read the
+    // list; the list drawn when it came, while the server read the first
+    // SKU's picture; then its picture and status taken: every read taken
+    // as it was sent, none dropped and sent again.
+    QCOMPARE(log.tabDraws, 1);
+    QVERIFY(!log.list.isEmpty());
+    QCOMPARE(log.list.at(0).rows, 0);
+    QCOMPARE(log.list.at(0).regions, 4);
+    const int opened = firstWithRows(0);
+    QVERIFY(opened > 0);
+    QCOMPARE(log.list.at(opened).rows, 3);
+    QCOMPARE(log.list.at(opened).followed, QString());
+    QCOMPARE(log.list.at(opened).trips - log.list.at(0).trips, 1);
+    QCOMPARE(log.trips() - log.list.at(opened).trips, 2);
+    QCOMPARE(frame->followedSku(), QStringLiteral("AB-100"));
+
+    // A search: its rows drawn while the server reads the new SKU's picture.
+    const int before = int(log.list.size());
+    search(*frame, QStringLiteral("plum"));
+    QCoreApplication::processEvents();
+    int found = -1;
+    for (int i = before; i < log.list.size() && found < 0; ++i) {
+        if (log.list.at(i).rows == 1)
+            found = i;
+    }
+    QVERIFY(found >= 0);
+    QCOMPARE(log.list.at(found).followed, QStringLiteral("AB-100"));
+    QCOMPARE(log.trips() - log.list.at(found).trips, 2);
+    QCOMPARE(frame->followedSku(), QStringLiteral("GH-400"));
+    QCOMPARE(log.tabDraws, 1);
 }
 
 QTEST_MAIN(TestProductsFrame)
