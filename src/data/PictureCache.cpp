@@ -37,34 +37,56 @@ void PictureCache::sendAhead(const QString &sku)
         m_connection->sendAhead(OnePicture, {{QStringLiteral("sku"), sku}});
 }
 
+namespace {
+
+/// The read of one batch. A few fixed lengths of the list keep the
+/// statements few; the places left over stay NULL, which matches nothing.
+QString batchStatement(const QStringList &batch, QVariantMap &values)
+{
+    int places = 8;
+    while (places < batch.size())
+        places *= 2;
+    QStringList marks;
+    for (int i = 0; i < places; ++i) {
+        marks << QStringLiteral(":s%1").arg(i);
+        values.insert(QStringLiteral("s%1").arg(i), i < batch.size() ? QVariant(batch.at(i)) : QVariant());
+    }
+    return QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u','));
+}
+
+} // namespace
+
+QStringList PictureCache::missing(const QStringList &skus) const
+{
+    QStringList out;
+    for (const QString &sku : skus)
+        if (!m_cache.contains(sku) && !out.contains(sku))
+            out << sku;
+    return out;
+}
+
+void PictureCache::sendAheadMany(const QStringList &skus)
+{
+    const QStringList batch = missing(skus).mid(0, MaxBatch);
+    if (batch.isEmpty())
+        return;
+    QVariantMap values;
+    const QString sql = batchStatement(batch, values);
+    m_connection->sendAhead(sql, values);
+}
+
 QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)
 {
     QHash<QString, QByteArray> found;
-    QStringList missing;
-    for (const QString &sku : skus) {
-        if (found.contains(sku) || missing.contains(sku))
-            continue;
-        if (const QByteArray *hit = m_cache.object(sku))
+    const QStringList missing = this->missing(skus);
+    for (const QString &sku : skus)
+        if (const QByteArray *hit = m_cache.object(sku); hit && !missing.contains(sku))
             found.insert(sku, *hit);
-        else
-            missing << sku;
-    }
     for (qsizetype from = 0; from < missing.size(); from += MaxBatch) {
         const QStringList batch = missing.mid(from, MaxBatch);
-        // A few fixed lengths of the list keep the statements few; the
-        // places left over stay NULL, which matches nothing.
-        int places = 8;
-        while (places < batch.size())
-            places *= 2;
-        QStringList marks;
         QVariantMap values;
-        for (int i = 0; i < places; ++i) {
-            marks << QStringLiteral(":s%1").arg(i);
-            values.insert(QStringLiteral("s%1").arg(i), i < batch.size() ? QVariant(batch.at(i)) : QVariant());
-        }
-        StatementResult r = m_connection->run(
-            QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u',')),
-            values);
+        const QString sql = batchStatement(batch, values);
+        StatementResult r = m_connection->run(sql, values);
         if (!r)
             throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
         QHash<QString, QByteArray> read;

@@ -290,7 +290,7 @@ void OrderList::readLookUps()
         m_countryNames.insert(countries.value(row, 0).toString(), countries.value(row, 1).toString());
 }
 
-void OrderList::open()
+void OrderList::open(const std::function<void()> &whileRead)
 {
     const QString standard = standardSql();
     m_externalPending = isExternalPendingSql(m_md.qryOrders->sql());
@@ -302,6 +302,10 @@ void OrderList::open()
     data::Dataset *q = m_md.qryOrders;
     // Setting the filter re-reads an open list; a closed one is opened here.
     const bool wasOpen = q->isOpen();
+    if (whileRead) {
+        q->sendAhead(base.sql, base.values);
+        whileRead();
+    }
     q->setFilter(base.sql, base.values);
     if (!wasOpen)
         q->open();

@@ -138,7 +138,8 @@ public:
 
     /// The opening: base condition as filter, orders and lines read, look-ups
     /// read, the status view emptied, a still replaced statement detected.
-    void open();
+    /// `whileRead` runs while the server reads the orders (the tab drawn).
+    void open(const std::function<void()> &whileRead = {});
 
     /// The base condition (region and user part), rebuilt from the current
     /// region choice.

@@ -362,10 +362,6 @@ void TfrmOrders::Initialize()
     m_orderModel->setUserNames([this](int id) { return m_list->userName(id); });
     m_orderModel->setCountryNames([this](const QString &code) { return m_list->countryName(code); });
 
-    guarded([this] { m_list->open(); });
-    PendingFilter->setText(QString());
-    OrderDetailFilter->setFocus();
-
     btnXML->setVisible(seesXmlInfo(user.role));
 
     const ui::ThemeValues &theme = ui::currentTheme();
@@ -374,7 +370,6 @@ void TfrmOrders::Initialize()
         view->setItemDelegate(new OrderCellDelegate(theme, money, view));
 
     btnReservations->setVisible(hasReservations && reservations == QLatin1String("J"));
-    showViewCaptions();
 
     // Widths of the upper grid fitted to its captions, never to 20,000 rows.
     for (int c = 0; c < m_orderModel->columnCount(); ++c)
@@ -383,6 +378,19 @@ void TfrmOrders::Initialize()
     Orderview->setColumnWidth(m_orderModel->columnOf(QStringLiteral("Orderviewcompany")), 200);
     Orderview->setColumnWidth(m_orderModel->columnOf(QStringLiteral("Orderviewcontact")), 180);
     OrderLinesView->setColumnWidth(m_lineModel->columnOf(QStringLiteral("OrderLinesVieworder_item_name")), 320);
+
+    guarded([this] {
+        m_list->open([this] {
+            // The tab shows, as it will with the orders, while the server reads them.
+            PendingFilter->setText(QString());
+            showViewCaptions();
+            OrderDetailFilter->setFocus();
+            drawNow();
+        });
+    });
+    PendingFilter->setText(QString());
+    OrderDetailFilter->setFocus();
+    showViewCaptions();
 
     // The rules run for the order that opening focused; an empty list keeps
     // the buttons as opening set them.

@@ -307,17 +307,7 @@ void TfrmStockList::Initialize()
                 [this] { guarded([this] { focusedRowChanged(); }); });
         connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 [this] { guarded([this] { loadVisiblePictures(); }); });
-        connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-            showFooter();
-            // The pictures of the rows in view first: the focused row's
-            // picture comes with them instead of in a statement of its own.
-            guarded([this] { loadVisiblePictures(); });
-            // As the grid always has a focused row: the first, when it has rows.
-            QTableView *shown = shownGrid();
-            if (!shown->currentIndex().isValid() && m_model->rowCount() > 0)
-                shown->setCurrentIndex(m_model->index(0, 0));
-            QTimer::singleShot(0, this, [this] { guarded([this] { loadVisiblePictures(); }); });
-        });
+        connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmStockList::rowsRead);
 
         if (m_session.selectedRegion == 0 && m_view == StockViewKind::Ovrel) {
             OvrelView->setColumnHidden(m_model->columnOf(QStringLiteral("actual_stock")), false);
@@ -336,7 +326,6 @@ void TfrmStockList::Initialize()
             start.regions = m_regionList.isValid() ? m_regionList.regionIds() : QList<int>();
         if (m_view == StockViewKind::Extended)
             start = StockCondition{};
-        m_model->apply(start);
 
         data::Dataset *parameters = m_md.dbParameters;
         if (m_view == StockViewKind::Plain && parameters->isOpen() && parameters->recNo() >= 0
@@ -347,6 +336,10 @@ void TfrmStockList::Initialize()
             m_columns->setRestMinimum(ReservationsNameMinimum);
         }
         m_columns->fit();
+        // The tab shows, its columns set, while the server reads the rows.
+        m_model->sendAhead(start);
+        drawNow();
+        m_model->apply(start);
     });
     QApplication::restoreOverrideCursor();
 }
@@ -454,8 +447,40 @@ QString TfrmStockList::focusedSku() const
     return current.isValid() ? m_model->sku(current.row()) : QString();
 }
 
+void TfrmStockList::rowsRead()
+{
+    showFooter();
+    QTableView *shown = shownGrid();
+    m_columns->fit();
+    shown->doItemsLayout();  // its scroll bar, before it is drawn
+    // The server reads the pictures of the rows in view, the focused row's
+    // among them, while the rows are drawn.
+    guarded([this] {
+        const auto [first, last] = visibleRows();
+        if (first >= 0 && !shownGrid()->isColumnHidden(m_model->columnOf(QStringLiteral("picture"))))
+            m_model->sendPicturesAhead(first, last);
+    });
+    // As the grid always has a focused row: the first, when it has rows.
+    m_focusPictureLater = true;
+    if (!shown->currentIndex().isValid() && m_model->rowCount() > 0)
+        shown->setCurrentIndex(m_model->index(0, 0));
+    m_focusPictureLater = false;
+    drawNow();
+    guarded([this] { loadVisiblePictures(); });
+    if (m_focusPictureDue) {
+        m_focusPictureDue = false;
+        guarded([this] { focusedRowChanged(); });
+    }
+    QTimer::singleShot(0, this, [this] { guarded([this] { loadVisiblePictures(); }); });
+}
+
 void TfrmStockList::focusedRowChanged()
 {
+    if (m_focusPictureLater) {
+        // Its picture comes with those of the rows in view.
+        m_focusPictureDue = true;
+        return;
+    }
     const QString sku = focusedSku();
     const QImage picture =
         sku.isEmpty() ? QImage() : ui::fittedPicture(m_md.pictures().picture(sku), ProductPicture->iconSize(), ui::PictureFit::Fit);

@@ -110,6 +110,7 @@ private:
     void buttonFilter();
     void apply(const StockCondition &condition);
     StockSwitches switches() const;
+    void rowsRead();
     void focusedRowChanged();
     void loadVisiblePictures();
     void showFooter();
@@ -128,6 +129,8 @@ private:
     catalogue::RegionListFilter m_regionList = catalogue::RegionListFilter::build(0, QString(), QString());
     QList<StockRegion> m_regions;
     bool m_regionTimerBusy = false;
+    bool m_focusPictureLater = false;  ///< new rows: the focused row's picture follows their drawing
+    bool m_focusPictureDue = false;
 };
 
 } // namespace reports

@@ -1,5 +1,6 @@
 #include "reports/StockListModel.h"
 
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Money.h"
 #include "data/PictureCache.h"
@@ -63,13 +64,14 @@ StockListModel::StockListModel(StockViewKind view, data::Connection &connection,
     : QAbstractTableModel(parent)
     , m_view(view)
     , m_columns(stockColumns(view))
+    , m_connection(connection)
     , m_pictures(pictures)
     , m_thumbs(ThumbsKept)
 {
     const QString name = view == StockViewKind::Plain      ? QStringLiteral("dbStockList")
                          : view == StockViewKind::Extended ? QStringLiteral("dbExtendedStockList")
                                                        : QStringLiteral("dbOvrelStockList");
-    m_dataset = std::make_unique<data::Dataset>(&connection, name);
+    m_dataset = std::make_unique<data::Dataset>(&m_connection, name);
     m_dataset->setReadOnly(true);
     m_fieldOf.fill(-1, m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c)
@@ -110,6 +112,14 @@ bool StockListModel::apply(const StockCondition &condition)
         m_fieldOf[c] = m_columns.at(c).cell == StockCell::Picture ? -1 : m_dataset->fieldIndex(m_columns.at(c).field);
     endResetModel();
     return true;
+}
+
+void StockListModel::sendAhead(const StockCondition &condition)
+{
+    if (m_condition && *m_condition == condition && m_dataset->isOpen())
+        return;
+    const StockQuery query = stockQuery(m_view, condition);
+    m_connection.sendAhead(query.sql, query.values);
 }
 
 QString StockListModel::sku(int row) const
@@ -254,20 +264,35 @@ void StockListModel::setPictureHeight(int pixels)
     m_thumbs.clear();
 }
 
-void StockListModel::loadPictures(int first, int last)
+QStringList StockListModel::picturesWanted(int first, int last) const
 {
+    QStringList wanted;
     if (!m_pictures || m_pictureColumn < 0 || rowCount() == 0)
-        return;
+        return wanted;
     first = std::max(first, 0);
     last = std::min(last, rowCount() - 1);
-    QStringList wanted;
     for (int r = first; r <= last; ++r) {
         const QString s = sku(r);
         if (!m_thumbs.contains(s))
             wanted << s;
     }
+    return wanted;
+}
+
+void StockListModel::sendPicturesAhead(int first, int last)
+{
+    const QStringList wanted = picturesWanted(first, last);
+    if (!wanted.isEmpty())
+        m_pictures->sendAheadMany(wanted);
+}
+
+void StockListModel::loadPictures(int first, int last)
+{
+    const QStringList wanted = picturesWanted(first, last);
     if (wanted.isEmpty())
         return;
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
     const QHash<QString, QByteArray> read = m_pictures->fetchMany(wanted);
     // Decoded side by side off the window's thread, which waits for them.
     std::vector<QByteArray> bytes;

@@ -53,6 +53,9 @@ public:
     /// Reads the rows for a condition unless it is the one applied already;
     /// true when read. Throws DataError, leaving the list empty.
     bool apply(const StockCondition &condition);
+    /// Sends the read apply() would make for a condition, so that the server
+    /// works on it while the window draws; apply() then takes its reply.
+    void sendAhead(const StockCondition &condition);
     std::optional<StockCondition> condition() const { return m_condition; }
     /// The dataset of the view (`dbStockList`, `dbExtendedStockList`, `dbOvrelStockList`).
     data::Dataset *dataset() const { return m_dataset.get(); }
@@ -64,6 +67,9 @@ public:
     QString footerText(int column) const;
     /// Pictures of the rows first .. last, those not held yet read at once.
     void loadPictures(int first, int last);
+    /// Sends the read loadPictures() will make for rows first .. last, so
+    /// that the server works on it while the rows are drawn.
+    void sendPicturesAhead(int first, int last);
     /// True when the pictures of rows first .. last have been read.
     bool picturesHeld(int first, int last) const;
     /// Full pictures of some rows for printing, not kept.
@@ -82,10 +88,12 @@ public:
 
 private:
     double sum(int column) const;
+    QStringList picturesWanted(int first, int last) const;
 
     StockViewKind m_view;
     QList<StockColumn> m_columns;
     QList<int> m_fieldOf;  ///< dataset field per column, -1 for none
+    data::Connection &m_connection;
     std::unique_ptr<data::Dataset> m_dataset;
     data::PictureCache *m_pictures;
     std::optional<StockCondition> m_condition;

@@ -129,7 +129,62 @@ private slots:
     void exportWritesTheShownColumnsAndRows();
     void unreadableRegionListIsTold();
     void nostockShopperSeesNoPrices();
+    void drawnWhileTheServerReadsTheOrders();
 };
+
+namespace {
+
+/// The orders listed at each drawing of a widget.
+class DrawingWatch : public QObject
+{
+public:
+    explicit DrawingWatch(const TfrmOrders &frame) : m_frame(frame) {}
+    QList<int> rowsAtDrawing;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            rowsAtDrawing << m_frame.orderModel()->rowCount();
+        return false;
+    }
+
+private:
+    const TfrmOrders &m_frame;
+};
+
+} // namespace
+
+/// Opened in a shown window, the grid is drawn while the server reads the
+/// orders, and with them only what changed; each read goes once.
+void TestOrdersFrame::drawnWhileTheServerReadsTheOrders()
+{
+    OrdersFixture f;
+    QVERIFY(f.setUp());
+    addParameters(f, QStringLiteral("N"), QStringLiteral("J"));
+    const int me = f.addUser(QStringLiteral("staff"), QStringLiteral("Manager"), 3);
+    f.addOrder(me, 3);
+    f.addOrder(me, 3);
+    f.logIn(QStringLiteral("staff"));
+    f.region = RegionChoice{3, false};
+
+    TfrmOrders frame(*f.md);
+    OrdersSession session;
+    session.region = [&f] { return f.region; };
+    frame.setSession(session);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCoreApplication::processEvents();
+    DrawingWatch grid(frame), button(frame);
+    frame.Orderview->viewport()->installEventFilter(&grid);
+    frame.btnPending->installEventFilter(&button);
+    const qint64 before = f.md->MyConnection->statementCount();
+    frame.Initialize();
+    QCOMPARE(f.md->MyConnection->statementCount() - before, 4);  // users, countries, orders, the focused order's lines
+    QCOMPARE(grid.rowsAtDrawing, QList<int>{0});
+    QCOMPARE(frame.btnPending->text(), QStringLiteral("Pending"));
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.rowsAtDrawing, (QList<int>{0, 2}));
+    QVERIFY(button.rowsAtDrawing.isEmpty());  // drawn when shown, and not again
+}
 
 void TestOrdersFrame::shopperSeesHisRegionWithShopperButtons()
 {

@@ -53,6 +53,30 @@ std::unique_ptr<TfrmStockList> open(testing::StockFixture &f, reports::StockList
     return frame;
 }
 
+/// What the grid showed at each of its drawings.
+class DrawingWatch : public QObject
+{
+public:
+    explicit DrawingWatch(const TfrmStockList &frame) : m_frame(frame) {}
+    struct Drawing {
+        int rows = 0;
+        bool pictures = false;
+    };
+    QList<Drawing> drawings;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            const auto [first, last] = m_frame.visibleRows();
+            drawings.append({m_frame.model() ? m_frame.model()->rowCount() : 0,
+                             first >= 0 && m_frame.model()->picturesHeld(first, last)});
+        }
+        return false;
+    }
+
+private:
+    const TfrmStockList &m_frame;
+};
+
 } // namespace
 
 class TestStockListFrame : public QObject
@@ -277,6 +301,37 @@ private slots:
         frame->ProductPictureClick();
         QCOMPARE(f.prompts.last().kind, QStringLiteral("message"));
         QCOMPARE(f.prompts.last().text, reports::noProductSheetText(QStringLiteral("B-1")));
+    }
+
+    /// Opened in a shown window, the tab is drawn while the server reads the
+    /// rows, and the rows while it reads their pictures; each read goes once.
+    void drawnWhileTheServerReads()
+    {
+        testing::StockFixture f;
+        QVERIFY(f.setUp());
+        fill(f);
+        f.addPicture(QStringLiteral("B-1"));
+        f.addUser(QStringLiteral("u"), 7);
+        TfrmStockList frame(*f.md);
+        frame.setSessionSource([] { return reports::StockListSession{}; });
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCoreApplication::processEvents();
+        DrawingWatch watch(frame);
+        frame.StockView->viewport()->installEventFilter(&watch);
+        const qint64 before = f.md->MyConnection->statementCount();
+        frame.Initialize();
+        // Its regions (the shared list, the user's and their count), the rows, the pictures.
+        QCOMPARE(f.md->MyConnection->statementCount() - before, 5);
+        QCOMPARE(watch.drawings.size(), 2);
+        QCOMPARE(watch.drawings.at(0).rows, 0);
+        QCOMPARE(watch.drawings.at(1).rows, 1);
+        QVERIFY(!watch.drawings.at(1).pictures);
+        QVERIFY(frame.model()->picturesHeld(0, 0));
+        QVERIFY(!frame.ProductPicture->icon().isNull());  // the focused row's, read with the rows in view
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.drawings.size(), 3);  // then only what the pictures changed
+        QVERIFY(watch.drawings.at(2).pictures);
     }
 
     /// Both e-mails: the stock list's names, subject, body and print title.
