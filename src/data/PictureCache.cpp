@@ -37,34 +37,54 @@ void PictureCache::sendAhead(const QString &sku)
         m_connection->sendAhead(OnePicture, {{QStringLiteral("sku"), sku}});
 }
 
+QStringList PictureCache::notCached(const QStringList &skus) const
+{
+    QStringList missing;
+    for (const QString &sku : skus)
+        if (!m_cache.contains(sku) && !missing.contains(sku))
+            missing << sku;
+    return missing;
+}
+
+namespace {
+/// The read of one batch: a few fixed lengths of the list keep the
+/// statements few; the places left over stay NULL, which matches nothing.
+QString batchRead(const QStringList &batch, QVariantMap &values)
+{
+    int places = 8;
+    while (places < batch.size())
+        places *= 2;
+    QStringList marks;
+    for (int i = 0; i < places; ++i) {
+        marks << QStringLiteral(":s%1").arg(i);
+        values.insert(QStringLiteral("s%1").arg(i), i < batch.size() ? QVariant(batch.at(i)) : QVariant());
+    }
+    return QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u','));
+}
+}
+
+bool PictureCache::sendAhead(const QStringList &skus)
+{
+    const QStringList missing = notCached(skus);
+    if (missing.isEmpty())
+        return false;
+    QVariantMap values;
+    const QString sql = batchRead(missing.mid(0, MaxBatch), values);
+    m_connection->sendAhead(sql, values);
+    return true;
+}
+
 QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)
 {
     QHash<QString, QByteArray> found;
-    QStringList missing;
-    for (const QString &sku : skus) {
-        if (found.contains(sku) || missing.contains(sku))
-            continue;
+    for (const QString &sku : skus)
         if (const QByteArray *hit = m_cache.object(sku))
             found.insert(sku, *hit);
-        else
-            missing << sku;
-    }
+    const QStringList missing = notCached(skus);
     for (qsizetype from = 0; from < missing.size(); from += MaxBatch) {
         const QStringList batch = missing.mid(from, MaxBatch);
-        // A few fixed lengths of the list keep the statements few; the
-        // places left over stay NULL, which matches nothing.
-        int places = 8;
-        while (places < batch.size())
-            places *= 2;
-        QStringList marks;
         QVariantMap values;
-        for (int i = 0; i < places; ++i) {
-            marks << QStringLiteral(":s%1").arg(i);
-            values.insert(QStringLiteral("s%1").arg(i), i < batch.size() ? QVariant(batch.at(i)) : QVariant());
-        }
-        StatementResult r = m_connection->run(
-            QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u',')),
-            values);
+        StatementResult r = m_connection->run(batchRead(batch, values), values);
         if (!r)
             throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
         QHash<QString, QByteArray> read;

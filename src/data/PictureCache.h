@@ -26,6 +26,10 @@ public:
     /// read with one statement per MaxBatch; empty for a SKU without one.
     /// Throws DataError.
     QHash<QString, QByteArray> fetchMany(const QStringList &skus);
+    /// Sends the first read fetchMany() would make for these SKUs, so that
+    /// the server works on it while the window draws; fetchMany() of the
+    /// same list then takes its reply. False when all are cached.
+    bool sendAhead(const QStringList &skus);
 
     static constexpr int MaxBatch = 64;
     /// Forget a SKU after its picture was written or removed.
@@ -34,6 +38,8 @@ public:
     bool isCached(const QString &sku) const { return m_cache.contains(sku); }
 
 private:
+    /// The SKUs not cached, each once, in their order.
+    QStringList notCached(const QStringList &skus) const;
     void keep(const QString &sku, const QByteArray &bytes);
 
     Connection *m_connection;
