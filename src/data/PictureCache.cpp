@@ -37,11 +37,19 @@ void PictureCache::sendAhead(const QString &sku)
         m_connection->sendAhead(OnePicture, {{QStringLiteral("sku"), sku}});
 }
 
-namespace {
+QStringList PictureCache::notCached(const QStringList &skus) const
+{
+    QStringList missing;
+    for (const QString &sku : skus)
+        if (!m_cache.contains(sku) && !missing.contains(sku))
+            missing << sku;
+    return missing;
+}
 
-/// The read of one batch. A few fixed lengths of the list keep the
+namespace {
+/// The read of one batch: a few fixed lengths of the list keep the
 /// statements few; the places left over stay NULL, which matches nothing.
-QString batchStatement(const QStringList &batch, QVariantMap &values)
+QString batchRead(const QStringList &batch, QVariantMap &values)
 {
     int places = 8;
     while (places < batch.size())
@@ -53,40 +61,30 @@ QString batchStatement(const QStringList &batch, QVariantMap &values)
     }
     return QStringLiteral("SELECT sku, picture FROM jos_qel_pictures WHERE sku IN (%1)").arg(marks.join(u','));
 }
-
-} // namespace
-
-QStringList PictureCache::missing(const QStringList &skus) const
-{
-    QStringList out;
-    for (const QString &sku : skus)
-        if (!m_cache.contains(sku) && !out.contains(sku))
-            out << sku;
-    return out;
 }
 
-void PictureCache::sendAheadMany(const QStringList &skus)
+bool PictureCache::sendAhead(const QStringList &skus)
 {
-    const QStringList batch = missing(skus).mid(0, MaxBatch);
-    if (batch.isEmpty())
-        return;
+    const QStringList missing = notCached(skus);
+    if (missing.isEmpty())
+        return false;
     QVariantMap values;
-    const QString sql = batchStatement(batch, values);
+    const QString sql = batchRead(missing.mid(0, MaxBatch), values);
     m_connection->sendAhead(sql, values);
+    return true;
 }
 
 QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)
 {
     QHash<QString, QByteArray> found;
-    const QStringList missing = this->missing(skus);
     for (const QString &sku : skus)
-        if (const QByteArray *hit = m_cache.object(sku); hit && !missing.contains(sku))
+        if (const QByteArray *hit = m_cache.object(sku))
             found.insert(sku, *hit);
+    const QStringList missing = notCached(skus);
     for (qsizetype from = 0; from < missing.size(); from += MaxBatch) {
         const QStringList batch = missing.mid(from, MaxBatch);
         QVariantMap values;
-        const QString sql = batchStatement(batch, values);
-        StatementResult r = m_connection->run(sql, values);
+        StatementResult r = m_connection->run(batchRead(batch, values), values);
         if (!r)
             throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
         QHash<QString, QByteArray> read;

@@ -26,10 +26,10 @@ public:
     /// read with one statement per MaxBatch; empty for a SKU without one.
     /// Throws DataError.
     QHash<QString, QByteArray> fetchMany(const QStringList &skus);
-    /// Sends the first read fetchMany() will make for these SKUs, so that
-    /// the server works on it while the window draws; fetchMany() then
-    /// takes its reply.
-    void sendAheadMany(const QStringList &skus);
+    /// Sends the first read fetchMany() would make for these SKUs, so that
+    /// the server works on it while the window draws; fetchMany() of the
+    /// same list then takes its reply. False when all are cached.
+    bool sendAhead(const QStringList &skus);
 
     static constexpr int MaxBatch = 64;
     /// Forget a SKU after its picture was written or removed.
@@ -38,9 +38,9 @@ public:
     bool isCached(const QString &sku) const { return m_cache.contains(sku); }
 
 private:
-    void keep(const QString &sku, const QByteArray &bytes);
     /// The SKUs not cached, each once, in their order.
-    QStringList missing(const QStringList &skus) const;
+    QStringList notCached(const QStringList &skus) const;
+    void keep(const QString &sku, const QByteArray &bytes);
 
     Connection *m_connection;
     QCache<QString, QByteArray> m_cache;

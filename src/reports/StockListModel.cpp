@@ -283,7 +283,7 @@ void StockListModel::sendPicturesAhead(int first, int last)
 {
     const QStringList wanted = picturesWanted(first, last);
     if (!wanted.isEmpty())
-        m_pictures->sendAheadMany(wanted);
+        m_pictures->sendAhead(wanted);
 }
 
 void StockListModel::loadPictures(int first, int last)

@@ -9,9 +9,12 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 namespace orders {
 
@@ -132,6 +135,11 @@ CardGeometry SelectionDelegate::geometry(const QRect &card) const
     return g;
 }
 
+QRect SelectionDelegate::pictureArea(const QRect &item) const
+{
+    return geometry(item.adjusted(2, 2, -2, -2)).picture.adjusted(-1, -1, 1, 1);
+}
+
 QSize SelectionDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     // The least room the card's parts need; the view widens the cards to
@@ -160,12 +168,53 @@ void SelectionDelegate::paintButton(QPainter *painter, const QStyleOptionViewIte
         drawCart(painter, rect, option.palette.color(QPalette::ButtonText));
 }
 
+QColor SelectionDelegate::cardColor(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return index.row() % 2 == 0 ? styleColor(m_theme.Even, option.palette.color(QPalette::Base))
+                                : styleColor(m_theme.Odd, option.palette.color(QPalette::AlternateBase));
+}
+
+void SelectionDelegate::paintPicture(QPainter *painter, const QRect &box, const QColor &text,
+                                     const QModelIndex &index) const
+{
+    const QImage image = index.data(SelectionModel::PictureRole).value<QImage>();
+    if (!image.isNull()) {
+        const QSize s = image.size().scaled(box.size(), Qt::KeepAspectRatio);
+        const QRect target(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(),
+                           s.height());
+        painter->drawImage(target, image);
+    } else if (index.data(SelectionModel::PictureDueRole).toBool()) {
+        // Its picture follows in a moment: no placeholder meanwhile.
+    } else if (!m_placeholder.isNull()) {
+        const QSize s = m_placeholder.size().scaled(box.size(), Qt::KeepAspectRatio);
+        const QRect target(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(),
+                           s.height());
+        painter->drawPixmap(target, m_placeholder);
+    } else {
+        painter->setPen(QColor(0, 0, 0, 70));
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->setPen(text);
+    }
+}
+
+void SelectionDelegate::paintPictureOnly(QPainter *painter, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    if (!m_showPictures)
+        return;
+    painter->save();
+    // The card's own colour under the picture, as its frame lays it.
+    painter->fillRect(pictureArea(option.rect), cardColor(option, index));
+    paintPicture(painter, geometry(option.rect.adjusted(2, 2, -2, -2)).picture, option.palette.color(QPalette::Text),
+                 index);
+    painter->restore();
+}
+
 void SelectionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     const QRect card = option.rect.adjusted(2, 2, -2, -2);
-    const QColor base = index.row() % 2 == 0 ? styleColor(m_theme.Even, option.palette.color(QPalette::Base))
-                                             : styleColor(m_theme.Odd, option.palette.color(QPalette::AlternateBase));
+    const QColor base = cardColor(option, index);
     const bool current = option.state.testFlag(QStyle::State_HasFocus)
                          || option.state.testFlag(QStyle::State_Selected);
     const QPen outline =
@@ -179,24 +228,8 @@ void SelectionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QFont bold = plain;
     bold.setBold(true);
 
-    if (m_showPictures) {
-        const QImage image = index.data(SelectionModel::PictureRole).value<QImage>();
-        if (!image.isNull()) {
-            const QSize s = image.size().scaled(g.picture.size(), Qt::KeepAspectRatio);
-            const QRect target(g.picture.center().x() - s.width() / 2, g.picture.center().y() - s.height() / 2,
-                               s.width(), s.height());
-            painter->drawImage(target, image);
-        } else if (!m_placeholder.isNull()) {
-            const QSize s = m_placeholder.size().scaled(g.picture.size(), Qt::KeepAspectRatio);
-            const QRect target(g.picture.center().x() - s.width() / 2, g.picture.center().y() - s.height() / 2,
-                               s.width(), s.height());
-            painter->drawPixmap(target, m_placeholder);
-        } else {
-            painter->setPen(QColor(0, 0, 0, 70));
-            painter->drawRect(g.picture.adjusted(0, 0, -1, -1));
-            painter->setPen(text);
-        }
-    }
+    if (m_showPictures)
+        paintPicture(painter, g.picture, text, index);
 
     painter->setFont(plain);
     painter->drawText(g.skuCaption, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SKU"));
@@ -338,6 +371,60 @@ QModelIndexList SelectionCardView::cardsInView()
             cards << card;
     }
     return cards;
+}
+
+void SelectionCardView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                     const QList<int> &roles)
+{
+    const auto *cards = qobject_cast<SelectionDelegate *>(itemDelegate());
+    const bool pictureOnly = !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+        return role == SelectionModel::PictureRole || role == SelectionModel::HasPictureRole;
+    });
+    if (!cards || !cards->showPictures() || !pictureOnly || !topLeft.isValid() || topLeft.parent().isValid()
+        || state() == QAbstractItemView::EditingState) {
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QRect area = viewport()->rect();
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const QRect card = visualRect(model()->index(row, 0));
+        if (!card.intersects(area))
+            continue;
+        const QRect box = cards->pictureArea(card);
+        m_pictureBoxes += box;
+        viewport()->update(box);
+    }
+}
+
+void SelectionCardView::scrollContentsBy(int dx, int dy)
+{
+    m_pictureBoxes = QRegion();  // they moved
+    QListView::scrollContentsBy(dx, dy);
+}
+
+void SelectionCardView::paintEvent(QPaintEvent *event)
+{
+    const QRegion boxes = std::exchange(m_pictureBoxes, QRegion());
+    const auto *cards = qobject_cast<SelectionDelegate *>(itemDelegate());
+    if (!cards || boxes.isEmpty() || !(event->region() - boxes).isEmpty()) {
+        QListView::paintEvent(event);
+        return;
+    }
+    // Only pictures that came: each card's picture box, the rest of the
+    // card stays as it was drawn.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);  // as the list view draws its items
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect area = event->rect();
+    for (int row = qMax(0, indexAt(area.topLeft()).row()); row < model()->rowCount(); ++row) {
+        const QModelIndex card = model()->index(row, 0);
+        option.rect = visualRect(card);
+        if (option.rect.top() > area.bottom())
+            break;
+        if (option.rect.intersects(area))
+            cards->paintPictureOnly(&painter, option, card);
+    }
 }
 
 void SelectionCardView::keyPressEvent(QKeyEvent *event)

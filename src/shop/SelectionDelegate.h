@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPixmap>
+#include <QRegion>
 #include <QStyledItemDelegate>
 
 namespace orders {
@@ -52,8 +53,14 @@ public:
     void setNameWidth(int width) { m_nameWidth = width; }
 
     CardGeometry geometry(const QRect &card) const;
+    /// Where a card drawn in the view's item rectangle shows its picture:
+    /// the picture box and the pixel around it that a centred picture reaches.
+    QRect pictureArea(const QRect &item) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /// Only the card's picture box, on the card's colour: a picture that
+    /// came, the rest of the card drawn before.
+    void paintPictureOnly(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -76,6 +83,8 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    QColor cardColor(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintPicture(QPainter *painter, const QRect &box, const QColor &text, const QModelIndex &index) const;
     void paintButton(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect, int which) const;
 
     ui::ThemeValues m_theme;
@@ -109,6 +118,14 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    /// A picture that came draws only its card's picture box again.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRegion m_pictureBoxes;  ///< picture boxes to draw again, nothing else of their cards
 };
 
 } // namespace orders

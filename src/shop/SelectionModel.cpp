@@ -183,6 +183,8 @@ QVariant SelectionModel::data(const QModelIndex &index, int role) const
         const qint64 pu = field(row, m_colPu).toLongLong();
         return pu > 0 ? pu : 1;  // no packaging unit means single pieces
     }
+    case PictureDueRole:
+        return m_sentAhead.contains(field(row, m_colSku).toString());
     case PictureRole:
     case HasPictureRole: {
         if (!m_picturesShown)
@@ -221,6 +223,7 @@ QHash<int, QByteArray> SelectionModel::roleNames() const
     names.insert(PackagingUnitRole, "packaging_unit");
     names.insert(PictureRole, "picture");
     names.insert(HasPictureRole, "has_picture");
+    names.insert(PictureDueRole, "picture_due");
     return names;
 }
 
@@ -230,6 +233,7 @@ void SelectionModel::setPicturesShown(bool shown)
         return;
     m_picturesShown = shown;
     m_pending.clear();
+    m_sentAhead.clear();
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {PictureRole, HasPictureRole});
 }
@@ -257,16 +261,31 @@ int SelectionModel::rowOfSku(const QString &sku) const
     return -1;
 }
 
+QStringList SelectionModel::pendingSkus() const
+{
+    QStringList skus(m_pending.cbegin(), m_pending.cend());
+    skus.sort();
+    return skus;
+}
+
+bool SelectionModel::sendPendingAhead()
+{
+    if (m_pending.isEmpty() || !m_pictures || !m_pictures->sendAhead(pendingSkus()))
+        return false;
+    m_sentAhead = m_pending;
+    return true;
+}
+
 void SelectionModel::loadPendingPictures()
 {
     m_batch.stop();
     if (m_pending.isEmpty() || !m_pictures)
         return;
-    const QSet<QString> skus = std::exchange(m_pending, {});
+    const QStringList skus = pendingSkus();
+    m_pending.clear();
     QSet<QString> arrived;
     try {
-        const QHash<QString, QImage> images =
-            cardImages(m_pictures->fetchMany(QStringList(skus.cbegin(), skus.cend())));
+        const QHash<QString, QImage> images = cardImages(m_pictures->fetchMany(skus));
         for (const QString &sku : skus) {
             const QImage image = images.value(sku);
             if (image.isNull()) {
@@ -279,6 +298,9 @@ void SelectionModel::loadPendingPictures()
     } catch (const data::DataError &e) {
         emit pictureError(QString::fromUtf8(e.what()));
     }
+    // Cards drawn while their pictures were read are drawn again also when
+    // none came: they then show the placeholder.
+    arrived.unite(std::exchange(m_sentAhead, {}));
     if (arrived.isEmpty())
         return;
     for (int row = 0; row < rowCount(); ++row) {

@@ -36,6 +36,7 @@ public:
         PackagingUnitRole,
         PictureRole,        ///< QImage; null while not read or when there is none
         HasPictureRole,     ///< false until read, and for SKUs without a picture
+        PictureDueRole,     ///< its read sent ahead and not taken yet: the card draws no placeholder
     };
 
     SelectionModel(data::Dataset *selection, data::PictureCache *pictures, QObject *parent = nullptr);
@@ -58,6 +59,10 @@ public:
     /// paint that asked for them).
     void loadPendingPictures();
     int pendingPictures() const { return int(m_pending.size()); }
+    /// Sends the read of the pictures asked for, so that the server works on
+    /// it while the cards are drawn; loadPendingPictures() takes its reply.
+    /// False when there is none to read (none asked for, or all cached).
+    bool sendPendingAhead();
 
     int rowOfSku(const QString &sku) const;
 
@@ -72,6 +77,8 @@ signals:
     void pictureError(const QString &text);
 
 private:
+    /// The pictures asked for, in the order both their reads name them.
+    QStringList pendingSkus() const;
     QVariant field(int row, int column) const;
     void resolveColumns();
 
@@ -80,6 +87,7 @@ private:
     bool m_picturesShown = true;
     QHash<QString, qint64> m_picked;
     mutable QSet<QString> m_pending;
+    QSet<QString> m_sentAhead;
     mutable QCache<QString, QImage> m_images;
     QSet<QString> m_noPicture;
     QTimer m_batch;

@@ -463,10 +463,13 @@ void TfrmShoppingCart::applyFilter()
 
 void TfrmShoppingCart::loadPicturesInView()
 {
-    // Read before the first paint: one paint shows whole cards, instead of
-    // one with placeholders and another once the pictures came.
+    // Asked for before the first paint: the cards are drawn, without
+    // placeholders, while the server reads their pictures, and then only
+    // their picture boxes.
     for (const QModelIndex &card : SelectionView->cardsInView())
         card.data(SelectionModel::HasPictureRole);
+    if (m_model->sendPendingAhead())
+        drawNow();
     m_model->loadPendingPictures();
 }
 

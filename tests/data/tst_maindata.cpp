@@ -337,14 +337,14 @@ private slots:
         // Cached cards cost nothing; a longer list goes in batches, the first
         // sent ahead and read once.
         before = m_data->MyConnection->statementCount();
-        cache.sendAheadMany(skus);
+        cache.sendAhead(skus);
         got = cache.fetchMany(skus);
         QCOMPARE(got.size(), 70);
         QCOMPARE(got.value("CARD69"), QByteArray("CARD69"));
         QCOMPARE(got.value("CARD68"), QByteArray());
         QCOMPARE(m_data->MyConnection->statementCount() - before, 1);  // 58 new: one statement of 64 places
         before = m_data->MyConnection->statementCount();
-        cache.sendAheadMany(skus);  // all cached: nothing goes
+        cache.sendAhead(skus);  // all cached: nothing goes
         QCOMPARE(cache.fetchMany(skus).size(), 70);
         QCOMPARE(m_data->MyConnection->statementCount() - before, 0);
     }

@@ -1,5 +1,6 @@
 #include "shop/SelectionModel.h"
 
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/PictureCache.h"
 #include "shop/ShopLogic.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -75,6 +77,70 @@ private slots:
         // Not asked for again: a card without a picture keeps its placeholder.
         card.data(orders::SelectionModel::HasPictureRole);
         QCOMPARE(model.pendingPictures(), 0);
+    }
+
+    /// The pictures asked for are read ahead while the cards are drawn: one
+    /// read, taken when they are loaded; meanwhile the cards show no
+    /// placeholder, and each is drawn again once the read is in, also one
+    /// without a picture (then with its placeholder). Cached ones are not sent.
+    void picturesSentAheadAreReadOnce()
+    {
+        testing::ShopFixture f;
+        QVERIFY(f.setUp());
+        const int category = f.addCategory(1, QStringLiteral("Pens"));
+        f.addProduct({"OV1", "Pen", 1, category});
+        f.addProduct({"OV2", "Pencil", 1, category});
+        f.addProduct({"OV3", "Eraser", 1, category});
+        for (const char *sku : {"OV1", "OV2"})
+            f.tdb.insert(QStringLiteral("jos_qel_pictures"), {{QStringLiteral("sku"), QString::fromLatin1(sku)},
+                                                              {QStringLiteral("picture"), encoded(QSize(200, 200), "JPG")}});
+        QVERIFY(f.makeUserSelection());
+        data::Dataset *selection = f.md->dbCartSelection;
+        selection->setSql(orders::ShopLogic::standardSelectionSql());
+        selection->setParam(QStringLiteral("region"), 1);
+        selection->open();
+        data::Connection *connection = f.md->MyConnection;
+
+        auto askAll = [](orders::SelectionModel &model) {
+            for (int row = 0; row < model.rowCount(); ++row)
+                model.index(row).data(orders::SelectionModel::HasPictureRole);
+        };
+        auto due = [](orders::SelectionModel &model) {
+            int n = 0;
+            for (int row = 0; row < model.rowCount(); ++row)
+                n += model.index(row).data(orders::SelectionModel::PictureDueRole).toBool() ? 1 : 0;
+            return n;
+        };
+        {
+            orders::SelectionModel model(selection, &f.md->pictures());
+            QCOMPARE(model.rowCount(), 3);
+            askAll(model);
+            QCOMPARE(due(model), 0);  // asked for, not sent: a card painted now shows its placeholder
+            const qint64 before = connection->statementCount();
+            QVERIFY(model.sendPendingAhead());
+            QCOMPARE(due(model), 3);
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+            model.loadPendingPictures();
+            QCOMPARE(connection->statementCount() - before, 1);
+            QCOMPARE(due(model), 0);
+            QSet<int> redrawn;
+            for (const QList<QVariant> &signal : changed)
+                redrawn.insert(signal.at(0).toModelIndex().row());
+            QCOMPARE(redrawn, (QSet<int>{0, 1, 2}));
+            QVERIFY(model.index(model.rowOfSku(QStringLiteral("OV1"))).data(orders::SelectionModel::HasPictureRole).toBool());
+            QVERIFY(!model.index(model.rowOfSku(QStringLiteral("OV3"))).data(orders::SelectionModel::HasPictureRole).toBool());
+        }
+        {
+            // The same cards in a tab opened again: their pictures are cached.
+            orders::SelectionModel model(selection, &f.md->pictures());
+            askAll(model);
+            const qint64 before = connection->statementCount();
+            QVERIFY(!model.sendPendingAhead());
+            QCOMPARE(due(model), 0);
+            model.loadPendingPictures();
+            QCOMPARE(connection->statementCount(), before);
+            QVERIFY(model.index(model.rowOfSku(QStringLiteral("OV2"))).data(orders::SelectionModel::HasPictureRole).toBool());
+        }
     }
 
     /// A tab opened again takes its card images from the session's images;

@@ -11,12 +11,16 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -125,6 +129,40 @@ QStringList columnFaults(QTableView *view)
     return faults;
 }
 
+/// What each paint of the cards drew: its region and whether the cards in
+/// it were waiting for their pictures.
+class CardPaints : public QObject
+{
+public:
+    struct Paint {
+        QRegion region;
+        int due = 0;       ///< cards drawn without their picture, its read sent
+        int pictures = 0;  ///< cards drawn with their picture
+    };
+    CardPaints(QListView *view) : m_view(view) { view->viewport()->installEventFilter(this); }
+    QList<Paint> paints;
+
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint)
+            return false;
+        Paint p;
+        p.region = static_cast<QPaintEvent *>(e)->region();
+        QAbstractItemModel *m = m_view->model();
+        for (int row = 0; row < m->rowCount(); ++row) {
+            if (!p.region.intersects(m_view->visualRect(m->index(row, 0))))
+                continue;
+            p.due += m->index(row, 0).data(SelectionModel::PictureDueRole).toBool() ? 1 : 0;
+            p.pictures += m->index(row, 0).data(SelectionModel::HasPictureRole).toBool() ? 1 : 0;
+        }
+        paints << p;
+        return false;
+    }
+
+private:
+    QListView *m_view;
+};
+
 } // namespace
 
 /// The shop tab driven as a shopper uses it, on a real tenant.
@@ -148,6 +186,7 @@ private slots:
     void typedQuantityIsValidated();
     void addingOneCardFillsTheCart();
     void picturesAreReadForVisibleCardsOnly();
+    void searchDrawsTheCardsWhileTheirPicturesAreRead();
     void stockViewSwitchRebuildsTreeAndFilter();
     void reconnectRereadsAndSaysPicksAreGone();
     void cartColumnTakesThePicksAndResetsTheSelection();
@@ -518,6 +557,66 @@ void TestShoppingCartFrame::picturesAreReadForVisibleCardsOnly()
     for (int i = 0; i < 300; ++i)
         cached += t.f.md->pictures().isCached(QStringLiteral("PX%1").arg(i, 4, 10, QLatin1Char('0'))) ? 1 : 0;
     QVERIFY2(cached > 0 && cached < 20, qPrintable(QString::number(cached)));
+}
+
+void TestShoppingCartFrame::searchDrawsTheCardsWhileTheirPicturesAreRead()
+{
+    // The cards a search finds are drawn while the server reads their
+    // pictures (no placeholder meanwhile), then only their picture boxes:
+    // the tab then looks as when drawn whole.
+    ShopTab t;
+    QVERIFY(t.setUp());
+    for (int i = 0; i < 20; ++i)
+        t.f.addProduct({QStringLiteral("PX%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Filler card"), 1,
+                        t.pens, 10, 1, 1.0, "Y", 1, true});
+    // Checked pictures smaller than the box: drawn scaled, as photos are.
+    QImage checked(100, 100, QImage::Format_RGB32);
+    for (int y = 0; y < checked.height(); ++y)
+        for (int x = 0; x < checked.width(); ++x)
+            checked.setPixelColor(x, y, (x / 3 + y / 3) % 2 ? Qt::darkBlue : Qt::yellow);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    checked.save(&buffer, "PNG");
+    for (int i = 1; i <= 3; ++i) {
+        t.f.addProduct({QStringLiteral("ZZ%1").arg(i), QStringLiteral("Stamp %1").arg(i), 1, t.pens, 10, 1, 1.0,
+                        "Y", 1});
+        t.f.tdb.insert(QStringLiteral("jos_qel_pictures"),
+                       {{QStringLiteral("sku"), QStringLiteral("ZZ%1").arg(i)}, {QStringLiteral("picture"), bytes}});
+    }
+    QVERIFY(t.f.md->MyConnection->run(QStringLiteral("INSERT IGNORE INTO userselection SELECT product_sku, 0 "
+                                                     "FROM jos_vm_product"), {}, data::StatementKind::Write));
+    TfrmShoppingCart &frame = t.open();
+    frame.resize(1280, 730);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY(frame.selectionModel()->pendingPictures() == 0 && t.f.md->pictures().isCached(QStringLiteral("OV1")));
+    QCoreApplication::processEvents();
+    QVERIFY(!t.f.md->pictures().isCached(QStringLiteral("ZZ1")));
+
+    CardPaints cards(frame.SelectionView);
+    frame.SearchEdit->setText(QStringLiteral("stamp"));
+    frame.TimerSlowSearchTimer();
+    QCOMPARE(t.skus(), (QStringList{"ZZ1", "ZZ2", "ZZ3"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(cards.paints.size(), 2);
+    QCOMPARE(cards.paints.at(0).due, 3);
+    QCOMPARE(cards.paints.at(0).pictures, 0);
+    QCOMPARE(cards.paints.at(1).due, 0);
+    QCOMPARE(cards.paints.at(1).pictures, 3);
+    QRegion boxes;
+    for (int row = 0; row < 3; ++row) {
+        boxes += frame.selectionDelegate()->pictureArea(frame.SelectionView->visualRect(frame.selectionModel()->index(row)));
+    }
+    QVERIFY((cards.paints.at(1).region - boxes).isEmpty());
+
+    // What is on screen is what drawing the cards whole gives.
+    QWidget *viewport = frame.SelectionView->viewport();
+    const QRect area(viewport->mapTo(&frame, QPoint(0, 0)), viewport->size());
+    const QImage shown = frame.screen()->grabWindow(frame.winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = frame.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), whole.size());
+    QVERIFY(shown == whole);
 }
 
 void TestShoppingCartFrame::stockViewSwitchRebuildsTreeAndFilter()
