@@ -379,18 +379,23 @@ void TfrmOrders::Initialize()
     Orderview->setColumnWidth(m_orderModel->columnOf(QStringLiteral("Orderviewcontact")), 180);
     OrderLinesView->setColumnWidth(m_lineModel->columnOf(QStringLiteral("OrderLinesVieworder_item_name")), 320);
 
-    guarded([this] {
-        m_list->open([this] {
-            // The tab shows, as it will with the orders, while the server reads them.
-            PendingFilter->setText(QString());
-            showViewCaptions();
-            OrderDetailFilter->setFocus();
+    // The tab shows, as it will with the orders, while the server reads them;
+    // as it is, also when the list could not be read.
+    const auto showOpening = [this] {
+        PendingFilter->setText(QString());
+        showViewCaptions();
+        OrderDetailFilter->setFocus();
+    };
+    bool shown = false;
+    guarded([&] {
+        m_list->open([&] {
+            showOpening();
+            shown = true;
             drawNow();
         });
     });
-    PendingFilter->setText(QString());
-    OrderDetailFilter->setFocus();
-    showViewCaptions();
+    if (!shown)
+        showOpening();
 
     // The rules run for the order that opening focused; an empty list keeps
     // the buttons as opening set them.
