@@ -114,7 +114,8 @@ struct Row {
     qint64 statements = -1;   ///< the program's own count in the timed runs (median)
     qint64 roundTrips = -1;   ///< commands the server received in the timed runs (median)
     qint64 allowedTrips = -1; ///< round trips the routine may take at most
-    int minPairs = 1;
+    int minPairs = 9;         ///< pairs a ratio's verdict stands on
+    QString withheld;         ///< shown instead of a verdict the run cannot stand behind
     QString loadBefore;
     QString loadAfter;
     QString note;
@@ -143,6 +144,8 @@ struct Row {
             return QStringLiteral("FAILED");
         if (limitRatio <= 0 && limitAbsolute <= 0 && allowedTrips < 0)
             return QStringLiteral("-");
+        if (!withheld.isEmpty())
+            return withheld;
         if (limitRatio > 0 && ratios().size() < minPairs)
             return QStringLiteral("too few pairs");
         bool met = true;
@@ -1680,11 +1683,9 @@ int Bench::run()
     m_loadStart = loadText();
     if (!setUp())
         return 2;
-    const int minPairs = m_s.quick ? 1 : 9;
-    auto ratioRow = [&](const QString &id, const QString &name, double limit) {
+    auto ratioRow = [](const QString &id, const QString &name, double limit) {
         Row r = makeRow(id, name, QStringLiteral("<= %1x").arg(limit));
         r.limitRatio = limit;
-        r.minPairs = minPairs;
         return r;
     };
     Row shop = ratioRow(QStringLiteral("1"), QStringLiteral("open the shop tab, first time"), 1.25);
@@ -1755,11 +1756,18 @@ int Bench::run()
     closeTabs();
 
     QList<Row> rows;
-    for (const Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
+    for (Row *r : {&shop, &shopAgain, &picture, &search, &cart, &writing, &list, &filter, &products,
                          &productSearch, &start, &startWindow, &shopMemory, &listMemory, &productsMemory, &stockPlain, &stockPivot,
                          &stockXlsx, &ranking})
-        if (ran.contains(r))
+        if (ran.contains(r)) {
+            // A quick run only shows that every case runs: one pair on a
+            // small tenant says nothing of the targets.
+            if (m_s.quick)
+                r->withheld = QStringLiteral("(quick: no verdict)");
+            else if (m_s.repeat < 9)
+                r->withheld = QStringLiteral("too few pairs");
             rows << *r;
+        }
     print(rows);
     if (!writeCsv(rows))
         std::fprintf(stderr, "ovrel-bench: cannot write %s\n", qPrintable(m_s.csv));
@@ -1808,7 +1816,7 @@ int main(int argc, char *argv[])
          QStringLiteral("9")},
         {QStringLiteral("lines"), QStringLiteral("Lines of the cart and the order."), QStringLiteral("N"), QStringLiteral("100")},
         {QStringLiteral("csv"), QStringLiteral("Write the table as CSV to FILE."), QStringLiteral("FILE")},
-        {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs.")},
+        {QStringLiteral("quick"), QStringLiteral("One run per case: checks that every case runs; no verdicts.")},
         {QStringLiteral("dump"), QStringLiteral("Write the statements each case sent into DIR."), QStringLiteral("DIR")},
         {QStringLiteral("only"), QStringLiteral("Run only these case groups: shop, search, cart, order, list, products, start, stock, ranking."),
          QStringLiteral("GROUPS")},
