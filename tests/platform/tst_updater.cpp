@@ -1,14 +1,17 @@
 #include "platform/Updater.h"
+#include "platform/LateLibrary.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <utility>
@@ -151,6 +154,31 @@ class TestUpdater : public QObject
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    /// Runs the firm's signing command; its output, or the exit code in `code`.
+    static QString runSealTool(const QStringList &args, int *code)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(OVREL_BINARY_DIR "/src/ovrelshop-seal"), args);
+        if (!p.waitForFinished(60000))
+            p.kill();
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromUtf8(p.readAll());
+    }
+
+    /// A release folder as the firm fills it: the program and every module.
+    static bool writeReleaseFolder(const QString &folder, const QStringList &names)
+    {
+        if (!QDir().mkpath(folder))
+            return false;
+        for (const QString &name : names) {
+            QFile f(QDir(folder).filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || f.write("new " + name.toUtf8() + "\n") <= 0)
+                return false;
+        }
+        return true;
     }
 
     static QString installedProgram(const QTemporaryDir &dir)
@@ -313,6 +341,90 @@ private slots:
         QCOMPARE(installedContents(dir), (QList<QByteArray>{"old program", m_oldPdf, m_oldNet}));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{NetModule, PdfModule, QStringLiteral("ovrelshop")}));
+    }
+
+    /// The firm's command makes a key and a release that the update check
+    /// installs as served, and never overwrites a key.
+    void releaseSignedByTheFirmsCommandIsInstalled()
+    {
+        QTemporaryDir work;
+        const QString keyFile = work.filePath(QStringLiteral("update.key"));
+        int code = -1;
+        const QString made = runSealTool({QStringLiteral("--new-update-key"), keyFile}, &code);
+        QVERIFY2(code == 0, qPrintable(made));
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral("^UpdatePublicKey=(\\S+)$"), QRegularExpression::MultilineOption).match(made);
+        QVERIFY2(line.hasMatch(), qPrintable(made));
+        const QByteArray publicKey = QByteArray::fromBase64(line.captured(1).toLatin1());
+        QCOMPARE(publicKey.size(), qsizetype(crypto_sign_PUBLICKEYBYTES));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        const QByteArray key = readAll(keyFile);
+        QVERIFY(runSealTool({QStringLiteral("--new-update-key"), keyFile}, &code).contains(QStringLiteral("exists")));
+        QVERIFY(code != 0);
+        QCOMPARE(readAll(keyFile), key);
+
+        const QString release = work.filePath(QStringLiteral("release"));
+        const QStringList modules = platform::programModuleFiles();
+        QVERIFY(writeReleaseFolder(release, QStringList{QStringLiteral("ovrelshop")} + modules));
+        const QString signedOut =
+            runSealTool({QStringLiteral("--sign-release"), keyFile, QStringLiteral("9.1.0"), release}, &code);
+        QVERIFY2(code == 0, qPrintable(signedOut));
+        QVERIFY(signedOut.contains(QStringLiteral("UpdatePublicKey=") + QString::fromLatin1(publicKey.toBase64())));
+
+        // The folder goes to the update address as it is.
+        testing::LoopbackHttpServer server;
+        const QStringList served = QDir(release).entryList(QDir::Files);
+        for (const QString &name : served)
+            server.setBody(QStringLiteral("/updates/") + name, readAll(QDir(release).filePath(name)));
+        QCOMPARE(served.size(), 2 * (modules.size() + 2));  // each file, the control file, a signature each
+        QTemporaryDir dir;
+        const QString program = installedProgram(dir);
+        platform::Updater updater(server.url(QStringLiteral("/updates/update.ini")), publicKey, program,
+                                  QVersionNumber(9, 0));
+        updater.setModuleFiles(modules);
+        QVERIFY2(updater.DoUpdate(), qPrintable(updater.lastError()));
+        QCOMPARE(updater.announcedVersion(), QVersionNumber(9, 1, 0));
+        for (const QString &name : QStringList{QStringLiteral("ovrelshop")} + modules)
+            QCOMPARE(readAll(dir.filePath(name)), "new " + name.toUtf8() + "\n");
+    }
+
+    void firmsCommandRefusesWhatItCannotSign_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("leftOut");  // a file of the release not in the folder
+        QTest::addColumn<bool>("keyDamaged");
+        const QString v = QStringLiteral("9.1.0");
+        QTest::newRow("a module left out") << v << platform::programModuleFiles().constLast() << false;
+        QTest::newRow("the program left out") << v << QStringLiteral("ovrelshop") << false;
+        QTest::newRow("not a version") << QStringLiteral("9.1.x") << QString() << false;
+        QTest::newRow("not a key") << v << QString() << true;
+    }
+
+    void firmsCommandRefusesWhatItCannotSign()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, leftOut);
+        QFETCH(bool, keyDamaged);
+        QTemporaryDir work;
+        const QString keyFile = work.filePath(QStringLiteral("update.key"));
+        int code = -1;
+        runSealTool({QStringLiteral("--new-update-key"), keyFile}, &code);
+        QCOMPARE(code, 0);
+        if (keyDamaged) {
+            QFile f(keyFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("not a key\n");
+        }
+        const QString release = work.filePath(QStringLiteral("release"));
+        QStringList names = QStringList{QStringLiteral("ovrelshop")} + platform::programModuleFiles();
+        names.removeAll(leftOut);
+        QVERIFY(writeReleaseFolder(release, names));
+        const QString out = runSealTool({QStringLiteral("--sign-release"), keyFile, version, release}, &code);
+        QVERIFY2(code != 0, qPrintable(out));
+        // Nothing is signed: no control file, no signature.
+        QCOMPARE(QDir(release).entryList(QDir::Files).size(), names.size());
     }
 
     void unreachableHostAnswersNo()
