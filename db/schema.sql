@@ -1,9 +1,10 @@
 -- Tenant database of one OvrelShop edition: the firm's tables with exactly
--- the columns and keys the program reads or writes, nothing of our own, and
--- the stored procedures. Deployment and test material only; the program
--- itself never creates or alters these tables. The indexes beyond the keys
--- are ours: each names the statement it serves, and a firm may add them to
--- its own tenant (README, "Indexes").
+-- the columns and primary keys the program reads or writes, and the stored
+-- procedures; those are the firm's. Deployment and test material only; the
+-- program itself never creates or alters these tables. The other indexes
+-- (KEY idx_...) are ours: each names the statements it serves, and a firm
+-- may add them to its own tenant (README, "The tenant's schema and our
+-- indexes").
 SET NAMES utf8mb4;
 SET default_storage_engine = InnoDB;
 

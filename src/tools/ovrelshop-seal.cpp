@@ -117,7 +117,7 @@ int signRelease(const QString &keyFile, const QString &versionText, const QStrin
     // release without one of them is refused by the update check.
     const QDir folder(folderPath);
     QStringList names{ReleaseProgram};
-    names << platform::programModuleFiles();
+    names << programModuleFiles();
     QList<QByteArray> contents;
     for (const QString &name : std::as_const(names)) {
         QFile f(folder.filePath(name));

@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(readAll(keyFile), key);
 
         const QString release = work.filePath(QStringLiteral("release"));
-        const QStringList modules = platform::programModuleFiles();
+        const QStringList modules = programModuleFiles();
         QVERIFY(writeReleaseFolder(release, QStringList{QStringLiteral("ovrelshop")} + modules));
         const QString signedOut =
             runSealTool({QStringLiteral("--sign-release"), keyFile, QStringLiteral("9.1.0"), release}, &code);
@@ -396,7 +396,7 @@ private slots:
         QTest::addColumn<QString>("leftOut");  // a file of the release not in the folder
         QTest::addColumn<bool>("keyDamaged");
         const QString v = QStringLiteral("9.1.0");
-        QTest::newRow("a module left out") << v << platform::programModuleFiles().constLast() << false;
+        QTest::newRow("a module left out") << v << programModuleFiles().constLast() << false;
         QTest::newRow("the program left out") << v << QStringLiteral("ovrelshop") << false;
         QTest::newRow("not a version") << QStringLiteral("9.1.x") << QString() << false;
         QTest::newRow("not a key") << v << QString() << true;
@@ -418,7 +418,7 @@ private slots:
             f.write("not a key\n");
         }
         const QString release = work.filePath(QStringLiteral("release"));
-        QStringList names = QStringList{QStringLiteral("ovrelshop")} + platform::programModuleFiles();
+        QStringList names = QStringList{QStringLiteral("ovrelshop")} + programModuleFiles();
         names.removeAll(leftOut);
         QVERIFY(writeReleaseFolder(release, names));
         const QString out = runSealTool({QStringLiteral("--sign-release"), keyFile, version, release}, &code);
