@@ -61,7 +61,8 @@ QString numberText(const QVariant &value)
 }
 
 /// Stores the decision in the request row, only while the request still
-/// has the status read when the dialog opened. False with `outcome` set
+/// has the status and the comment read when the dialog opened (a comment
+/// saved meanwhile is not overwritten unseen). False with `outcome` set
 /// when nothing was stored.
 bool storeDecision(data::Connection &connection, const DecisionBase &base, const QString &status,
                    const QString &sku, DecisionOutcome *outcome)
@@ -72,7 +73,8 @@ bool storeDecision(data::Connection &connection, const DecisionBase &base, const
                        {QStringLiteral("status"), status},
                        {QStringLiteral("comment"), base.comment.isNull() ? QString("") : base.comment},
                        {QStringLiteral("id"), base.requestId},
-                       {QStringLiteral("opened"), base.openedStatus}};
+                       {QStringLiteral("opened"), base.openedStatus},
+                       {QStringLiteral("read_comment"), base.readComment.isNull() ? QString("") : base.readComment}};
     if (!sku.isEmpty()) {
         sql += QStringLiteral(", product_sku = :sku");
         values.insert(QStringLiteral("sku"), sku);
@@ -81,7 +83,8 @@ bool storeDecision(data::Connection &connection, const DecisionBase &base, const
         sql += QStringLiteral(", image = :image");
         values.insert(QStringLiteral("image"), *base.uploadedPicture);
     }
-    sql += QStringLiteral(" WHERE id = :id AND request_status = BINARY :opened");
+    sql += QStringLiteral(" WHERE id = :id AND request_status = BINARY :opened "
+                          "AND COALESCE(request_comment, '') = BINARY :read_comment");
     auto r = connection.run(sql, values, data::StatementKind::Write);
     if (!r.ok) {
         *outcome = failed(connection);

@@ -38,6 +38,7 @@ struct DecisionBase {
     QString openedStatus;   ///< 'R' or 'H', as read when the dialog opened
     int handlerId = 0;      ///< the deciding user's id
     QString comment;        ///< the "Request comment" row as it stands
+    QString readComment;    ///< the comment as stored when the dialog read it (NULL as empty)
     /// A picture loaded with "Upload Picture" since the dialog opened.
     std::optional<QByteArray> uploadedPicture;
 };
@@ -54,7 +55,8 @@ struct DecisionOutcome {
 };
 
 /// Put on hold, deny or cancel: the status, handler, `mailsend` 0 and the
-/// comment, only while the request still has the status it was opened with.
+/// comment, only while the request still has the status and the comment it
+/// was opened with.
 DecisionOutcome storeCommentDecision(data::Connection &connection, const DecisionBase &base,
                                      CommentDecision decision);
 

@@ -92,6 +92,7 @@ private slots:
                  QString());
         DecisionBase base = f.base("Sizes?");
         base.openedStatus = opened;
+        base.readComment = "Sizes?";
 
         const DecisionOutcome outcome = requests::storeCommentDecision(*f.connection, base, CommentDecision::Hold);
         QCOMPARE(bool(outcome), storedNow);
@@ -103,6 +104,69 @@ private slots:
             requests::approveRequest(*f.connection, base, "Z00042", f.values(), {1});
         QCOMPARE(bool(approval), storedNow);
         QCOMPARE(f.products(), storedNow ? 1 : 0);
+    }
+
+    /// Another decider saved a comment after this dialog read the request
+    /// (the status stays): a decision would overwrite that comment, so it is
+    /// refused and nothing is stored; with the comment as read it stands.
+    void commentSavedMeanwhile_data()
+    {
+        QTest::addColumn<QVariant>("readComment");      // as the dialog read it (NULL: none)
+        QTest::addColumn<QVariant>("storedMeanwhile");  // invalid: nobody saved
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<bool>("stored");
+
+        QTest::newRow("hold after a comment was saved") << QVariant(QStringLiteral("Old note")) << QVariant("Ask for sizes")
+                                                        << false << false;
+        QTest::newRow("hold after a comment was added") << QVariant() << QVariant("Ask for sizes") << false << false;
+        QTest::newRow("hold after a case change of the comment") << QVariant(QStringLiteral("old note"))
+                                                                 << QVariant("Old note") << false << false;
+        QTest::newRow("approval after a comment was saved") << QVariant(QStringLiteral("Old note"))
+                                                            << QVariant("Ask for sizes") << true << false;
+        QTest::newRow("hold, comment as read") << QVariant(QStringLiteral("Old note")) << QVariant() << false << true;
+        QTest::newRow("hold, no comment read or stored") << QVariant() << QVariant() << false << true;
+        QTest::newRow("approval, comment as read") << QVariant(QStringLiteral("Old note")) << QVariant() << true << true;
+    }
+
+    void commentSavedMeanwhile()
+    {
+        QFETCH(QVariant, readComment);
+        QFETCH(QVariant, storedMeanwhile);
+        QFETCH(bool, approve);
+        QFETCH(bool, stored);
+        testing::RequestDecisionFixture f;
+        QVERIFY(f.setUp());
+        QCOMPARE(f.tdb->exec("UPDATE jos_qel_productrequests SET request_comment = ?", {readComment}), QString());
+        DecisionBase base = f.base("Hold: which sizes?");
+        base.readComment = readComment.toString();
+        // The other decider's save commits after this dialog read the request.
+        if (storedMeanwhile.isValid()) {
+            testing::withOwnConnection(*f.tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.prepare("UPDATE jos_qel_productrequests SET request_comment = ? WHERE id = ?");
+                q.addBindValue(storedMeanwhile);
+                q.addBindValue(f.requestId);
+                q.exec();
+            });
+        }
+
+        const DecisionOutcome outcome =
+            approve ? requests::approveRequest(*f.connection, base, "Z00042", f.values(), {1})
+                    : requests::storeCommentDecision(*f.connection, base, CommentDecision::Hold);
+        QCOMPARE(bool(outcome), stored);
+        const QVariantMap row = f.request();
+        if (!stored) {
+            QCOMPARE(outcome.kind, DecisionOutcome::Kind::DecidedMeanwhile);
+            QCOMPARE(outcome.message, requests::decidedMeanwhileText());
+            QCOMPARE(row.value("request_comment"), storedMeanwhile);
+            QCOMPARE(row.value("request_status").toString(), QStringLiteral("R"));
+            QVERIFY(row.value("request_handledby").isNull());
+        } else {
+            QCOMPARE(row.value("request_comment").toString(), QStringLiteral("Hold: which sizes?"));
+            QCOMPARE(row.value("request_status").toString(), approve ? QStringLiteral("A") : QStringLiteral("H"));
+        }
+        QCOMPARE(f.products(), stored && approve ? 1 : 0);
+        QVERIFY(!f.connection->inTransaction());
     }
 
     void approvalInTwoRegions()
