@@ -156,15 +156,23 @@ private:
         return true;
     }
 
+    /// The name of the request's category, held until the unit ends so that
+    /// a delete of it waits; a category that is gone refuses the approval
+    /// rather than put the product under another one unseen.
     bool readRequestCategoryName(DecisionOutcome *outcome)
     {
-        auto r = m_connection.run(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = :id"),
+        auto r = m_connection.run(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = :id "
+                                                 "LOCK IN SHARE MODE"),
                                   {{QStringLiteral("id"), m_values.categoryId}});
         if (!r.ok) {
             *outcome = failed(m_connection);
             return false;
         }
-        m_categoryName = r.query.next() ? r.query.value(0).toString() : QString();
+        if (!r.query.next()) {
+            *outcome = refused(requestCategoryGoneText());
+            return false;
+        }
+        m_categoryName = r.query.value(0).toString();
         return true;
     }
 
@@ -289,6 +297,12 @@ QString productsCreatedText()
 QString skuExistsText()
 {
     return QStringLiteral("Sorry that SKU already exists...");
+}
+
+QString requestCategoryGoneText()
+{
+    return QStringLiteral("The category of this request no longer exists (another user deleted it). Nothing was "
+                          "stored; please open the request again and choose its category.");
 }
 
 QString decidedMeanwhileText()

@@ -29,6 +29,8 @@ QString noApprovalRegionText();
 QString regionNotFoundText();
 QString productsCreatedText();
 QString skuExistsText();
+/// Refusal of an approval whose category was deleted.
+QString requestCategoryGoneText();
 /// The request was decided or saved elsewhere since the dialog read it.
 QString decidedMeanwhileText();
 
@@ -63,8 +65,8 @@ DecisionOutcome storeCommentDecision(data::Connection &connection, const Decisio
 /// Approval under the accepted SKU: a product row, its price and a category
 /// link in every region of `regionIds`, with the values as the dialog shows
 /// them, then the request 'A' with the SKU. One unit: every region is
-/// checked (found, with a category) and the SKU found still free before
-/// anything stays written.
+/// checked (found, with a category), the request's category found still
+/// there and the SKU found still free before anything stays written.
 DecisionOutcome approveRequest(data::Connection &connection, const DecisionBase &base, const QString &sku,
                                const RequestValues &values, const QList<int> &regionIds);
 

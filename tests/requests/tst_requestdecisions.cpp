@@ -1,5 +1,6 @@
 #include "requests/RequestDecisionLogic.h"
 
+#include "catalogue/CategoriesLogic.h"
 #include "catalogue/ProductsLogic.h"
 #include "data/Connection.h"
 #include "requests/RequestDecisionFixture.h"
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using requests::CommentDecision;
@@ -255,6 +257,65 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM jos_vm_product_price"), 0);
         QCOMPARE(f.request().value("request_status").toString(), QStringLiteral("R"));
         QVERIFY(!f.connection->inTransaction());
+    }
+
+    /// The approver's dialog read the request (category "Shoes" of the
+    /// Netherlands) before another user deleted that category for "Boots".
+    /// The delete carries "Boots" into the request; the stale approval is
+    /// refused plainly, and one from the request as it is now links Belgium
+    /// to its own "Boots".
+    void approvalAfterTheCategoryWasDeleted_data()
+    {
+        QTest::addColumn<bool>("deleteWaiting");  // the delete is not yet committed when the approval comes
+        QTest::newRow("deleted before the approval") << false;
+        QTest::newRow("delete committing while the approval waits") << true;
+    }
+
+    void approvalAfterTheCategoryWasDeleted()
+    {
+        QFETCH(bool, deleteWaiting);
+        testing::RequestDecisionFixture f;
+        QVERIFY(f.setUp());
+        const int netherlandsBoots = int(f.tdb->insert(
+            "jos_vm_category", {{"category_name", "Boots"}, {"country_id", 5}, {"list_order", 2}}));
+        const int belgiumBoots = int(
+            f.tdb->insert("jos_vm_category", {{"category_name", "Boots"}, {"country_id", 1}, {"list_order", 3}}));
+        const RequestValues read = f.values();
+
+        catalogue::CategoriesLogic categories(*f.connection);
+        auto unit = std::make_unique<data::Transaction>(*f.connection);
+        QVERIFY(categories.remove(f.requestCategory, netherlandsBoots).ok());
+        DecisionOutcome stale;
+        if (deleteWaiting) {
+            std::atomic<bool> finished = false;
+            std::thread approver([&] {
+                if (auto connection = testing::openConnection(*f.tdb))
+                    stale = requests::approveRequest(*connection, f.base(), "Z00042", read, {1});
+                finished = true;
+            });
+            const bool waiting = f.tdb->waitForBlockedSessions(1, [&] { return finished.load(); });
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            approver.join();
+            QVERIFY(waiting);
+        } else {
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            stale = requests::approveRequest(*f.connection, f.base(), "Z00042", read, {1});
+        }
+
+        QCOMPARE(stale.kind, DecisionOutcome::Kind::Refused);
+        QCOMPARE(stale.message, requests::requestCategoryGoneText());
+        QCOMPARE(f.products(), 0);
+        QCOMPARE(f.request().value("request_status").toString(), QStringLiteral("R"));
+        QCOMPARE(f.count(QStringLiteral("SELECT category_id FROM jos_qel_productrequests WHERE id = %1").arg(f.requestId)),
+                 netherlandsBoots);
+
+        RequestValues again = read;
+        again.categoryId = netherlandsBoots;
+        const DecisionOutcome approved = requests::approveRequest(*f.connection, f.base(), "Z00042", again, {1});
+        QVERIFY2(approved, qPrintable(approved.message));
+        QCOMPARE(f.count("SELECT x.category_id FROM jos_vm_product_category_xref x JOIN jos_vm_product p "
+                         "ON p.product_id = x.product_id WHERE p.product_sku = 'Z00042'"),
+                 belgiumBoots);
     }
 
     void failureAtTheSecondLinkLeavesNothing()
