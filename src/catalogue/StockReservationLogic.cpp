@@ -57,12 +57,15 @@ public:
         if (!held.ok)
             return false;
         qint64 before = 0;
+        qint64 lowest = std::numeric_limits<qint64>::max();
         int rows = 0;
         while (held.query.next()) {
-            before += held.query.value(0).toLongLong();
+            const qint64 stock = held.query.value(0).toLongLong();
+            before += stock;
+            lowest = std::min(lowest, stock);
             ++rows;
         }
-        if (rows != 1 || (change < 0 && before + change < 0)) {
+        if (rows < 1 || (change < 0 && lowest + change < 0)) {
             m_refusal = QStringLiteral("The stock of %1 in %2 was changed meanwhile, or the product is no longer "
                                        "there; nothing was changed. Please open the stock again.")
                             .arg(m_sku, region);
@@ -77,7 +80,7 @@ public:
         if (!r.ok)
             return false;
         m_before = clampedStock(before);
-        m_after = clampedStock(before + change);
+        m_after = clampedStock(before + qint64(change) * rows);
         if (m_before != seen)
             m_moved << Moved{region, seen, typed, m_before, m_after};
         return true;
