@@ -389,6 +389,13 @@ CategoryOutcome CategoriesLogic::remove(int categoryId, int replacementId)
         data::StatementKind::Write);
     if (!move)
         return failed(move);
+    // Product requests naming the category take the replacement too, so an
+    // approval later finds the category the deleting user chose.
+    auto requests = m_connection.run(
+        QStringLiteral("UPDATE jos_qel_productrequests SET category_id = :new WHERE category_id = :old"), ids,
+        data::StatementKind::Write);
+    if (!requests)
+        return failed(requests);
     auto removed = m_connection.run(QStringLiteral("DELETE FROM jos_vm_category WHERE category_id = :old"),
                                     {{QStringLiteral("old"), categoryId}}, data::StatementKind::Write);
     if (!removed)

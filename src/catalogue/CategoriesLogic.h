@@ -101,8 +101,8 @@ public:
     /// only the question remains.
     QString deleteRefusal(int categoryId, int replacementId);
 
-    /// Deletes a category and gives its products the replacement instead,
-    /// one link per product. Refused when either category is gone or the
+    /// Deletes a category and gives its products and the product requests
+    /// naming it the replacement instead, one link per product. Refused when either category is gone or the
     /// category got a subcategory meanwhile.
     CategoryOutcome remove(int categoryId, int replacementId);
 

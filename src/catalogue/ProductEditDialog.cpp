@@ -510,7 +510,7 @@ void TdlgProductEdit::pictureSave()
 void TdlgProductEdit::reject()
 {
     if (m_isNew) {
-        const ActionResult removed = discardNewProduct(*m_session.connection, m_sku);
+        const ActionResult removed = discardNewProduct(*m_session.connection, m_sku, NewProductSeen{m_read, m_picture});
         if (!removed)
             ui::ShowMessageDialog(this, removed.message);
         else if (m_session.pictureChanged)

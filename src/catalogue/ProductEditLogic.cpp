@@ -303,6 +303,15 @@ std::optional<bool> hasPictureRow(data::Connection &connection, const QString &s
 ActionResult storePicture(data::Connection &connection, const QString &sku, const QByteArray &picture)
 {
     data::Transaction unit(connection);
+    // Held until the picture is stored: a rename waits and takes the picture
+    // along, or came first and the old code has no product any more.
+    auto rows = connection.run(QStringLiteral("SELECT product_id FROM jos_vm_product "
+                                              "WHERE product_sku = BINARY :sku LIMIT 1 LOCK IN SHARE MODE"),
+                               {{QStringLiteral("sku"), sku}});
+    if (!rows.ok)
+        return failed(connection);
+    if (!rows.query.next())
+        return ActionResult::refused(productGoneForPictureText(sku));
     auto r = connection.run(QStringLiteral("INSERT INTO jos_qel_pictures (sku, picture) VALUES (:sku, :picture) "
                                            "ON DUPLICATE KEY UPDATE picture = VALUES(picture)"),
                             {{QStringLiteral("sku"), sku}, {QStringLiteral("picture"), pictureValue(picture)}},
@@ -310,6 +319,14 @@ ActionResult storePicture(data::Connection &connection, const QString &sku, cons
     if (!r.ok)
         return failed(connection);
     return finish(unit, connection);
+}
+
+QString productGoneForPictureText(const QString &sku)
+{
+    return QStringLiteral("The product %1 no longer exists under that code: another user renamed or removed it "
+                          "while the editor was open. The picture was not stored. Please close the editor and "
+                          "open the product again.")
+        .arg(sku);
 }
 
 ActionResult ensurePictureRow(data::Connection &connection, const QString &sku, const QByteArray &picture)
@@ -329,22 +346,83 @@ ActionResult ensurePictureRow(data::Connection &connection, const QString &sku, 
     return finish(unit, connection, 1);
 }
 
-ActionResult discardNewProduct(data::Connection &connection, const QString &sku)
+namespace {
+
+/// Whether another user stored something for the SKU: stock, a stock move,
+/// an order line, or (when `seen` is given) fields or a picture other than
+/// the editor's. The SKU's rows are locked by the caller.
+std::optional<bool> touchedByOthers(data::Connection &connection, const QString &sku,
+                                    const std::optional<NewProductSeen> &seen)
+{
+    const QVariantMap values{{QStringLiteral("sku"), sku}};
+    const QStringList traces = {
+        QStringLiteral("SELECT 1 FROM jos_vm_product WHERE product_sku = BINARY :sku "
+                       "AND (product_in_stock <> 0 OR product_in_reservation <> 0) LIMIT 1"),
+        QStringLiteral("SELECT 1 FROM jos_qel_reservations WHERE product_sku = BINARY :sku LIMIT 1"),
+        QStringLiteral("SELECT 1 FROM jos_vm_order_item WHERE order_item_sku = BINARY :sku LIMIT 1")};
+    for (const QString &sql : traces) {
+        auto r = connection.run(sql, values);
+        if (!r.ok)
+            return std::nullopt;
+        if (r.query.next())
+            return true;
+    }
+    if (!seen)
+        return false;
+    QString error;
+    const std::optional<ProductFields> now = readProductFields(connection, sku, false, &error);
+    if (!error.isEmpty())
+        return std::nullopt;
+    if (now && *now != seen->fields)
+        return true;
+    auto picture = connection.run(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = :sku FOR UPDATE"),
+                                  values);
+    if (!picture.ok)
+        return std::nullopt;
+    const QByteArray stored = picture.query.next() ? picture.query.value(0).toByteArray() : QByteArray();
+    return stored != seen->picture;
+}
+
+} // namespace
+
+ActionResult discardNewProduct(data::Connection &connection, const QString &sku,
+                               const std::optional<NewProductSeen> &seen)
 {
     data::Transaction unit(connection);
     const QVariantMap values{{QStringLiteral("sku"), sku}};
+    // The rows are held while they are looked at: a stock booking or an
+    // order for the SKU waits, and then finds it gone or kept.
+    auto held = connection.run(
+        QStringLiteral("SELECT product_id FROM jos_vm_product WHERE product_sku = BINARY :sku FOR UPDATE"), values);
+    if (!held.ok)
+        return failed(connection);
+    const std::optional<bool> touched = touchedByOthers(connection, sku, seen);
+    if (!touched)
+        return failed(connection);
+    if (*touched) {
+        ActionResult kept = ActionResult::refused(newProductKeptText(sku));
+        kept.value = NewProductKept;
+        return kept;
+    }
     const QStringList statements = {
         QStringLiteral("DELETE x FROM jos_vm_product_category_xref x JOIN jos_vm_product p "
-                       "ON p.product_id = x.product_id WHERE p.product_sku = :sku"),
+                       "ON p.product_id = x.product_id WHERE p.product_sku = BINARY :sku"),
         QStringLiteral("DELETE pp FROM jos_vm_product_price pp JOIN jos_vm_product p "
-                       "ON p.product_id = pp.product_id WHERE p.product_sku = :sku"),
-        QStringLiteral("DELETE FROM jos_vm_product WHERE product_sku = :sku"),
-        QStringLiteral("DELETE FROM jos_qel_pictures WHERE sku = :sku")};
+                       "ON p.product_id = pp.product_id WHERE p.product_sku = BINARY :sku"),
+        QStringLiteral("DELETE FROM jos_vm_product WHERE product_sku = BINARY :sku"),
+        QStringLiteral("DELETE FROM jos_qel_pictures WHERE sku = BINARY :sku")};
     for (const QString &sql : statements) {
         if (!connection.run(sql, values, data::StatementKind::Write).ok)
             return failed(connection);
     }
     return finish(unit, connection);
+}
+
+QString newProductKeptText(const QString &sku)
+{
+    return QStringLiteral("The new product %1 was not removed: another user has meanwhile stored stock, an order, "
+                          "a stock change, values or a picture for it. It stays in the catalogue as it is now.")
+        .arg(sku);
 }
 
 QString noCoverFoundText()

@@ -94,16 +94,31 @@ QByteArray readPicture(data::Connection &connection, const QString &sku);
 /// Whether the SKU has its picture row; nullopt when that could not be read.
 std::optional<bool> hasPictureRow(data::Connection &connection, const QString &sku);
 /// Stores the SKU's picture (a null array empties it), creating its row
-/// when there is none.
+/// when there is none; refused, nothing stored, when no product has the
+/// SKU any more (renamed or removed since the editor read it).
 ActionResult storePicture(data::Connection &connection, const QString &sku, const QByteArray &picture);
+QString productGoneForPictureText(const QString &sku);
 /// Creates the SKU's picture row holding `picture` (may be null) only when
 /// it has none; value 1 when a row was made.
 ActionResult ensurePictureRow(data::Connection &connection, const QString &sku, const QByteArray &picture);
 
+/// What the editor of a new product last read or stored of it.
+struct NewProductSeen {
+    ProductFields fields;
+    QByteArray picture;
+};
+
+/// `value` of a refused removal that kept the product for another user's sake.
+constexpr int NewProductKept = 2;
+
 /// Removes a new product that was left without saving: its product rows in
 /// every region, their price rows and category links and its picture row,
-/// in one unit.
-ActionResult discardNewProduct(data::Connection &connection, const QString &sku);
+/// in one unit. Refused (value NewProductKept), nothing removed, when
+/// another user stored stock, a stock change or an order line for the SKU,
+/// or, given `seen`, its fields or picture differ from what the editor saw.
+ActionResult discardNewProduct(data::Connection &connection, const QString &sku,
+                               const std::optional<NewProductSeen> &seen = std::nullopt);
+QString newProductKeptText(const QString &sku);
 
 /// The cover picture service's answer for an EAN.
 struct CoverPicture {

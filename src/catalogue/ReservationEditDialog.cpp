@@ -516,6 +516,8 @@ bool EditStockReservations(QWidget *owner, const QString &sku, const QString &pr
         ui::ShowMessageDialog(owner, result.message);
         return false;
     }
+    if (!result.message.isEmpty())
+        ui::ShowMessageDialog(owner, result.message);
     return result.value > 0;
 }
 

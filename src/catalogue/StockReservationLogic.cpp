@@ -46,29 +46,49 @@ public:
 
     /// Adds the change to the stored stock, so that orders taken meanwhile
     /// stay counted; a decrease that orders have made too large for the
-    /// stock left fails the unit, as does a region row that is gone.
-    bool addToStock(int countryId, int change, const QString &region)
+    /// stock left fails the unit, as does a region row that is gone. The
+    /// stock is read under lock first, so the log holds what really moved.
+    bool addToStock(int countryId, int change, const QString &region, int seen, int typed)
     {
-        auto r = m_connection.run(
-            QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + :change "
-                           "WHERE product_sku = :sku AND country_id = :region "
-                           "AND (:increase OR product_in_stock + :change2 >= 0)"),
-            {{QStringLiteral("change"), change}, {QStringLiteral("sku"), m_sku},
-             {QStringLiteral("region"), countryId}, {QStringLiteral("increase"), change >= 0},
-             {QStringLiteral("change2"), change}},
-            data::StatementKind::Write);
-        if (!r.ok)
+        const QVariantMap where{{QStringLiteral("sku"), m_sku}, {QStringLiteral("region"), countryId}};
+        auto held = m_connection.run(QStringLiteral("SELECT product_in_stock FROM jos_vm_product "
+                                                    "WHERE product_sku = :sku AND country_id = :region FOR UPDATE"),
+                                     where);
+        if (!held.ok)
             return false;
-        if (r.query.numRowsAffected() < 1) {
+        qint64 before = 0;
+        qint64 lowest = std::numeric_limits<qint64>::max();
+        int rows = 0;
+        while (held.query.next()) {
+            const qint64 stock = held.query.value(0).toLongLong();
+            before += stock;
+            lowest = std::min(lowest, stock);
+            ++rows;
+        }
+        if (rows < 1 || (change < 0 && lowest + change < 0)) {
             m_refusal = QStringLiteral("The stock of %1 in %2 was changed meanwhile, or the product is no longer "
                                        "there; nothing was changed. Please open the stock again.")
                             .arg(m_sku, region);
             m_connection.failTransaction(QSqlError(m_refusal));
             return false;
         }
-        ++m_written;
+        QVariantMap values = where;
+        values.insert(QStringLiteral("change"), change);
+        auto r = m_connection.run(QStringLiteral("UPDATE jos_vm_product SET product_in_stock = product_in_stock + :change "
+                                                 "WHERE product_sku = :sku AND country_id = :region"),
+                                  values, data::StatementKind::Write);
+        if (!r.ok)
+            return false;
+        m_before = clampedStock(before);
+        m_after = clampedStock(before + qint64(change) * rows);
+        if (m_before != seen)
+            m_moved << Moved{region, seen, typed, m_before, m_after};
         return true;
     }
+
+    /// The stock the last addition found and left.
+    int before() const { return m_before; }
+    int after() const { return m_after; }
 
     bool log(int countryId, int quantity, int oldStock, int newStock, bool totalChange)
     {
@@ -89,14 +109,40 @@ public:
     QString refusal() const { return m_refusal; }
     int logged() const { return m_logged; }
 
+    /// What to tell when another user's change stood between the dialog's
+    /// reading and this save: the stock is not what the user typed.
+    QString movedMeanwhileText() const
+    {
+        if (m_moved.isEmpty())
+            return QString();
+        QStringList lines;
+        for (const Moved &m : m_moved)
+            lines << QStringLiteral("%1: %2 now (it held %3, not %4, when your change of %5 was added; you typed %6)")
+                         .arg(m.region)
+                         .arg(m.after)
+                         .arg(m.before)
+                         .arg(m.seen)
+                         .arg(m.typed - m.seen)
+                         .arg(m.typed);
+        return QStringLiteral("Your changes were stored, but another user changed the stock of %1 while you had it "
+                              "open, so the stock is not what you typed:\n%2")
+            .arg(m_sku, lines.join(QLatin1Char('\n')));
+    }
+
 private:
     data::Connection &m_connection;
     QString m_sku;
     int m_userId;
     qint64 m_now;
+    struct Moved {
+        QString region;
+        int seen, typed, before, after;
+    };
     QString m_refusal;
-    int m_written = 0;
     int m_logged = 0;
+    int m_before = 0;
+    int m_after = 0;
+    QList<Moved> m_moved;
 };
 
 } // namespace
@@ -217,8 +263,8 @@ ActionResult StockReservationLogic::apply(const QString &sku, const StockRows &r
     for (const InternalStockRow &row : rows.internal) {
         if (row.difference == 0)
             continue;
-        if (!steps.addToStock(row.countryId, row.difference, row.countryName)
-            || !steps.log(row.countryId, row.difference, row.oldStock, row.newStock, false))
+        if (!steps.addToStock(row.countryId, row.difference, row.countryName, row.oldStock, row.newStock)
+            || !steps.log(row.countryId, row.difference, steps.before(), steps.after(), false))
             return failed();
     }
     if (totalDifference != 0 && !steps.log(0, totalDifference, 0, 0, true))
@@ -227,11 +273,14 @@ ActionResult StockReservationLogic::apply(const QString &sku, const StockRows &r
         if (row.stock == row.originalStock)
             continue;
         const int change = clampedStock(qint64(row.stock) - row.originalStock);
-        if (!steps.addToStock(row.countryId, change, row.region)
-            || !steps.log(row.countryId, change, row.originalStock, row.stock, true))
+        if (!steps.addToStock(row.countryId, change, row.region, row.originalStock, row.stock)
+            || !steps.log(row.countryId, change, steps.before(), steps.after(), true))
             return failed();
     }
-    return admin::finishChange(unit, m_connection, notStoredText, steps.logged());
+    ActionResult result = admin::finishChange(unit, m_connection, notStoredText, steps.logged());
+    if (result)
+        result.message = steps.movedMeanwhileText();
+    return result;
 }
 
 } // namespace catalogue

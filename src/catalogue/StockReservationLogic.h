@@ -78,7 +78,10 @@ public:
     /// Adds each row's change to its stored stock and logs it, all or
     /// nothing: the moves between internal regions, a total row when their
     /// sum changed (refused unless `totalChangeAllowed`), then the outside
-    /// warehouses' corrections. Value is the number of log rows written.
+    /// warehouses' corrections. Value is the number of log rows written;
+    /// each log row holds the stock before and after as it really moved, and
+    /// `message` tells, when another user changed a stock since the reading,
+    /// what it holds now instead of what was typed.
     ActionResult apply(const QString &sku, const StockRows &rows, int userId, bool totalChangeAllowed);
 
 private:

@@ -73,6 +73,8 @@ public:
     bool isNewRequest() const { return m_requestId == 0; }
     /// The status read when the form opened.
     QString openedStatus() const { return m_openedStatus; }
+    /// A field of the request as stored when the form read it.
+    QVariant readValue(const QString &field) const { return m_readValues.value(field); }
     const RequestSession &session() const { return m_session; }
     data::TMainData &mainData() const { return m_md; }
     RequestAccess access() const { return m_access; }

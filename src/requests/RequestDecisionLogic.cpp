@@ -61,7 +61,8 @@ QString numberText(const QVariant &value)
 }
 
 /// Stores the decision in the request row, only while the request still
-/// has the status read when the dialog opened. False with `outcome` set
+/// has the status and the comment read when the dialog opened (a comment
+/// saved meanwhile is not overwritten unseen). False with `outcome` set
 /// when nothing was stored.
 bool storeDecision(data::Connection &connection, const DecisionBase &base, const QString &status,
                    const QString &sku, DecisionOutcome *outcome)
@@ -72,7 +73,8 @@ bool storeDecision(data::Connection &connection, const DecisionBase &base, const
                        {QStringLiteral("status"), status},
                        {QStringLiteral("comment"), base.comment.isNull() ? QString("") : base.comment},
                        {QStringLiteral("id"), base.requestId},
-                       {QStringLiteral("opened"), base.openedStatus}};
+                       {QStringLiteral("opened"), base.openedStatus},
+                       {QStringLiteral("read_comment"), base.readComment.isNull() ? QString("") : base.readComment}};
     if (!sku.isEmpty()) {
         sql += QStringLiteral(", product_sku = :sku");
         values.insert(QStringLiteral("sku"), sku);
@@ -81,7 +83,8 @@ bool storeDecision(data::Connection &connection, const DecisionBase &base, const
         sql += QStringLiteral(", image = :image");
         values.insert(QStringLiteral("image"), *base.uploadedPicture);
     }
-    sql += QStringLiteral(" WHERE id = :id AND request_status = BINARY :opened");
+    sql += QStringLiteral(" WHERE id = :id AND request_status = BINARY :opened "
+                          "AND COALESCE(request_comment, '') = BINARY :read_comment");
     auto r = connection.run(sql, values, data::StatementKind::Write);
     if (!r.ok) {
         *outcome = failed(connection);
@@ -153,15 +156,23 @@ private:
         return true;
     }
 
+    /// The name of the request's category, held until the unit ends so that
+    /// a delete of it waits; a category that is gone refuses the approval
+    /// rather than put the product under another one unseen.
     bool readRequestCategoryName(DecisionOutcome *outcome)
     {
-        auto r = m_connection.run(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = :id"),
+        auto r = m_connection.run(QStringLiteral("SELECT category_name FROM jos_vm_category WHERE category_id = :id "
+                                                 "LOCK IN SHARE MODE"),
                                   {{QStringLiteral("id"), m_values.categoryId}});
         if (!r.ok) {
             *outcome = failed(m_connection);
             return false;
         }
-        m_categoryName = r.query.next() ? r.query.value(0).toString() : QString();
+        if (!r.query.next()) {
+            *outcome = refused(requestCategoryGoneText());
+            return false;
+        }
+        m_categoryName = r.query.value(0).toString();
         return true;
     }
 
@@ -286,6 +297,12 @@ QString productsCreatedText()
 QString skuExistsText()
 {
     return QStringLiteral("Sorry that SKU already exists...");
+}
+
+QString requestCategoryGoneText()
+{
+    return QStringLiteral("The category of this request no longer exists (another user deleted it). Nothing was "
+                          "stored; please open the request again and choose its category.");
 }
 
 QString decidedMeanwhileText()

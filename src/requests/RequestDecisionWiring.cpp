@@ -31,6 +31,7 @@ DecisionContext contextOf(TdlgProductRequestEdit &dialog)
     context.base.openedStatus = dialog.openedStatus();
     context.base.handlerId = dialog.session().userId;
     context.base.comment = text(grid, commentField);
+    context.base.readComment = dialog.readValue(commentField).toString();
     if (dialog.pictureChanged())
         context.base.uploadedPicture = dialog.pictureBytes();
     context.values = requestValuesFromGrid(grid, dialog.pictureBytes());

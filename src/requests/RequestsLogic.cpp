@@ -290,7 +290,6 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
         QVariant v = draft.values.value(field);
         values.insert(field, v.isValid() ? v : QVariant());
     }
-    values.insert(QStringLiteral("product_unit"), QStringLiteral("PIECE"));
     values.insert(QStringLiteral("regions"), draft.regions);
 
     // An existing request read by the form gets only the fields this user
@@ -308,7 +307,6 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
             values.remove(field);
     }
     QStringList columns = changed;
-    columns << QStringLiteral("product_unit");
     if (draft.pdf) {
         columns << QStringLiteral("pdffile");
         values.insert(QStringLiteral("pdffile"), *draft.pdf);
@@ -333,7 +331,10 @@ ActionResult RequestsLogic::save(const RequestDraft &draft)
 
     data::Transaction unit(m_connection);
     if (isNew) {
-        columns << QStringLiteral("request_status");
+        // The unit is no row of the form: a new request gets it, a saved one
+        // keeps what is stored.
+        columns << QStringLiteral("product_unit") << QStringLiteral("request_status");
+        values.insert(QStringLiteral("product_unit"), QStringLiteral("PIECE"));
         values.insert(QStringLiteral("request_status"), QStringLiteral("R"));
         QStringList names;
         for (const QString &c : columns)

@@ -143,7 +143,8 @@ public:
     /// `product_unit` "PIECE" (value: its new id); an existing one only while
     /// its status is still the expected one, 'H' going back to 'R' with
     /// `mailsend` 0 (value: its id), writing the fields the user changed and
-    /// only while each still holds what the form read.
+    /// only while each still holds what the form read (`product_unit`, which
+    /// the form does not show, stays as stored).
     ActionResult save(const RequestDraft &draft);
 
     /// The status stored now; empty when the request is gone.

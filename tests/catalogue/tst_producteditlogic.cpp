@@ -1,5 +1,7 @@
 #include "catalogue/NewProductLogic.h"
 #include "catalogue/ProductEditLogic.h"
+#include "catalogue/SkuRenameLogic.h"
+#include "catalogue/StockReservationLogic.h"
 #include "CatalogueFixture.h"
 #include "support/LoopbackHttpsServer.h"
 
@@ -9,6 +11,7 @@
 #include <QImageReader>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <thread>
 
 using catalogue::CoverPicture;
@@ -40,6 +43,16 @@ QImage filled(int width, int height)
 class TestProductEditLogic : public QObject
 {
     Q_OBJECT
+
+    /// NEW-1 made in Belgium and Austria as the new-product dialog makes it.
+    static bool createNew(testing::CatalogueFixture &f)
+    {
+        const auto created = catalogue::createNewProduct(
+            *f.connection, {QStringLiteral("NEW-1"),
+                            {{1, QStringLiteral("Belgium")}, {2, QStringLiteral("Austria")}},
+                            false, 0, QByteArray("P")});
+        return created.ok();
+    }
 
 private slots:
     void initTestCase() { testing::LoopbackHttpsServer::trustInThisProcess(); }
@@ -403,6 +416,174 @@ private slots:
         QVERIFY(catalogue::discardNewProduct(*f.connection, QStringLiteral("NEW-1")));
         QCOMPARE(f.totals(), before);
         QCOMPARE(f.rowsOf(QStringLiteral("KEEP-1")), (QList<int>{1, 1, 0, 0}));
+    }
+
+    /// The editor of a new product is left while another user has stored
+    /// something for it since the editor read it: the product stays, all of
+    /// it, and the leaving user is told; with nothing from others it goes.
+    void newProductLeftAfterOthersStoredForIt_data()
+    {
+        QTest::addColumn<QString>("meanwhile");  // SQL of the other session; empty: nothing
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("nothing stored by others") << "" << false;
+        QTest::newRow("stock booked into a region")
+            << "UPDATE jos_vm_product SET product_in_stock = 50 WHERE product_sku = 'NEW-1' AND country_id = 1" << true;
+        QTest::newRow("a stock move logged, the stock back at 0")
+            << "INSERT INTO jos_qel_reservations (product_sku, country_id, quantity, oldstock, newstock) "
+               "VALUES ('NEW-1', 2, 0, 0, 0)"
+            << true;
+        QTest::newRow("a reservation") << "UPDATE jos_vm_product SET product_in_reservation = 2 "
+                                          "WHERE product_sku = 'NEW-1' AND country_id = 2"
+                                       << true;
+        QTest::newRow("an order line")
+            << "INSERT INTO jos_vm_order_item (order_id, order_item_sku, product_quantity) VALUES (7, 'NEW-1', 3)"
+            << true;
+        QTest::newRow("a name saved by another editor")
+            << "UPDATE jos_vm_product SET product_name = 'Named by B' WHERE product_sku = 'NEW-1'" << true;
+        QTest::newRow("a picture loaded by another editor")
+            << "UPDATE jos_qel_pictures SET picture = 'B' WHERE sku = 'NEW-1'" << true;
+        QTest::newRow("another SKU's stock") << "UPDATE jos_vm_product SET product_in_stock = 9 "
+                                                "WHERE product_sku = 'KEEP-1'"
+                                             << false;
+    }
+
+    void newProductLeftAfterOthersStoredForIt()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, kept);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addPrice(f.addProduct(QStringLiteral("KEEP-1"), 1), 1.0);
+        const QList<int> before = f.totals();
+        QVERIFY(createNew(f));
+        const QList<int> made = f.totals();
+        const std::optional<ProductFields> read = catalogue::loadProductFields(*f.connection, QStringLiteral("NEW-1"));
+        QVERIFY(read);
+        const catalogue::NewProductSeen seen{*read, catalogue::readPicture(*f.connection, QStringLiteral("NEW-1"))};
+        if (!meanwhile.isEmpty())
+            testing::withOwnConnection(*f.tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                QVERIFY2(q.exec(meanwhile), qPrintable(q.lastError().text()));
+            });
+
+        const admin::ActionResult left = catalogue::discardNewProduct(*f.connection, QStringLiteral("NEW-1"), seen);
+        QCOMPARE(left.ok, !kept);
+        if (kept) {
+            QCOMPARE(left.value, catalogue::NewProductKept);
+            QCOMPARE(left.message, catalogue::newProductKeptText(QStringLiteral("NEW-1")));
+            QCOMPARE(f.totals(), made);
+        } else {
+            QCOMPARE(f.totals(), before);
+        }
+        QCOMPARE(f.rowsOf(QStringLiteral("KEEP-1")), (QList<int>{1, 1, 0, 0}));
+        QVERIFY(!f.connection->inTransaction());
+    }
+
+    /// Another user books 50 into Belgium for the new product and has not
+    /// committed when its editor is left: the removal waits for the booking
+    /// and then keeps the product, so the stock and its log row stay true.
+    void newProductLeftWhileStockIsBooked()
+    {
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        QVERIFY(createNew(f));
+        const std::optional<ProductFields> read = catalogue::loadProductFields(*f.connection, QStringLiteral("NEW-1"));
+        QVERIFY(read);
+        const catalogue::NewProductSeen seen{*read, catalogue::readPicture(*f.connection, QStringLiteral("NEW-1"))};
+
+        catalogue::StockReservationLogic stock(*f.connection);
+        catalogue::StockRows rows = stock.read(QStringLiteral("NEW-1"));
+        for (catalogue::InternalStockRow &row : rows.internal) {
+            if (row.countryId == 1)
+                catalogue::applyStockEdit(row, catalogue::StockEdit::NewStockTyped, QStringLiteral("50"));
+        }
+        auto booking = std::make_unique<data::Transaction>(*f.connection);
+        QVERIFY(stock.apply(QStringLiteral("NEW-1"), rows, 42, true).ok);
+
+        admin::ActionResult left = admin::ActionResult::done();
+        std::atomic<bool> finished = false;
+        std::thread editor([&] {
+            if (auto connection = testing::openConnection(*f.tdb))
+                left = catalogue::discardNewProduct(*connection, QStringLiteral("NEW-1"), seen);
+            finished = true;
+        });
+        const bool waiting = f.tdb->waitForBlockedSessions(1, [&] { return finished.load(); });
+        const bool committed = booking->commit() == data::CommitOutcome::Stored;
+        editor.join();
+        QVERIFY(waiting);
+        QVERIFY(committed);
+
+        QVERIFY(!left.ok);
+        QCOMPARE(left.value, catalogue::NewProductKept);
+        QCOMPARE(f.rowsOf(QStringLiteral("NEW-1")).first(), 2);
+        QCOMPARE(f.count(QStringLiteral("SELECT product_in_stock FROM jos_vm_product "
+                                        "WHERE product_sku = 'NEW-1' AND country_id = 1")),
+                 50);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_reservations WHERE product_sku = 'NEW-1'")), 2);
+    }
+
+    /// The editor was opened before another user renamed the SKU; a picture
+    /// it loads then is refused rather than written under a code that no
+    /// product has, and the renamed product keeps its picture.
+    void pictureAfterARename_data()
+    {
+        QTest::addColumn<bool>("allRegions");
+        QTest::addColumn<bool>("renameWaiting");  // the rename is not yet committed when the picture comes
+        QTest::addColumn<bool>("stored");
+
+        QTest::newRow("renamed in every region") << true << false << false;
+        QTest::newRow("rename committing while the picture waits") << true << true << false;
+        QTest::newRow("renamed in another region only") << false << false << true;
+    }
+
+    void pictureAfterARename()
+    {
+        QFETCH(bool, allRegions);
+        QFETCH(bool, renameWaiting);
+        QFETCH(bool, stored);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        f.addProduct(QStringLiteral("OV10012"), 1);
+        f.addProduct(QStringLiteral("OV10012"), 2);
+        f.tdb->insert(QStringLiteral("jos_qel_pictures"), {{QStringLiteral("sku"), QStringLiteral("OV10012")},
+                                                           {QStringLiteral("picture"), QByteArray("OLD")}});
+
+        catalogue::SkuRenameLogic renaming(*f.connection);
+        const catalogue::SkuRename rename{QStringLiteral("OV10012"), QStringLiteral("OV10012R"), allRegions ? 0 : 2,
+                                          allRegions};
+        auto unit = std::make_unique<data::Transaction>(*f.connection);
+        QVERIFY(renaming.rename(rename).renamed());
+        admin::ActionResult picture = admin::ActionResult::done();
+        if (renameWaiting) {
+            std::atomic<bool> finished = false;
+            std::thread editor([&] {
+                if (auto connection = testing::openConnection(*f.tdb))
+                    picture = catalogue::storePicture(*connection, QStringLiteral("OV10012"), QByteArray("NEW"));
+                finished = true;
+            });
+            const bool waiting = f.tdb->waitForBlockedSessions(1, [&] { return finished.load(); });
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            editor.join();
+            QVERIFY(waiting);
+        } else {
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            picture = catalogue::storePicture(*f.connection, QStringLiteral("OV10012"), QByteArray("NEW"));
+        }
+
+        QCOMPARE(picture.ok, stored);
+        auto pictureOf = [&](const QString &sku) {
+            return f.tdb->scalar(QStringLiteral("SELECT picture FROM jos_qel_pictures WHERE sku = BINARY ?"), {sku})
+                .toByteArray();
+        };
+        if (stored) {
+            QCOMPARE(pictureOf(QStringLiteral("OV10012")), QByteArray("NEW"));
+            return;
+        }
+        QCOMPARE(picture.message, catalogue::productGoneForPictureText(QStringLiteral("OV10012")));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_pictures WHERE sku = BINARY 'OV10012'")), 0);
+        QCOMPARE(pictureOf(QStringLiteral("OV10012R")), QByteArray("OLD"));
+        QVERIFY(!f.connection->inTransaction());
     }
 };
 

@@ -122,6 +122,8 @@ private slots:
     void stockChangedMeanwhile();
     void twoDialogsMoveFromOneRegion_data();
     void twoDialogsMoveFromOneRegion();
+    void twoUsersLowerOneRegionAtOnce_data();
+    void twoUsersLowerOneRegionAtOnce();
     void regionRowGoneMeanwhileChangesNothing();
     void failedLogRowLeavesEveryStock();
 };
@@ -292,9 +294,19 @@ void TestStockReservationLogic::stockChangedMeanwhile()
     const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
     QCOMPARE(result.ok, stored);
     QCOMPARE(f.stocks(), stocksAfter);
-    // The log keeps the values the dialog showed.
-    const QStringList moved = {QStringLiteral("1:-5:10:5:0"), QStringLiteral("2:5:20:25:0")};
+    // The log holds the stock as it really moved, and the user learns that
+    // Belgium is not what was typed.
+    const QStringList moved = {QStringLiteral("1:-5:%1:%2:0").arg(10 - taken).arg(5 - taken),
+                               QStringLiteral("2:5:20:25:0")};
     QCOMPARE(f.log(), stored ? moved : QStringList());
+    if (stored) {
+        QVERIFY2(result.message.contains(QStringLiteral("Belgium: %1 now (it held %2, not 10, when your change of -5 "
+                                                        "was added; you typed 5)")
+                                             .arg(5 - taken)
+                                             .arg(10 - taken)),
+                 qPrintable(result.message));
+        QVERIFY2(!result.message.contains(QLatin1String("Austria")), qPrintable(result.message));
+    }
 }
 
 void TestStockReservationLogic::twoDialogsMoveFromOneRegion_data()
@@ -349,13 +361,94 @@ void TestStockReservationLogic::twoDialogsMoveFromOneRegion()
     if (!secondStored)
         QVERIFY2(second.message.contains(QLatin1String("open the stock again")), qPrintable(second.message));
     QCOMPARE(f.stocks(), stocksAfter);
+    // The second save's log rows start where the first left the stock.
     QStringList log{QStringLiteral("1:-6:10:4:0"), QStringLiteral("2:6:20:26:0")};
     if (secondStored) {
-        log << QStringLiteral("1:-%1:10:%2:0").arg(secondMove).arg(10 - secondMove)
-            << QStringLiteral("2:%1:20:%2:0").arg(secondMove).arg(20 + secondMove);
+        log << QStringLiteral("1:-%1:4:%2:0").arg(secondMove).arg(4 - secondMove)
+            << QStringLiteral("2:%1:26:%2:0").arg(secondMove).arg(26 + secondMove);
+        QVERIFY2(second.message.contains(QLatin1String("Belgium: 0 now (it held 4, not 10")), qPrintable(second.message));
+        QVERIFY2(second.message.contains(QLatin1String("Austria: 30 now (it held 26, not 20")),
+                 qPrintable(second.message));
     }
     QCOMPARE(f.log(), log);
     QVERIFY(!secondLeftOpen);
+}
+
+void TestStockReservationLogic::twoUsersLowerOneRegionAtOnce_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("read");  // what both dialogs show
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("outside");
+
+    QTest::newRow("own warehouse, total change allowed") << Belgium << 10 << "Belgium" << false;
+    QTest::newRow("outside warehouse") << Outside << 20 << "Warehouse North" << true;
+}
+
+/// Both users lower one region by 5 from what they read; the second reads
+/// before the first commits. Both relative moves stand, and the second's log
+/// row and message say what really happened to the stock.
+void TestStockReservationLogic::twoUsersLowerOneRegionAtOnce()
+{
+    QFETCH(int, region);
+    QFETCH(int, read);
+    QFETCH(QString, name);
+    QFETCH(bool, outside);
+
+    SET_UP(f);
+    auto lowered = [&](StockRows rows) {
+        for (InternalStockRow &row : rows.internal) {
+            if (row.countryId == region)
+                catalogue::applyStockEdit(row, StockEdit::NewStockTyped, QString::number(read - 5));
+        }
+        for (ExternalStockRow &row : rows.external) {
+            if (row.countryId == region)
+                row.stock = read - 5;
+        }
+        return rows;
+    };
+    StockReservationLogic mine(*f.connection);
+    const StockRows myRows = lowered(mine.read(QStringLiteral("APPLE")));
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    const admin::ActionResult firstResult = mine.apply(QStringLiteral("APPLE"), myRows, Clerk, true);
+    QVERIFY(firstResult.ok);
+    QCOMPARE(firstResult.message, QString());
+
+    admin::ActionResult second = admin::ActionResult::refused(QStringLiteral("no second connection"));
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        auto connection = testing::openConnection(f.tdb);
+        if (connection) {
+            StockReservationLogic theirs(*connection);
+            const StockRows rows = lowered(theirs.read(QStringLiteral("APPLE")));
+            second = theirs.apply(QStringLiteral("APPLE"), rows, Clerk + 1, true);
+        }
+        finished = true;
+    });
+    const bool waiting = f.tdb.waitForBlockedSessions(1, [&] { return finished.load(); });
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    other.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QVERIFY2(second.ok, qPrintable(second.message));
+    QCOMPARE(f.stock(region), read - 10);
+    const QString total = outside ? QString() : QStringLiteral("0:-5:0:0:1");
+    QStringList log{QStringLiteral("%1:-5:%2:%3:%4").arg(region).arg(read).arg(read - 5).arg(outside ? 1 : 0)};
+    if (!outside)
+        log << total;
+    log << QStringLiteral("%1:-5:%2:%3:%4").arg(region).arg(read - 5).arg(read - 10).arg(outside ? 1 : 0);
+    if (!outside)
+        log << total;
+    QCOMPARE(f.log(), log);
+    QCOMPARE(second.message,
+             QStringLiteral("Your changes were stored, but another user changed the stock of APPLE while you had it "
+                            "open, so the stock is not what you typed:\n%1: %2 now (it held %3, not %4, when your "
+                            "change of -5 was added; you typed %3)")
+                 .arg(name)
+                 .arg(read - 10)
+                 .arg(read - 5)
+                 .arg(read));
 }
 
 void TestStockReservationLogic::regionRowGoneMeanwhileChangesNothing()

@@ -3,6 +3,7 @@
 #include "RequestsFixture.h"
 #include "catalogue/NewSkuDialog.h"
 #include "requests/ProductRequestGrid.h"
+#include "requests/RequestDecisionLogic.h"
 #include "requests/RequestWorkbook.h"
 #include "support/ModalGuard.h"
 #include "support/XlsReadBack.h"
@@ -107,6 +108,49 @@ private slots:
         } else {
             QCOMPARE(f.column(id, "mailsend").toInt(), 1);
         }
+    }
+
+    /// The dialog holds the comment it read: a hold after another decider
+    /// saved a comment is refused and keeps that comment; a hold on the
+    /// comment as read is stored.
+    void holdAfterACommentWasSaved_data()
+    {
+        QTest::addColumn<QString>("savedMeanwhile");  // empty: nobody saved
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("comment");
+
+        QTest::newRow("comment as read") << "" << "H" << "Old note, and which sizes?";
+        QTest::newRow("comment saved by another decider") << "Note by A" << "R" << "Note by A";
+    }
+
+    void holdAfterACommentWasSaved()
+    {
+        QFETCH(QString, savedMeanwhile);
+        QFETCH(QString, status);
+        QFETCH(QString, comment);
+        testing::RequestsFixture f;
+        QVERIFY(f.setUp());
+        const int id = f.addRequest(QStringLiteral("R"), f.requester, QStringLiteral("Kraft notebook"),
+                                    {{QStringLiteral("request_comment"), QStringLiteral("Old note")}});
+        f.logIn(QStringLiteral("manager"));
+        TdlgProductRequestEdit dialog(nullptr, *f.md, f.session());
+        QVERIFY(dialog.load(id));
+        TdlgProductRequestEdit::wireDecisions(dialog);
+        if (!savedMeanwhile.isEmpty())
+            testing::withOwnConnection(f.tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("UPDATE jos_qel_productrequests SET request_comment = ? WHERE id = ?"));
+                q.addBindValue(savedMeanwhile);
+                q.addBindValue(id);
+                q.exec();
+            });
+        dialog.Fields->setValue(QStringLiteral("request_comment"), QStringLiteral("Old note, and which sizes?"));
+        QMetaObject::invokeMethod(&dialog, "btnHoldClick");
+
+        QCOMPARE(f.column(id, "request_status").toString(), status);
+        QCOMPARE(f.column(id, "request_comment").toString(), comment);
+        if (!savedMeanwhile.isEmpty())
+            QCOMPARE(f.messages(), QStringList{requests::decidedMeanwhileText()});
     }
 
     /// The counter moves at every proposal; an accepted SKU is used, a

@@ -1,5 +1,6 @@
 #include "requests/RequestDecisionLogic.h"
 
+#include "catalogue/CategoriesLogic.h"
 #include "catalogue/ProductsLogic.h"
 #include "data/Connection.h"
 #include "requests/RequestDecisionFixture.h"
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using requests::CommentDecision;
@@ -92,6 +94,7 @@ private slots:
                  QString());
         DecisionBase base = f.base("Sizes?");
         base.openedStatus = opened;
+        base.readComment = "Sizes?";
 
         const DecisionOutcome outcome = requests::storeCommentDecision(*f.connection, base, CommentDecision::Hold);
         QCOMPARE(bool(outcome), storedNow);
@@ -103,6 +106,69 @@ private slots:
             requests::approveRequest(*f.connection, base, "Z00042", f.values(), {1});
         QCOMPARE(bool(approval), storedNow);
         QCOMPARE(f.products(), storedNow ? 1 : 0);
+    }
+
+    /// Another decider saved a comment after this dialog read the request
+    /// (the status stays): a decision would overwrite that comment, so it is
+    /// refused and nothing is stored; with the comment as read it stands.
+    void commentSavedMeanwhile_data()
+    {
+        QTest::addColumn<QVariant>("readComment");      // as the dialog read it (NULL: none)
+        QTest::addColumn<QVariant>("storedMeanwhile");  // invalid: nobody saved
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<bool>("stored");
+
+        QTest::newRow("hold after a comment was saved") << QVariant(QStringLiteral("Old note")) << QVariant("Ask for sizes")
+                                                        << false << false;
+        QTest::newRow("hold after a comment was added") << QVariant() << QVariant("Ask for sizes") << false << false;
+        QTest::newRow("hold after a case change of the comment") << QVariant(QStringLiteral("old note"))
+                                                                 << QVariant("Old note") << false << false;
+        QTest::newRow("approval after a comment was saved") << QVariant(QStringLiteral("Old note"))
+                                                            << QVariant("Ask for sizes") << true << false;
+        QTest::newRow("hold, comment as read") << QVariant(QStringLiteral("Old note")) << QVariant() << false << true;
+        QTest::newRow("hold, no comment read or stored") << QVariant() << QVariant() << false << true;
+        QTest::newRow("approval, comment as read") << QVariant(QStringLiteral("Old note")) << QVariant() << true << true;
+    }
+
+    void commentSavedMeanwhile()
+    {
+        QFETCH(QVariant, readComment);
+        QFETCH(QVariant, storedMeanwhile);
+        QFETCH(bool, approve);
+        QFETCH(bool, stored);
+        testing::RequestDecisionFixture f;
+        QVERIFY(f.setUp());
+        QCOMPARE(f.tdb->exec("UPDATE jos_qel_productrequests SET request_comment = ?", {readComment}), QString());
+        DecisionBase base = f.base("Hold: which sizes?");
+        base.readComment = readComment.toString();
+        // The other decider's save commits after this dialog read the request.
+        if (storedMeanwhile.isValid()) {
+            testing::withOwnConnection(*f.tdb, QStringLiteral("other"), [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                q.prepare("UPDATE jos_qel_productrequests SET request_comment = ? WHERE id = ?");
+                q.addBindValue(storedMeanwhile);
+                q.addBindValue(f.requestId);
+                q.exec();
+            });
+        }
+
+        const DecisionOutcome outcome =
+            approve ? requests::approveRequest(*f.connection, base, "Z00042", f.values(), {1})
+                    : requests::storeCommentDecision(*f.connection, base, CommentDecision::Hold);
+        QCOMPARE(bool(outcome), stored);
+        const QVariantMap row = f.request();
+        if (!stored) {
+            QCOMPARE(outcome.kind, DecisionOutcome::Kind::DecidedMeanwhile);
+            QCOMPARE(outcome.message, requests::decidedMeanwhileText());
+            QCOMPARE(row.value("request_comment"), storedMeanwhile);
+            QCOMPARE(row.value("request_status").toString(), QStringLiteral("R"));
+            QVERIFY(row.value("request_handledby").isNull());
+        } else {
+            QCOMPARE(row.value("request_comment").toString(), QStringLiteral("Hold: which sizes?"));
+            QCOMPARE(row.value("request_status").toString(), approve ? QStringLiteral("A") : QStringLiteral("H"));
+        }
+        QCOMPARE(f.products(), stored && approve ? 1 : 0);
+        QVERIFY(!f.connection->inTransaction());
     }
 
     void approvalInTwoRegions()
@@ -191,6 +257,65 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM jos_vm_product_price"), 0);
         QCOMPARE(f.request().value("request_status").toString(), QStringLiteral("R"));
         QVERIFY(!f.connection->inTransaction());
+    }
+
+    /// The approver's dialog read the request (category "Shoes" of the
+    /// Netherlands) before another user deleted that category for "Boots".
+    /// The delete carries "Boots" into the request; the stale approval is
+    /// refused plainly, and one from the request as it is now links Belgium
+    /// to its own "Boots".
+    void approvalAfterTheCategoryWasDeleted_data()
+    {
+        QTest::addColumn<bool>("deleteWaiting");  // the delete is not yet committed when the approval comes
+        QTest::newRow("deleted before the approval") << false;
+        QTest::newRow("delete committing while the approval waits") << true;
+    }
+
+    void approvalAfterTheCategoryWasDeleted()
+    {
+        QFETCH(bool, deleteWaiting);
+        testing::RequestDecisionFixture f;
+        QVERIFY(f.setUp());
+        const int netherlandsBoots = int(f.tdb->insert(
+            "jos_vm_category", {{"category_name", "Boots"}, {"country_id", 5}, {"list_order", 2}}));
+        const int belgiumBoots = int(
+            f.tdb->insert("jos_vm_category", {{"category_name", "Boots"}, {"country_id", 1}, {"list_order", 3}}));
+        const RequestValues read = f.values();
+
+        catalogue::CategoriesLogic categories(*f.connection);
+        auto unit = std::make_unique<data::Transaction>(*f.connection);
+        QVERIFY(categories.remove(f.requestCategory, netherlandsBoots).ok());
+        DecisionOutcome stale;
+        if (deleteWaiting) {
+            std::atomic<bool> finished = false;
+            std::thread approver([&] {
+                if (auto connection = testing::openConnection(*f.tdb))
+                    stale = requests::approveRequest(*connection, f.base(), "Z00042", read, {1});
+                finished = true;
+            });
+            const bool waiting = f.tdb->waitForBlockedSessions(1, [&] { return finished.load(); });
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            approver.join();
+            QVERIFY(waiting);
+        } else {
+            QVERIFY(unit->commit() == data::CommitOutcome::Stored);
+            stale = requests::approveRequest(*f.connection, f.base(), "Z00042", read, {1});
+        }
+
+        QCOMPARE(stale.kind, DecisionOutcome::Kind::Refused);
+        QCOMPARE(stale.message, requests::requestCategoryGoneText());
+        QCOMPARE(f.products(), 0);
+        QCOMPARE(f.request().value("request_status").toString(), QStringLiteral("R"));
+        QCOMPARE(f.count(QStringLiteral("SELECT category_id FROM jos_qel_productrequests WHERE id = %1").arg(f.requestId)),
+                 netherlandsBoots);
+
+        RequestValues again = read;
+        again.categoryId = netherlandsBoots;
+        const DecisionOutcome approved = requests::approveRequest(*f.connection, f.base(), "Z00042", again, {1});
+        QVERIFY2(approved, qPrintable(approved.message));
+        QCOMPARE(f.count("SELECT x.category_id FROM jos_vm_product_category_xref x JOIN jos_vm_product p "
+                         "ON p.product_id = x.product_id WHERE p.product_sku = 'Z00042'"),
+                 belgiumBoots);
     }
 
     void failureAtTheSecondLinkLeavesNothing()

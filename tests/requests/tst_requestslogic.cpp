@@ -25,6 +25,8 @@ private slots:
     void listShowsOnlyWhatTheUserMaySee();
     void saveRefusesACopyDecidedMeanwhile();
     void twoEditorsOfOneRequest();
+    void saveKeepsTheStoredUnit_data();
+    void saveKeepsTheStoredUnit();
     void largestPdfAndPictureGoInOneStatement();
     void serverThatRefusesThePacketIsTold();
 };
@@ -211,7 +213,8 @@ void TestRequestsLogic::saveRefusesACopyDecidedMeanwhile()
     testing::RequestsFixture f;
     QVERIFY(f.setUp());
     const int onHold = f.addRequest(QStringLiteral("H"), f.requester);
-    const int approved = f.addRequest(QStringLiteral("A"), f.requester);
+    const int approved = f.addRequest(QStringLiteral("A"), f.requester, QStringLiteral("Kraft notebook"),
+                                      {{QStringLiteral("product_unit"), QStringLiteral("BOX")}});
     RequestsLogic logic(*f.md->MyConnection);
 
     auto draft = [&](int id, const QString &expected, const QString &name) {
@@ -228,7 +231,8 @@ void TestRequestsLogic::saveRefusesACopyDecidedMeanwhile()
     QCOMPARE(f.column(approved, QStringLiteral("request_status")).toString(), QStringLiteral("A"));
     QCOMPARE(f.column(approved, QStringLiteral("mailsend")).toInt(), 1);
     QCOMPARE(f.column(approved, QStringLiteral("product_name")).toString(), QStringLiteral("Renamed"));
-    QCOMPARE(f.column(approved, QStringLiteral("product_unit")).toString(), QStringLiteral("PIECE"));
+    // The unit is no row of the form: a saved request keeps it.
+    QCOMPARE(f.column(approved, QStringLiteral("product_unit")).toString(), QStringLiteral("BOX"));
 
     // Another workstation approves the request on hold while it is open here.
     f.tdb.exec(QStringLiteral("UPDATE jos_qel_productrequests SET request_status = 'A' WHERE id = ?"), {onHold});
@@ -292,6 +296,60 @@ void TestRequestsLogic::twoEditorsOfOneRequest()
     QVERIFY(logic.save(read()));
     QCOMPARE(f.column(id, QStringLiteral("request_comment")).toString(), QStringLiteral("Comment by C"));
     QVERIFY(!f.md->MyConnection->inTransaction());
+}
+
+/// The unit is no row of the form: a new request gets "PIECE"; another
+/// session's unit, stored after the form read the request, stays through a
+/// save of other fields, as does one stored before.
+void TestRequestsLogic::saveKeepsTheStoredUnit_data()
+{
+    QTest::addColumn<QVariant>("readUnit");
+    QTest::addColumn<QVariant>("storedMeanwhile");  // invalid: nothing stored meanwhile
+
+    QTest::newRow("unit changed after the form read it") << QVariant(QStringLiteral("PIECE"))
+                                                         << QVariant(QStringLiteral("BOX"));
+    QTest::newRow("unit emptied after the form read it") << QVariant(QStringLiteral("PIECE")) << QVariant(QString(""));
+    QTest::newRow("unit other than PIECE when read") << QVariant(QStringLiteral("PALLET")) << QVariant();
+}
+
+void TestRequestsLogic::saveKeepsTheStoredUnit()
+{
+    QFETCH(QVariant, readUnit);
+    QFETCH(QVariant, storedMeanwhile);
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    RequestsLogic logic(*f.md->MyConnection);
+
+    RequestDraft fresh;
+    fresh.values = {{QStringLiteral("product_name"), QStringLiteral("New one")},
+                    {QStringLiteral("request_user"), f.requester}};
+    fresh.regions = QStringLiteral("3");
+    const ActionResult made = logic.save(fresh);
+    QVERIFY2(made, qPrintable(made.message));
+    QCOMPARE(f.column(made.value, QStringLiteral("product_unit")).toString(), QStringLiteral("PIECE"));
+
+    const int id = f.addRequest(QStringLiteral("R"), f.requester, QStringLiteral("Kraft notebook"),
+                                {{QStringLiteral("product_unit"), readUnit}});
+    RequestDraft d;
+    d.id = id;
+    d.expectedStatus = QStringLiteral("R");
+    for (const char *c : {"product_name", "supplier", "request_comment", "request_user"})
+        d.readValues.insert(QString::fromLatin1(c), f.column(id, QString::fromLatin1(c)));
+    d.readRegions = f.column(id, QStringLiteral("regions")).toString();
+    d.shownValues = d.readValues;
+    d.values = d.readValues;
+    d.regions = d.readRegions;
+    d.values.insert(QStringLiteral("product_name"), QStringLiteral("Renamed by the form"));
+    if (storedMeanwhile.isValid()) {
+        QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_qel_productrequests SET product_unit = ? WHERE id = ?"),
+                            {storedMeanwhile, id}),
+                 QString());
+    }
+
+    const ActionResult saved = logic.save(d);
+    QVERIFY2(saved, qPrintable(saved.message));
+    QCOMPARE(f.column(id, QStringLiteral("product_name")).toString(), QStringLiteral("Renamed by the form"));
+    QCOMPARE(f.column(id, QStringLiteral("product_unit")), storedMeanwhile.isValid() ? storedMeanwhile : readUnit);
 }
 
 void TestRequestsLogic::largestPdfAndPictureGoInOneStatement()

@@ -2,6 +2,8 @@
 
 #include "catalogue/CategoriesLogic.h"
 #include "catalogue/ProductEditLogic.h"
+#include "catalogue/StockReservationLogic.h"
+#include "data/DataError.h"
 
 #include <QJsonArray>
 
@@ -164,6 +166,45 @@ void CatalogueStaff::removeCategory(const QList<int> &categories)
                      {QStringLiteral("replacement"), replacement},
                      {QStringLiteral("status"), status},
                      {QStringLiteral("message"), message}});
+}
+
+void CatalogueStaff::typeStock(int userId)
+{
+    const QString sku = QString::fromLatin1(TypedStockSku);
+    catalogue::StockReservationLogic logic(m_connection);
+    catalogue::StockRows rows;
+    try {
+        rows = logic.read(sku);
+    } catch (const data::DataError &) {
+        return;
+    }
+    catalogue::InternalStockRow *depot = nullptr;
+    catalogue::InternalStockRow *reserve = nullptr;
+    for (catalogue::InternalStockRow &row : rows.internal) {
+        if (row.countryId == Depot)
+            depot = &row;
+        else if (row.countryId == Reserve)
+            reserve = &row;
+    }
+    if (!depot || !reserve)
+        return;
+    // From the fuller region, as both users would on the same reading.
+    auto *from = depot->oldStock >= reserve->oldStock ? depot : reserve;
+    auto *to = from == depot ? reserve : depot;
+    const int pieces = std::min(1 + int(m_random.bounded(3)), from->oldStock);
+    if (pieces == 0)
+        return;
+    catalogue::applyStockEdit(*from, catalogue::StockEdit::NewStockTyped, QString::number(from->oldStock - pieces));
+    catalogue::applyStockEdit(*to, catalogue::StockEdit::NewStockTyped, QString::number(to->oldStock + pieces));
+    think();
+    const admin::ActionResult result = logic.apply(sku, rows, userId, false);
+    m_journal.write({{QStringLiteral("kind"), QStringLiteral("stock")},
+                     {QStringLiteral("typed"), true},
+                     {QStringLiteral("sku"), sku},
+                     {QStringLiteral("status"), outcomeName(result.ok, result.message)},
+                     {QStringLiteral("logged"), result.ok ? result.value : 0},
+                     {QStringLiteral("told"), result.ok && !result.message.isEmpty()},
+                     {QStringLiteral("message"), result.message}});
 }
 
 void CatalogueStaff::addCategory(const QList<int> &categories)

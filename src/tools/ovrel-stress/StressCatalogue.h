@@ -17,6 +17,10 @@ public:
     void editProduct();
     /// One assignment, or a delete or add of a category.
     void changeCategories();
+    /// The stock dialog typed on the article only the staff move: a few
+    /// pieces from Depot to Reserve or back, both processes often on the
+    /// same reading.
+    void typeStock(int userId);
 
 private:
     void assign(const QList<int> &categories);

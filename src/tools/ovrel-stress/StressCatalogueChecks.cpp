@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
+
 namespace stress {
 
 namespace {
@@ -174,12 +176,73 @@ void checkCategories(data::Connection &c, const QList<QJsonObject> &staffEvents,
                   << std::pair<QString, qint64>{QStringLiteral("categories added"), adds};
 }
 
+/// Every log row's before and after are the stock it moved: the after is
+/// the before moved by the quantity, and the rows of the article only the
+/// staff move chain, per region, from its first stock to its stock now.
+void checkStockLog(data::Connection &c, const QList<QJsonObject> &staffEvents, Report &report)
+{
+    Check moved(QStringLiteral("every stock-log row's before and after equal the stock it moved (each row old + "
+                               "quantity = new; the staff-only article's rows chain from its start to its stock now)"));
+    qint64 typedDone = 0, typedTold = 0;
+    for (const QJsonObject &e : staffEvents) {
+        if (e.value(QStringLiteral("kind")).toString() != QLatin1String("stock") || !e.value(QStringLiteral("typed")).toBool())
+            continue;
+        typedDone += e.value(QStringLiteral("status")).toString() == QLatin1String("Done");
+        typedTold += e.value(QStringLiteral("told")).toBool();
+    }
+    const QString article = QString::fromLatin1(TypedStockSku);
+    QHash<int, QList<qint64>> olds, news;  // region -> the article's log rows
+    auto r = c.run(QStringLiteral("SELECT product_sku, country_id, quantity, oldstock, newstock FROM jos_qel_reservations "
+                                  "WHERE country_id <> 0"));
+    if (!r.ok)
+        moved.fault(QStringLiteral("the log cannot be read: ") + r.error.text());
+    while (r.ok && r.query.next()) {
+        ++moved.checked;
+        const QString sku = r.query.value(0).toString();
+        const int region = r.query.value(1).toInt();
+        const qint64 quantity = r.query.value(2).toLongLong(), old = r.query.value(3).toLongLong(),
+                     now = r.query.value(4).toLongLong();
+        if (old + quantity != now)
+            moved.fault(QStringLiteral("%1 in region %2: logged %3 + %4 as %5").arg(sku).arg(region).arg(old).arg(quantity).arg(now));
+        if (articleOf(sku).compare(article, Qt::CaseInsensitive) == 0) {
+            olds[region] << old;
+            news[region] << now;
+        }
+    }
+    for (const int region : {Depot, Reserve}) {
+        auto s = c.run(QStringLiteral("SELECT product_in_stock FROM jos_vm_product WHERE product_sku = :sku "
+                                      "AND country_id = :region"),
+                       {{QStringLiteral("sku"), article}, {QStringLiteral("region"), region}});
+        if (!s.ok || !s.query.next()) {
+            moved.fault(QStringLiteral("%1 in region %2 cannot be read").arg(article).arg(region));
+            continue;
+        }
+        ++moved.checked;
+        // A chain start -> ... -> now: its befores and the stock now are its
+        // afters and the start, as many of each.
+        QList<qint64> from = olds.value(region), to = news.value(region);
+        from << s.query.value(0).toLongLong();
+        to << TypedStockStart;
+        std::sort(from.begin(), from.end());
+        std::sort(to.begin(), to.end());
+        if (from != to)
+            moved.fault(QStringLiteral("%1 in region %2: %3 log rows do not lead from %4 to its stock %5")
+                            .arg(article).arg(region).arg(olds.value(region).size()).arg(TypedStockStart)
+                            .arg(s.query.value(0).toLongLong()));
+    }
+    report.checks << moved;
+    report.counts << std::pair<QString, qint64>{QStringLiteral("typed stock saves stored"), typedDone}
+                  << std::pair<QString, qint64>{QStringLiteral("typed stock saves told the stock moved meanwhile"),
+                                                typedTold};
+}
+
 } // namespace
 
 void checkCatalogue(data::Connection &connection, const QList<QJsonObject> &staffEvents, Report &report)
 {
     checkSaves(connection, staffEvents, report);
     checkCategories(connection, staffEvents, report);
+    checkStockLog(connection, staffEvents, report);
 }
 
 } // namespace stress

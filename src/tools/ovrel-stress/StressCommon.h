@@ -18,6 +18,11 @@ namespace stress {
 constexpr int Belgium = 3;
 constexpr int School = 5;
 constexpr int Depot = 9;
+/// A region no shopper buys in: the staff type the stock of one article
+/// there and in Depot, so that only their logged moves change it.
+constexpr int Reserve = 11;
+inline constexpr char TypedStockSku[] = "XS-1";
+constexpr int TypedStockStart = 40;
 
 /// Where the stress database lives and who the process is.
 struct Target {

@@ -79,6 +79,9 @@ private:
     void round()
     {
         data::Connection &c = *m_md.MyConnection;
+        // The stock dialog typed on what the other staff process has open.
+        if (chance(12))
+            catalogue().typeStock(m_actor.id);
         // The product editor and the categories tab, often on what
         // the other staff process has open.
         if (chance(40)) {

@@ -113,7 +113,8 @@ bool createTenant(const Target &target, const QString &sourceDir, int shoppers, 
     Setup s{connection, {}};
     int number = 10;
     for (const auto &[id, name] : QList<std::pair<int, QString>>{
-             {Belgium, QStringLiteral("Belgium")}, {School, QStringLiteral("School")}, {Depot, QStringLiteral("Depot")}}) {
+             {Belgium, QStringLiteral("Belgium")}, {School, QStringLiteral("School")}, {Depot, QStringLiteral("Depot")},
+             {Reserve, QStringLiteral("Reserve")}}) {
         s.insert(QStringLiteral("jos_country"), {{QStringLiteral("country_id"), id},
                                                  {QStringLiteral("country_name"), name},
                                                  {QStringLiteral("country_nummer"), number++}});
@@ -153,6 +154,8 @@ bool createTenant(const Target &target, const QString &sourceDir, int shoppers, 
     }
     for (const char *sku : {"SC-1", "SC-2", "SC-3"})
         addProduct(QString::fromLatin1(sku), School, 4, 0, 2.5);
+    for (const int region : {Depot, Reserve})
+        addProduct(QString::fromLatin1(TypedStockSku), region, TypedStockStart, 0, 1.0);
 
     auto addUser = [&](const QString &login, const QString &role, int region) {
         const qint64 id = s.insert(QStringLiteral("jos_users"),
