@@ -168,9 +168,11 @@ void TfrmProducts::build()
     GridView->setModel(m_statusModel);
     GridView->setColumnHidden(PublishedStatusModel::ReservedColumn, true);
     GridView->setColumnHidden(PublishedStatusModel::TotalStockColumn, true);
-    // The region names stay whole: the grid takes the width its columns
-    // need from the product list beside it.
+    // The grid takes the width its columns need from the product list
+    // beside it; a region name longer than most gives way with "…" (whole in
+    // its tool tip), so that the stock columns stay in the window.
     m_statusColumns = new ui::FitColumns(GridView, PublishedStatusModel::RegionColumn);
+    m_statusColumns->setRestCap(18);
     m_statusColumns->setHoldWidth(true);
     btnBoutique = button(QStringLiteral("Transfer to Boutique"), host, QStringLiteral("btnBoutique"));
     btnBoutique->setVisible(false);

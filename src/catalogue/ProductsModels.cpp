@@ -210,6 +210,9 @@ QVariant PublishedStatusModel::data(const QModelIndex &index, int role) const
         return role == Qt::CheckStateRole ? QVariant(r.published ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role == Qt::TextAlignmentRole && index.column() != RegionColumn && index.column() != CreatedColumn)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    // A long name is cut in the grid; the tool tip holds it whole.
+    if (role == Qt::ToolTipRole && index.column() == RegionColumn)
+        return r.countryName;
     if (role != Qt::DisplayRole)
         return {};
     return shown(r, index.column());

@@ -89,8 +89,8 @@ private:
     QGridLayout *m_layout = nullptr;
 };
 
-/// A region name that gives way to the stock columns: cut with "…" when
-/// the grid is narrow, whole in its tool tip.
+/// A region name that gives way to the stock columns and boxes: cut with
+/// "…" when the grid is narrow, whole in its tool tip.
 class RegionNameLabel : public QLabel
 {
 public:
@@ -360,7 +360,7 @@ QWidget *TfrmReservationEdit::buildExternalGrid()
     grid->place(headerLabel(QStringLiteral("Stock"), grid), 0, ExternalStockModel::Stock, Qt::AlignRight);
     for (int row = 0; row < dbExternal->rowCount(); ++row) {
         const ExternalStockRow &values = dbExternal->rows().at(row);
-        grid->place(new QLabel(values.region, grid), row + 1, ExternalStockModel::Region);
+        grid->place(new RegionNameLabel(values.region, grid), row + 1, ExternalStockModel::Region);
         auto *edit = new QLineEdit(QString::number(values.stock), grid);
         edit->setObjectName(QStringLiteral("ExternalStock%1").arg(row));
         edit->setAccessibleName(QStringLiteral("Stock ") + values.region);

@@ -48,29 +48,44 @@ bool plainAscii(const QString &text)
     return true;
 }
 
-/// A header field, folded so that no line passes 78 characters. Text that
-/// is not plain ASCII goes into RFC 2047 words of at most 75 characters,
-/// each holding whole characters, so a reader can decode every word alone.
+/// Longest header line (without its CR LF) that mail readers take unasked.
+constexpr qsizetype MaxLine = 78;
+
+/// A header field of pieces parted by blanks, each piece on the line it
+/// fits on, else on a line of its own; a fold may come right after the
+/// field's name, so that even a long media type keeps within the line.
+QByteArray foldedField(const QByteArray &name, const QList<QByteArray> &pieces)
+{
+    QByteArray out = name + ":";
+    qsizetype lineLength = out.size();
+    for (const QByteArray &piece : pieces) {
+        // A fold before an empty piece would leave a line of blanks only.
+        if (!piece.isEmpty() && lineLength + 1 + piece.size() > MaxLine) {
+            out += "\r\n";
+            lineLength = 0;
+        }
+        out += ' ' + piece;
+        lineLength += 1 + piece.size();
+    }
+    return out + "\r\n";
+}
+
+/// An unstructured header field, folded so that no line passes 78
+/// characters. Text that is not plain ASCII, or holds a word too long for a
+/// line, goes into RFC 2047 words of at most 75 characters, each holding
+/// whole characters, so a reader can decode every word alone.
 QByteArray headerField(const QByteArray &name, const QString &text)
 {
     QList<QByteArray> words;
     if (plainAscii(text)) {
         for (const QString &w : text.split(QLatin1Char(' ')))
             words.append(w.toLatin1());
-        QByteArray out = name + ":";
-        qsizetype lineLength = out.size();
-        bool first = true;
-        for (const QByteArray &w : words) {
-            // Blanks inside the text stay blanks; a fold goes before a word.
-            if (!first && lineLength + 1 + w.size() > 78) {
-                out += "\r\n";
-                lineLength = 0;
-            }
-            out += ' ' + w;
-            lineLength += 1 + w.size();
-            first = false;
-        }
-        return out + "\r\n";
+        const bool fits = std::all_of(words.cbegin(), words.cend(), [&](const QByteArray &w) {
+            return name.size() + 2 + w.size() <= MaxLine;
+        });
+        if (fits)
+            return foldedField(name, words);
+        words.clear();
     }
     // 42 bytes give 56 base64 characters: a word of 68, a line of at most 78.
     constexpr qsizetype MaxBytes = 42;
@@ -96,12 +111,13 @@ QByteArray headerField(const QByteArray &name, const QString &text)
 /// A header parameter as RFC 2231 has it: plain ASCII as a quoted string,
 /// anything else percent-encoded in UTF-8 and cut into numbered sections
 /// that keep every line short; a section holds whole characters, so that a
-/// reader can decode each alone.
-QByteArray headerParameter(const QByteArray &name, const QString &value)
+/// reader can decode each alone. One piece per section, without the ";"
+/// between them.
+QList<QByteArray> headerParameter(const QByteArray &name, const QString &value)
 {
     if (plainAscii(value) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\\'))
         && value.size() < 60)
-        return name + "=\"" + value.toLatin1() + "\"";
+        return {name + "=\"" + value.toLatin1() + "\""};
     QList<QByteArray> sections{"UTF-8''"};
     for (qsizetype i = 0; i < value.size();) {
         const qsizetype length = value.at(i).isHighSurrogate() && i + 1 < value.size() ? 2 : 1;
@@ -112,11 +128,22 @@ QByteArray headerParameter(const QByteArray &name, const QString &value)
         i += length;
     }
     if (sections.size() == 1)
-        return name + "*=" + sections.first();
-    QByteArray out;
+        return {name + "*=" + sections.first()};
+    QList<QByteArray> pieces;
     for (qsizetype i = 0; i < sections.size(); ++i)
-        out += (i > 0 ? ";\r\n " : "") + name + '*' + QByteArray::number(i) + "*=" + sections.at(i);
-    return out;
+        pieces.append(name + '*' + QByteArray::number(i) + "*=" + sections.at(i));
+    return pieces;
+}
+
+/// A structured field: a value and its parameters, parted by ";".
+QByteArray parameterField(const QByteArray &name, const QByteArray &value, const QList<QByteArray> &parameters)
+{
+    QList<QByteArray> pieces{value};
+    for (const QByteArray &parameter : parameters) {
+        pieces.last() += ';';
+        pieces.append(parameter);
+    }
+    return foldedField(name, pieces);
 }
 
 QByteArray wrapped(const QByteArray &base64)
@@ -229,15 +256,15 @@ QByteArray MailComposer::emlDraft(const MailDraft &draft, QString *error)
     eml += "Date: " + date.toLatin1() + " " + zone + "\r\n";
     eml += headerField("Subject", draft.subject);
     eml += "MIME-Version: 1.0\r\n";
-    eml += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
+    eml += parameterField("Content-Type", "multipart/mixed", {"boundary=\"" + boundary + "\""}) + "\r\n";
     eml += "--" + boundary + "\r\n";
     eml += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     eml += wrapped(draft.body.toUtf8().toBase64());
     if (!name.isEmpty()) {
         eml += "--" + boundary + "\r\n";
-        eml += "Content-Type: " + type.toLatin1() + ";\r\n " + headerParameter("name", name) + "\r\n";
+        eml += parameterField("Content-Type", type.toLatin1(), headerParameter("name", name));
         eml += "Content-Transfer-Encoding: base64\r\n";
-        eml += "Content-Disposition: attachment;\r\n " + headerParameter("filename", name) + "\r\n\r\n";
+        eml += parameterField("Content-Disposition", "attachment", headerParameter("filename", name)) + "\r\n";
         eml += wrapped(attachment.toBase64());
     }
     eml += "--" + boundary + "--\r\n";

@@ -71,6 +71,8 @@ QVariant SentLinesModel::data(const QModelIndex &index, int role) const
     const SentLine &l = m_lines.at(index.row());
     if (role == Qt::TextAlignmentRole && index.column() == Quantity)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == ui::XlsxNumberFormatRole && index.column() == Quantity)
+        return QStringLiteral("#,##0");
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -176,6 +176,44 @@ private slots:
         QCOMPARE(f.tdb->scalar(QStringLiteral("SELECT product_price FROM jos_vm_product_price")).toDouble(), 4.25);
     }
 
+    void pastedLineBreaksAreStoredAsBlanks_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("name") << "edtName" << "product_name";
+        QTest::newRow("HS code") << "edtHsCode" << "hs_code";
+        QTest::newRow("LxWxH unit") << "edtLwhUom" << "product_lwh_uom";
+        QTest::newRow("weight unit") << "edtWeightUom" << "product_weight_uom";
+        QTest::newRow("product unit") << "edtUnit" << "product_unit";
+        QTest::newRow("EAN") << "edtEan" << "ean";
+        QTest::newRow("location") << "edtLocation" << "location";
+        QTest::newRow("free field") << "edtExtraVeld6" << "Vrijveld6";
+        QTest::newRow("admin field") << "edtAdminVeld2" << "AdminVeld2";
+    }
+
+    /// Two lines pasted into a one-line field of the editor are stored as
+    /// one line, in every region row.
+    void pastedLineBreaksAreStoredAsBlanks()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, column);
+        testing::CatalogueFixture f;
+        QVERIFY(f.setUp());
+        for (const int region : {1, 2})
+            f.addPrice(f.addProduct(QStringLiteral("SKU-1"), region, {{QStringLiteral("product_name"), QStringLiteral("Pear")}}),
+                       1.0);
+        catalogue::TdlgProductEdit dialog(editSession(*f.connection), QStringLiteral("SKU-1"), false);
+        QVERIFY(dialog.prepare());
+        auto *edit = dialog.findChild<QLineEdit *>(editor);
+        QVERIFY(edit);
+        edit->selectAll();
+        edit->insert(QStringLiteral("A1\r\nB2"));  // what a paste does
+        QCOMPARE(edit->text(), QStringLiteral("A1 B2"));
+        dialog.btnSaveClick();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product WHERE %1 = 'A1 B2'").arg(column)), 2);
+    }
+
     /// Another manager saved the name and an unrounded price while this
     /// editor was open: a change of the name is refused and shows the stored
     /// product; a change of the location alone keeps the other's values.

@@ -230,6 +230,8 @@ private slots:
     void statusFollowsTheFocusedSku();
     void thumbnailFitsItsBox_data();
     void thumbnailFitsItsBox();
+    void statusColumnsStayInView_data();
+    void statusColumnsStayInView();
     void publishHideAndCreate();
     void deactivateMovesTheFocus();
     void showInactiveToggle();
@@ -467,6 +469,63 @@ void TestProductsFrame::thumbnailFitsItsBox()
     QCOMPARE(thumbnail.size(), shown);
     const QColor middle = thumbnail.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
     QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+}
+
+void TestProductsFrame::statusColumnsStayInView_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("tab");
+    // The tab's room in a window of 1024 x 700 and of 1280 x 1024.
+    const QString wide = QStringLiteral("W").repeated(25);  // the longest name a region takes
+    QTest::newRow("ordinary name, small window") << QStringLiteral("Belgium") << QSize(1000, 560);
+    QTest::newRow("25 wide letters, small window") << wide << QSize(1000, 560);
+    QTest::newRow("25 wide letters, large window") << wide << QSize(1256, 880);
+}
+
+/// Every column of the status grid, the stock columns included, lies inside
+/// the grid and the grid inside the tab; a region name too long for its
+/// column is cut there and whole in its tool tip.
+void TestProductsFrame::statusColumnsStayInView()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, tab);
+
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.addCatalogue();
+    f.tdb->exec(QStringLiteral("UPDATE jos_country SET country_name = ? WHERE country_id = 1"), {name});
+    f.addUser(QStringLiteral("admin"), QStringLiteral("Shop Administrator"), 0);
+    f.logIn(QStringLiteral("admin"));
+    TfrmProducts frame(*f.md);
+    catalogue::ProductsSession session;
+    session.showReservedStock = true;
+    frame.setSession(session);
+    frame.resize(tab);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.Initialize();
+    QCoreApplication::processEvents();
+    QCOMPARE(frame.size(), tab);
+
+    QTableView *grid = frame.GridView;
+    const QRect inTab(grid->mapTo(&frame, QPoint(0, 0)), grid->size());
+    QVERIFY2(frame.rect().contains(inTab), qPrintable(QStringLiteral("grid at %1,%2 %3x%4")
+                                                          .arg(inTab.x()).arg(inTab.y()).arg(inTab.width()).arg(inTab.height())));
+    for (int column = 0; column < PublishedStatusModel::ColumnCount; ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        const int right = grid->columnViewportPosition(column) + grid->columnWidth(column);
+        QVERIFY2(grid->columnViewportPosition(column) >= 0 && right <= grid->viewport()->width(),
+                 qPrintable(grid->model()->headerData(column, Qt::Horizontal).toString()));
+    }
+    QVERIFY(!grid->isColumnHidden(PublishedStatusModel::ReservedColumn));
+    QVERIFY(!grid->isColumnHidden(PublishedStatusModel::TotalStockColumn));
+
+    const int row = frame.statusModel()->rowOfRegion(1);
+    const QModelIndex region = frame.statusModel()->index(row, PublishedStatusModel::RegionColumn);
+    QCOMPARE(region.data(Qt::ToolTipRole).toString(), name);
+    if (name.size() < 25)  // an ordinary name is never cut
+        QVERIFY(grid->fontMetrics().horizontalAdvance(name) < grid->columnWidth(PublishedStatusModel::RegionColumn));
 }
 
 void TestProductsFrame::publishHideAndCreate()

@@ -259,29 +259,45 @@ void TestReservationEditDialog::editStockReservationsStoresWhatWasSaved()
 void TestReservationEditDialog::plusAndMinusAlwaysShow_data()
 {
     QTest::addColumn<QStringList>("regions");
-    QTest::newRow("one region") << QStringList{"Belgium"};
-    QTest::newRow("three regions") << QStringList{"Belgium", "School", "Netherlands"};
+    QTest::addColumn<QStringList>("outside");
+    const QString wide = QStringLiteral("W").repeated(25);  // the longest name a region takes
+    QTest::newRow("one region") << QStringList{"Belgium"} << QStringList{"Warehouse North"};
+    QTest::newRow("three regions") << QStringList{"Belgium", "School", "Netherlands"} << QStringList{"Warehouse North"};
     QTest::newRow("three regions, long names")
-        << QStringList{"Depot Antwerpen Haven 1234", "Nederland en Vlaanderen BV", "Schoolmaterialen Europa SA"};
+        << QStringList{"Depot Antwerpen Haven 1234", "Nederland en Vlaanderen BV", "Schoolmaterialen Europa SA"}
+        << QStringList{"Warehouse North"};
+    QTest::newRow("names of 25 wide letters") << QStringList{wide, QStringLiteral("Belgium")}
+                                              << QStringList{wide, QStringLiteral("Warehouse North")};
 }
 
-/// Every row's "+" and "-" of both columns show whole at the dialog's size,
-/// with no sideways scroll bar over them.
+/// Every row's "+" and "-" of both columns and every outside stock box show
+/// whole at the dialog's size, with no sideways scroll bar over them; a name
+/// too long for its column ends in "…" and is whole in its tool tip.
 void TestReservationEditDialog::plusAndMinusAlwaysShow()
 {
     QFETCH(QStringList, regions);
+    QFETCH(QStringList, outside);
     StockRows rows;
     for (int i = 0; i < regions.size(); ++i)
         rows.internal.append({i + 1, regions.at(i), 100000 * (i + 1), 100000 * (i + 1), 0, true});
-    rows.external.append({9, QStringLiteral("Warehouse North"), 20, 20});
+    for (int i = 0; i < outside.size(); ++i)
+        rows.external.append({20 + i, outside.at(i), 100000, 100000});
     TfrmReservationEdit dialog(nullptr, QStringLiteral("APPLE"), QStringLiteral("Apple"), rows,
                                QStringLiteral("Shop Administrator"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.size(), QSize(TfrmReservationEdit::DesignWidth, TfrmReservationEdit::DesignHeight));
-    QWidget *grid = dialog.findChild<QWidget *>(QStringLiteral("ReservationView"));
-    QVERIFY(grid);
-    auto *area = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+    const auto areaOf = [&](const QString &name) {
+        QWidget *grid = dialog.findChild<QWidget *>(name);
+        QScrollArea *area = nullptr;
+        for (QWidget *w = grid; w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        return area;
+    };
+    const auto showsWhole = [](QWidget *cell, QScrollArea *area) {
+        return area->viewport()->rect().contains(QRect(cell->mapTo(area->viewport(), QPoint(0, 0)), cell->size()));
+    };
+    QScrollArea *area = areaOf(QStringLiteral("ReservationView"));
     QVERIFY(area);
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     for (int row = 0; row < regions.size(); ++row) {
@@ -289,9 +305,28 @@ void TestReservationEditDialog::plusAndMinusAlwaysShow()
                                     QStringLiteral("btnDifferencePlus%1"), QStringLiteral("btnDifferenceMinus%1")}) {
             auto *button = dialog.findChild<QToolButton *>(name.arg(row));
             QVERIFY2(button, qPrintable(name.arg(row)));
-            const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
-            QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(name.arg(row)));
+            QVERIFY2(showsWhole(button, area), qPrintable(name.arg(row)));
         }
+    }
+    QScrollArea *outsideArea = areaOf(QStringLiteral("ExternalView"));
+    QVERIFY(outsideArea);
+    QVERIFY(!outsideArea->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < outside.size(); ++row) {
+        auto *stock = dialog.findChild<QLineEdit *>(QStringLiteral("ExternalStock%1").arg(row));
+        QVERIFY(stock);
+        QVERIFY2(showsWhole(stock, outsideArea), qPrintable(outside.at(row)));
+    }
+    // Each name shows whole where it fits, else cut with "…" and whole in its tool tip.
+    for (const QString &name : regions + outside) {
+        QLabel *shown = nullptr;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->toolTip() == name)
+                shown = label;
+        QVERIFY2(shown, qPrintable(name));
+        const bool fits = shown->fontMetrics().horizontalAdvance(name) <= shown->contentsRect().width();
+        QCOMPARE(shown->text(), fits ? name : shown->fontMetrics().elidedText(name, Qt::ElideRight, shown->contentsRect().width()));
+        if (name.size() == 25 && name.startsWith(QLatin1Char('W')))
+            QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
     }
 }
 

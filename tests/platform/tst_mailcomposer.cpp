@@ -22,8 +22,9 @@ from email import policy
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.strict)
 subject = m["Subject"]
 out = {"unsent": m["X-Unsent"], "subject": str(subject), "body": "", "name": "", "typeName": "", "bytes": "",
-       "defects": [repr(d) for d in subject.defects]}
+       "defects": [repr(d) for d in list(subject.defects) + list(m["Content-Type"].defects) + list(m.defects)]}
 for part in m.iter_parts():
+    out["defects"] += [repr(d) for d in part.defects]
     if part.get_filename():
         out["name"] = part.get_filename()
         out["typeName"] = part.get_param("name", header="content-type")
@@ -123,6 +124,12 @@ private slots:
         QTest::newRow("short") << QStringLiteral("é") << QStringLiteral("\U0001F4E6.PDF");
         QTest::newRow("long plain") << QStringLiteral("StockReport ").repeated(9) + QStringLiteral("17-12-2026 053412")
                                     << QStringLiteral("Stock Report with a \"quoted\" name that runs long.XLSX");
+        QTest::newRow("workbook with a short name") << QStringLiteral("StockReport 17-12-2026 053412")
+                                                     << QStringLiteral("StockReport 17-12-2026 053412.XLSX");
+        QTest::newRow("plain word longer than a line")
+            << QStringLiteral("Product Ranking Report - ") + QStringLiteral("W").repeated(90) + QStringLiteral("17-12-2026 214526")
+            << QStringLiteral("W").repeated(25) + QStringLiteral(".XLSX");
+        QTest::newRow("blanks in a row") << QStringLiteral("Product Ranking Report -  School") << QStringLiteral("a.PDF");
     }
     void headersHoldAnyText()
     {
@@ -135,9 +142,11 @@ private slots:
         f.write("data");
         f.close();
         const QByteArray eml = platform::MailComposer::emlDraft({subject, QStringLiteral("Body"), file});
-        // Folded lines of 78 at most (and the CR); only a long media type may not fold.
-        for (const QByteArray &line : eml.split('\n'))
-            QVERIFY2(line.size() <= 79 || line.startsWith("Content-Type: application/"), line.constData());
+        // Every line folded to 78 characters at most (and its CR), none of blanks only.
+        for (const QByteArray &line : eml.split('\n')) {
+            QVERIFY2(line.size() <= 79, line.constData());
+            QVERIFY2(line.trimmed().size() > 0 || line.isEmpty() || line == "\r", line.constData());
+        }
         static const QRegularExpression word(QStringLiteral("=\\?[^?]+\\?[BQ]\\?[^?]*\\?="));
         for (auto it = word.globalMatch(QString::fromLatin1(eml)); it.hasNext();) {
             const auto m = it.next();

@@ -26,11 +26,12 @@ using testing::TestDatabase;
 
 namespace {
 
-/// Each cell of the first sheet with the type openpyxl read it as.
+/// Each cell of the first sheet with the type openpyxl read it as, and its number format.
 const char *readerScript = R"(
 import sys, json, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-print(json.dumps([[[type(c.value).__name__, "" if c.value is None else str(c.value)] for c in row] for row in ws.iter_rows()]))
+print(json.dumps([[[type(c.value).__name__, "" if c.value is None else str(c.value), c.number_format]
+                   for c in row] for row in ws.iter_rows()]))
 )";
 
 QJsonArray readWorkbook(const QString &path)
@@ -304,6 +305,8 @@ void TestExternalProductsReport::exportWritesNativeCells()
     QCOMPARE(line[1].toArray()[1].toString(), QStringLiteral("2026-03-14 09:30:00"));
     QCOMPARE(line[2].toArray()[0].toString(), QStringLiteral("int"));
     QCOMPARE(line[2].toArray()[1].toString(), QStringLiteral("7"));
+    // A whole number reads as one, with thousands separators, not as General.
+    QCOMPARE(line[2].toArray()[2].toString(), QStringLiteral("#,##0"));
     QCOMPARE(line[5].toArray()[1].toString(), QStringLiteral("EXT-A1"));
 }
 

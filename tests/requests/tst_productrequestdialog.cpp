@@ -100,6 +100,8 @@ class TestProductRequestDialog : public QObject
 
 private slots:
     void regionManagerSubmitsANewRequest();
+    void pastedLineBreaksAreStoredAsBlanks_data();
+    void pastedLineBreaksAreStoredAsBlanks();
     void requiredRowsAreMarked_data();
     void requiredRowsAreMarked();
     void noRegionStoresNothing();
@@ -172,6 +174,39 @@ void TestProductRequestDialog::regionManagerSubmitsANewRequest()
     QCOMPARE(f.column(id, QStringLiteral("supplier")).toString(), QStringLiteral("Pens & Co, +32 3 123"));
     QCOMPARE(f.column(id, QStringLiteral("mailsend")).toInt(), 0);
     QVERIFY(f.column(id, QStringLiteral("pdffile")).isNull());
+}
+
+void TestProductRequestDialog::pastedLineBreaksAreStoredAsBlanks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("product name") << "product_name";
+    QTest::newRow("HS code") << "hs_code";
+    QTest::newRow("supplier") << "supplier";
+    QTest::newRow("cardboard box size") << "cardbox_size";
+}
+
+/// Two lines pasted into a one-line row of the form are stored as one line.
+void TestProductRequestDialog::pastedLineBreaksAreStoredAsBlanks()
+{
+    QFETCH(QString, field);
+    testing::RequestsFixture f;
+    QVERIFY(f.setUp());
+    f.logIn(QStringLiteral("regionmanager"));
+    TdlgProductRequestEdit dialog(nullptr, *f.md, f.session());
+    QVERIFY(dialog.load(0));
+    fillRequired(dialog);
+    checkRegions(dialog, {3});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.EditGrid->focusField(field);
+    dialog.EditGrid->edit(dialog.EditGrid->currentIndex());
+    auto *editor = dialog.EditGrid->findChild<QLineEdit *>(QStringLiteral("edit_") + field);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(QStringLiteral("A1\r\nB2\n"));  // what a paste does
+    QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(f.column(dialog.requestId(), field).toString(), QStringLiteral("A1 B2 "));
 }
 
 void TestProductRequestDialog::requiredRowsAreMarked_data()

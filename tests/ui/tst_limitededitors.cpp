@@ -11,6 +11,8 @@ class TestLimitedEditors : public QObject
 private slots:
     void cutOnWholeCharacters_data();
     void cutOnWholeCharacters();
+    void pastedTextStaysOnOneLine_data();
+    void pastedTextStaysOnOneLine();
 };
 
 void TestLimitedEditors::cutOnWholeCharacters_data()
@@ -48,6 +50,40 @@ void TestLimitedEditors::cutOnWholeCharacters()
     memo->insertPlainText(pasted);
     QCOMPARE(memo->toPlainText(), kept);
     delete memo;
+}
+
+void TestLimitedEditors::pastedTextStaysOnOneLine_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    // Width 10 throughout.
+    QTest::newRow("LF") << "Pen\nBlue" << "Pen Blue";
+    QTest::newRow("CR LF is one break") << "Pen\r\nBlue" << "Pen Blue";
+    QTest::newRow("CR") << "Pen\rBlue" << "Pen Blue";
+    QTest::newRow("trailing break of a copied cell") << "Pen Blue\r\n" << "Pen Blue ";
+    QTest::newRow("two lines in a row") << "a\n\nb" << "a  b";
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c\u0085d") << "a b c d";
+    QTest::newRow("vertical tab and form feed") << "a\vb\fc" << "a b c";
+    QTest::newRow("then cut at the width") << "Fineliner\nblack 0.4" << "Fineliner ";
+    QTest::newRow("plain text untouched") << "Pen Blue" << "Pen Blue";
+}
+
+/// A line break pasted or set into a one-line editor becomes a blank, so no
+/// one-line value is stored with a break in it.
+void TestLimitedEditors::pastedTextStaysOnOneLine()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+
+    QLineEdit *line = ui::limitedLine(nullptr, QStringLiteral("line"), 10);
+    line->insert(pasted);  // what a paste does
+    QCOMPARE(line->text(), kept);
+    QVERIFY(line->cursorPosition() <= line->text().size());
+    // As an accessibility tool sets it.
+    line->clear();
+    line->setText(pasted);
+    QCOMPARE(line->text(), kept);
+    delete line;
 }
 
 QTEST_MAIN(TestLimitedEditors)

@@ -74,6 +74,12 @@ void FitColumns::setRestMinimum(int width)
     fit();
 }
 
+void FitColumns::setRestCap(int characters)
+{
+    m_restCap = characters;
+    fit();
+}
+
 void FitColumns::setFixedColumn(int column, int width)
 {
     m_fixed.insert(column, width);
@@ -124,6 +130,10 @@ void FitColumns::fit()
             m_widths[c] = m_fixed.value(c);
         else if (c == m_rest && m_restMinimum >= 0)
             m_widths[c] = std::max(m_restMinimum, caption(c));
+        else if (c == m_rest && m_restCap >= 0)
+            m_widths[c] = std::max(caption(c), std::min(asView->sizeHintForColumn(c) + Padding,
+                                                                  m_restCap * m_view->fontMetrics().averageCharWidth()
+                                                                      + Padding));
         else
             m_widths[c] = std::max(caption(c), asView->sizeHintForColumn(c) + Padding);
         if (m_texts.contains(c))

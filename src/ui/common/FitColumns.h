@@ -26,6 +26,10 @@ public:
     void setHoldWidth(bool hold);
     void setRestColumn(int column);
     void setRestMinimum(int width);
+    /// The most the rest column claims for its texts (without a minimum of
+    /// its own), in average characters of the grid's font: longer texts give
+    /// way with "…" unless the grid has room.
+    void setRestCap(int characters);
     /// A column of a set width, never measured (a picture column).
     void setFixedColumn(int column, int width);
     /// A further text the column must hold whole (its footer).
@@ -45,6 +49,7 @@ private:
     QPointer<QTableView> m_view;
     int m_rest;
     int m_restMinimum;
+    int m_restCap = -1;
     bool m_hold = false;
     bool m_pending = false;
     int m_needed = 0;

@@ -36,11 +36,16 @@ void limitCharacters(QLineEdit *edit, int width)
     // the cut below is made on whole characters.
     edit->setMaxLength(std::max(width, 0) * 2);
     edit->setProperty("characterLimit", width);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, width](const QString &text) {
-        if (data::characterCount(text) <= width)
+    // A line break, pasted or put in by an accessibility tool, would be
+    // stored inside a one-line value, shown as a blank and printed as a
+    // break: the editor holds one line, a break becoming a blank.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, width] {
+        const QString text = edit->text();
+        const QString line = data::oneLine(text);
+        if (line == text && data::characterCount(text) <= width)
             return;
         const int cursor = edit->cursorPosition();
-        const QString cut = data::leftCharacters(text, width);
+        const QString cut = data::leftCharacters(line, width);
         edit->setText(cut);
         edit->setCursorPosition(std::min(cursor, int(cut.size())));
     });

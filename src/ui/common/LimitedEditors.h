@@ -16,7 +16,8 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent, const QString &name);
 QLineEdit *limitedLine(QWidget *parent, const QString &name, int width);
 
 /// Limits an editor to `width` characters as a text column counts them
-/// (a character outside the basic plane is one), never keeping half of one.
+/// (a character outside the basic plane is one), never keeping half of one,
+/// and holds one line (a line break becomes a blank).
 void limitCharacters(QLineEdit *edit, int width);
 /// The character limit limitCharacters() set; the editor's maxLength() otherwise.
 int characterLimit(const QLineEdit *edit);
