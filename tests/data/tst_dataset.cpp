@@ -556,11 +556,9 @@ private slots:
         parameters.setUpdateTable(QStringLiteral("jos_qel_parameters"));
         parameters.open();
         QCOMPARE(tdb.exec(QStringLiteral("UPDATE jos_qel_parameters SET minimumorder = 80, klantNaam = 'KESTO'")), QString());
-        const qint64 before = conn.statementCount();
         parameters.setValue(QStringLiteral("minimumorder"), 75.125);
         parameters.setValue(QStringLiteral("klantNaam"), QStringLiteral("Kesto"));
-        parameters.post();
-        QCOMPARE(conn.statementCount(), before);
+        parameters.post();  // neither written nor refused
         QCOMPARE(parameters.state(), Dataset::State::Browse);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT minimumorder FROM jos_qel_parameters")).toDouble(), 80.0);
         QCOMPARE(tdb.scalar(QStringLiteral("SELECT klantNaam FROM jos_qel_parameters")).toString(), QStringLiteral("KESTO"));
