@@ -114,8 +114,9 @@ void CatalogueStaff::changeCategories()
 
 void CatalogueStaff::assign(const QList<int> &categories)
 {
+    // The first three products, so that the two staff processes meet on them.
     auto r = m_connection.run(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE country_id = :belgium "
-                                             "ORDER BY product_id"),
+                                             "ORDER BY product_id LIMIT 3"),
                               {{QStringLiteral("belgium"), Belgium}});
     QList<int> all;
     while (r.ok && r.query.next())
