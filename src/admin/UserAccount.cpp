@@ -151,6 +151,35 @@ std::optional<UserAccount> lockForChange(data::Connection &connection, const Use
     return target;
 }
 
+bool stillHolds(data::Connection &connection, int userId, const QString &column,
+                const std::optional<QVariant> &read, QString *refusal)
+{
+    if (!read)
+        return true;
+    // A locking read sees the row as stored now, whatever this unit read before.
+    auto r = connection.run(QStringLiteral("SELECT `%1` FROM jos_users WHERE id = :id FOR UPDATE").arg(column),
+                            {{QStringLiteral("id"), userId}});
+    if (!r.ok || !r.query.next()) {
+        *refusal = userUnreadableText();
+        return false;
+    }
+    const QVariant stored = r.query.value(0);
+    bool same = stored.isNull() == read->isNull();
+    if (same && !stored.isNull()) {
+        const bool text = stored.metaType().id() == QMetaType::QString || read->metaType().id() == QMetaType::QString;
+        same = text ? stored.toString() == read->toString() : stored.toLongLong() == read->toLongLong();
+    }
+    if (!same)
+        *refusal = userChangedMeanwhileText();
+    return same;
+}
+
+QString userChangedMeanwhileText()
+{
+    return QStringLiteral("Another user changed this user meanwhile; your change was not stored. "
+                          "The user is shown again as stored now.");
+}
+
 QString notAllowedText()
 {
     return QStringLiteral("You may not change a user who has rights you do not have yourself.");

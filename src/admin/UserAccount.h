@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -71,6 +72,16 @@ std::optional<UserAccount> loadAccount(data::Connection &connection, int userId,
 /// notAllowedText().
 std::optional<UserAccount> lockForChange(data::Connection &connection, const UserAccount &actor,
                                          int userId, QString *refusal);
+
+/// Inside the change's unit: true when the user's column still holds `read`,
+/// the value the screen showed (text compared letter by letter); otherwise
+/// `refusal` gets userChangedMeanwhileText() (or the read's failure). No
+/// `read`: nothing to compare.
+bool stillHolds(data::Connection &connection, int userId, const QString &column,
+                const std::optional<QVariant> &read, QString *refusal);
+
+/// Refusal of a change of a value another user changed since it was shown.
+QString userChangedMeanwhileText();
 
 /// Refusal shown when the target user has rights the actor has not.
 QString notAllowedText();

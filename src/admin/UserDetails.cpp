@@ -11,7 +11,7 @@ QStringList userDetailFields()
 }
 
 ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &logic, int userId,
-                              const QString &field, const QVariant &value)
+                              const QString &field, const QVariant &value, const std::optional<QVariant> &read)
 {
     if (!logic.buttons().testFlag(UserButton::EditGrid))
         return ActionResult::refused(QStringLiteral("Your role does not allow this change."));
@@ -34,7 +34,8 @@ ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &lo
 
     data::Transaction unit(connection);
     QString refusal;
-    if (!lockForChange(connection, logic.actor(), userId, &refusal))
+    if (!lockForChange(connection, logic.actor(), userId, &refusal)
+        || !stillHolds(connection, userId, column, read, &refusal))
         return ActionResult::refused(refusal);
     auto r = connection.run(QStringLiteral("UPDATE jos_users SET `%1` = :value WHERE id = :id").arg(column),
                             {{QStringLiteral("value"), stored}, {QStringLiteral("id"), userId}},

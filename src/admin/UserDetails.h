@@ -19,9 +19,11 @@ class UsersLogic;
 QStringList userDetailFields();
 
 /// Writes one of those columns of a user, checked against the actor's
-/// button rights and authority; the login name goes through
+/// button rights and authority, and only while it still holds `read` (the
+/// value the grid showed); the login name goes through
 /// UsersLogic::changeUsername.
 ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &logic, int userId,
-                              const QString &field, const QVariant &value);
+                              const QString &field, const QVariant &value,
+                              const std::optional<QVariant> &read = std::nullopt);
 
 } // namespace admin

@@ -387,18 +387,22 @@ bool TfrmUsers::writeUserField(int row, const QString &field, const QVariant &va
         const int id = focusedUserId();
         if (!m_logic || id <= 0 || row != m_md.dbUsers->recNo())
             return;
+        // What the grid shows: stored only while the column still holds it.
+        const QVariant read = m_md.dbUsers->value(field);
         ActionResult result;
         if (field == QLatin1String("username"))
-            result = m_logic->changeUsername(id, value.toString());
+            result = m_logic->changeUsername(id, value.toString(), read);
         else if (field == regionField)
-            result = m_logic->changeHomeRegion(id, value.toInt());
+            result = m_logic->changeHomeRegion(id, value.toInt(), read);
         else if (field == roleField)
-            result = m_logic->changeRole(id, value.toString());
+            result = m_logic->changeRole(id, value.toString(), read);
         else
-            result = changeUserDetail(*m_md.MyConnection, *m_logic, id, field, value);
+            result = changeUserDetail(*m_md.MyConnection, *m_logic, id, field, value, read);
         m_openColumn = OpenColumn::None;
         if (!result) {
             refuse(result.message);
+            if (result.message == userChangedMeanwhileText())
+                reloadFocusedUser();
             return;
         }
         stored = true;
@@ -495,9 +499,11 @@ void TfrmUsers::btnBlockClick()
         const int id = focusedUserId();
         if (!m_logic || id <= 0)
             return;
-        const ActionResult result = m_logic->toggleBlock(id);
+        const ActionResult result = m_logic->toggleBlock(id, m_md.dbUsers->value(QStringLiteral("block")));
         if (!result) {
             refuse(result.message);
+            if (result.message == userChangedMeanwhileText())
+                reloadFocusedUser();
             return;
         }
         reloadFocusedUser();

@@ -134,7 +134,7 @@ ActionResult UsersLogic::addUser()
     return finishChange(unit, m_connection, notStoredText, id);
 }
 
-ActionResult UsersLogic::changeUsername(int userId, const QString &login)
+ActionResult UsersLogic::changeUsername(int userId, const QString &login, const std::optional<QVariant> &read)
 {
     if (!m_buttons.testFlag(UserButton::EditGrid))
         return notPermitted();
@@ -145,7 +145,7 @@ ActionResult UsersLogic::changeUsername(int userId, const QString &login)
     data::Transaction unit(m_connection);
     QString refusal;
     const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
-    if (!target)
+    if (!target || !stillHolds(m_connection, userId, QStringLiteral("username"), read, &refusal))
         return ActionResult::refused(refusal);
 
     // The column's collation decides what counts as the same login.
@@ -165,7 +165,7 @@ ActionResult UsersLogic::changeUsername(int userId, const QString &login)
     return finishChange(unit, m_connection, notStoredText);
 }
 
-ActionResult UsersLogic::toggleBlock(int userId)
+ActionResult UsersLogic::toggleBlock(int userId, const std::optional<QVariant> &read)
 {
     if (!m_buttons.testFlag(UserButton::Block))
         return notPermitted();
@@ -173,7 +173,7 @@ ActionResult UsersLogic::toggleBlock(int userId)
     data::Transaction unit(m_connection);
     QString refusal;
     const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
-    if (!target)
+    if (!target || !stillHolds(m_connection, userId, QStringLiteral("block"), read, &refusal))
         return ActionResult::refused(refusal);
     if (target->id == m_actor.id)
         return ActionResult::refused(ownBlockText());
@@ -183,15 +183,15 @@ ActionResult UsersLogic::toggleBlock(int userId)
         {{QStringLiteral("id"), userId}}, data::StatementKind::Write);
     if (!update.ok)
         return notStored(m_connection);
-    auto read = m_connection.run(QStringLiteral("SELECT block FROM jos_users WHERE id = :id"),
-                                 {{QStringLiteral("id"), userId}});
-    if (!read.ok || !read.query.next())
+    auto now = m_connection.run(QStringLiteral("SELECT block FROM jos_users WHERE id = :id"),
+                                {{QStringLiteral("id"), userId}});
+    if (!now.ok || !now.query.next())
         return notStored(m_connection);
-    const int block = read.query.value(0).toInt();
+    const int block = now.query.value(0).toInt();
     return finishChange(unit, m_connection, notStoredText, block);
 }
 
-ActionResult UsersLogic::changeRole(int userId, const QString &role)
+ActionResult UsersLogic::changeRole(int userId, const QString &role, const std::optional<QVariant> &read)
 {
     if (!m_buttons.testFlag(UserButton::ChangeUsertype))
         return notPermitted();
@@ -201,7 +201,7 @@ ActionResult UsersLogic::changeRole(int userId, const QString &role)
     data::Transaction unit(m_connection);
     QString refusal;
     const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
-    if (!target)
+    if (!target || !stillHolds(m_connection, userId, QStringLiteral("function"), read, &refusal))
         return ActionResult::refused(refusal);
     UserAccount changed = *target;
     changed.role = role;
@@ -220,7 +220,7 @@ ActionResult UsersLogic::changeRole(int userId, const QString &role)
     return finishChange(unit, m_connection, notStoredText);
 }
 
-ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
+ActionResult UsersLogic::changeHomeRegion(int userId, int regionId, const std::optional<QVariant> &read)
 {
     if (!m_buttons.testFlag(UserButton::ChangeRegion))
         return notPermitted();
@@ -228,7 +228,7 @@ ActionResult UsersLogic::changeHomeRegion(int userId, int regionId)
     data::Transaction unit(m_connection);
     QString refusal;
     const auto target = lockForChange(m_connection, m_actor, userId, &refusal);
-    if (!target)
+    if (!target || !stillHolds(m_connection, userId, QStringLiteral("country_id"), read, &refusal))
         return ActionResult::refused(refusal);
     if (regionId != 0 && regionId != -1) {
         auto exists = m_connection.run(

@@ -80,18 +80,21 @@ public:
     /// Refused while an earlier new user still has the login "Loginname".
     ActionResult addUser();
 
+    // `read`: the value the screen showed; the change is refused, nothing
+    // written, when the column holds another one now.
+
     /// Renames a user's login; refused when another user has that login
     /// (compared without regard to letter case, as the login looks it up).
-    ActionResult changeUsername(int userId, const QString &login);
+    ActionResult changeUsername(int userId, const QString &login, const std::optional<QVariant> &read = std::nullopt);
 
     /// Blocks an active user or unblocks a blocked one; value is the new `block`.
-    ActionResult toggleBlock(int userId);
+    ActionResult toggleBlock(int userId, const std::optional<QVariant> &read = std::nullopt);
 
     /// Gives a user another role and the access class that goes with it.
-    ActionResult changeRole(int userId, const QString &role);
+    ActionResult changeRole(int userId, const QString &role, const std::optional<QVariant> &read = std::nullopt);
 
     /// Sets the home region: a region id, 0 for all or -1 for several.
-    ActionResult changeHomeRegion(int userId, int regionId);
+    ActionResult changeHomeRegion(int userId, int regionId, const std::optional<QVariant> &read = std::nullopt);
 
     /// Creates the user's 'BT' address row when there is none; value is 1
     /// when a row was created.

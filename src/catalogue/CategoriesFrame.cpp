@@ -354,13 +354,19 @@ void TfrmCategories::Timer1Timer()
         const int idColumn = m_products->columnOf(QStringLiteral("product_id"));
         const int productId = current.isValid() ? m_products->index(current.row(), idColumn).data().toInt() : 0;
         QList<int> linked;
+        m_readLinks.clear();
         if (productId > 0) {
             data::Dataset *links = m_md.QryCatRef;
             links->setParamAndRequery(QStringLiteral("productid"), productId);
             const int column = links->fieldIndex(QStringLiteral("category_id"));
             for (int row = 0; row < links->rowCount(); ++row)
                 linked << links->value(row, column).toInt();
+            m_readLinks.insert(productId, linked);
         }
+        // The other selected products' links, which an assignment replaces too.
+        QList<int> others = selectedProductIds();
+        others.removeAll(productId);
+        m_readLinks.insert(m_logic->linksOf(others));
         selectCategories(linked);
     });
 }
@@ -418,25 +424,46 @@ void TfrmCategories::btnAssignClick()
         return;
     }
 
-    QList<int> products;
-    const int idColumn = m_products->columnOf(QStringLiteral("product_id"));
-    for (const QModelIndex &row : ProductView->selectionModel()->selectedRows())
-        products << m_products->index(row.row(), idColumn).data().toInt();
-
+    const QList<int> products = selectedProductIds();
     btnAssign->setText(QStringLiteral("Please Wait..."));
     btnAssign->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
-    const admin::ActionResult result = m_logic->assign(products, categories);
+    admin::ActionResult result;
+    guarded([&] {
+        // A product selected since the links were last read is read now.
+        QList<int> unread;
+        for (const int product : products)
+            if (!m_readLinks.contains(product))
+                unread << product;
+        m_readLinks.insert(m_logic->linksOf(unread));
+        result = m_logic->assign(products, categories, m_readLinks);
+    });
     btnAssign->setText(QStringLiteral("Assign Category"));
     btnAssign->setEnabled(true);
     QApplication::restoreOverrideCursor();
     QApplication::processEvents();
-    if (!result) {
-        ui::ShowMessageDialog(this, result.message);
-        if (result.message == categoryGoneText())
-            reloadCategories();
+    if (result) {
+        for (const int product : products)
+            m_readLinks.insert(product, categories);
+        return;
     }
+    if (result.message.isEmpty())
+        return;  // told by the guard
+    ui::ShowMessageDialog(this, result.message);
+    if (result.message == categoryGoneText())
+        reloadCategories();
+    else if (result.message == linksChangedMeanwhileText())
+        Timer1Timer();
+}
+
+QList<int> TfrmCategories::selectedProductIds() const
+{
+    QList<int> products;
+    const int idColumn = m_products->columnOf(QStringLiteral("product_id"));
+    for (const QModelIndex &row : ProductView->selectionModel()->selectedRows())
+        products << m_products->index(row.row(), idColumn).data().toInt();
+    return products;
 }
 
 void TfrmCategories::cxButton1Click()

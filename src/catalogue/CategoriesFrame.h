@@ -3,6 +3,7 @@
 #include "catalogue/CategoriesLogic.h"
 #include "ui/common/QelFrame.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,7 @@ private:
     void showRegion(int entry);
     void openProducts();
     void fillCategoryFilter();
+    QList<int> selectedProductIds() const;
 
     data::TMainData &m_md;
     std::unique_ptr<CategoriesLogic> m_logic;
@@ -115,6 +117,9 @@ private:
     CategoryProductsModel *m_products = nullptr;
     int m_keptCurrent = 0;
     QList<int> m_keptSelection;
+    /// Each product's links as this tab last read them: an assignment
+    /// replaces only links that are still those.
+    QHash<int, QList<int>> m_readLinks;
 };
 
 /// Renames the tree's current category.

@@ -1,10 +1,13 @@
 #include "catalogue/CategoriesLogic.h"
 
 #include "data/Connection.h"
+#include "data/DataError.h"
 #include "data/LikePattern.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace catalogue {
 
@@ -144,6 +147,12 @@ QString categoryRenamedMeanwhileText()
                           "The categories are shown again as they are now.");
 }
 
+QString linksChangedMeanwhileText()
+{
+    return QStringLiteral("Another user changed the categories of a product you selected meanwhile; nothing was "
+                          "changed. Its categories are shown again as they are now.");
+}
+
 QString deleteCategoryQuestion(const QString &name)
 {
     return QStringLiteral("Are you sure you want to delete category : ") + name + QStringLiteral(" ?");
@@ -189,7 +198,43 @@ CategoriesLogic::CategoriesLogic(data::Connection &connection)
 {
 }
 
-admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const QList<int> &categoryIds)
+namespace {
+
+/// ":p0, :p1, ..." for the ids, with their values.
+QString idHolders(const QList<int> &ids, const QString &prefix, QVariantMap &values)
+{
+    QStringList holders;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        holders << QStringLiteral(":%1%2").arg(prefix).arg(i);
+        values.insert(QStringLiteral("%1%2").arg(prefix).arg(i), ids.at(i));
+    }
+    return holders.join(u',');
+}
+
+} // namespace
+
+QHash<int, QList<int>> CategoriesLogic::linksOf(const QList<int> &productIds)
+{
+    QHash<int, QList<int>> links;
+    if (productIds.isEmpty())
+        return links;
+    for (const int product : productIds)
+        links.insert(product, {});
+    QVariantMap values;
+    const QString holders = idHolders(productIds, QStringLiteral("p"), values);
+    auto r = m_connection.run(QStringLiteral("SELECT product_id, category_id FROM jos_vm_product_category_xref "
+                                             "WHERE product_id IN (%1) ORDER BY product_id, category_id")
+                                  .arg(holders),
+                              values);
+    if (!r)
+        throw data::DataError(QStringLiteral("QryCatRef"), r.error.text(), r.error);
+    while (r.query.next())
+        links[r.query.value(0).toInt()] << r.query.value(1).toInt();
+    return links;
+}
+
+admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const QList<int> &categoryIds,
+                                            const QHash<int, QList<int>> &readLinks)
 {
     if (productIds.isEmpty())
         return admin::ActionResult::done(0);
@@ -197,15 +242,11 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
     // The categories are held until the links are stored: a delete waits
     // for them, and a category deleted before is seen as gone.
     if (!categoryIds.isEmpty()) {
-        QStringList holders;
         QVariantMap ids;
-        for (qsizetype i = 0; i < categoryIds.size(); ++i) {
-            holders << QStringLiteral(":c%1").arg(i);
-            ids.insert(QStringLiteral("c%1").arg(i), categoryIds.at(i));
-        }
+        const QString holders = idHolders(categoryIds, QStringLiteral("c"), ids);
         auto held = m_connection.run(QStringLiteral("SELECT category_id FROM jos_vm_category WHERE category_id IN (%1) "
                                                     "ORDER BY category_id LOCK IN SHARE MODE")
-                                         .arg(holders.join(u',')),
+                                         .arg(holders),
                                      ids);
         if (!held)
             return admin::ActionResult::refused(notStoredText.arg(held.error.text()));
@@ -215,6 +256,28 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
         for (const int category : categoryIds) {
             if (!there.contains(category))
                 return admin::ActionResult::refused(categoryGoneText());
+        }
+    }
+    // The products' links are held too, and must still be those the tab
+    // read: another user's assignment or a delete that moved them is not
+    // undone unseen.
+    {
+        QVariantMap ids;
+        const QString holders = idHolders(productIds, QStringLiteral("p"), ids);
+        auto now = m_connection.run(QStringLiteral("SELECT product_id, category_id FROM jos_vm_product_category_xref "
+                                                   "WHERE product_id IN (%1) ORDER BY product_id, category_id FOR UPDATE")
+                                        .arg(holders),
+                                    ids);
+        if (!now)
+            return admin::ActionResult::refused(notStoredText.arg(now.error.text()));
+        QHash<int, QList<int>> stored;
+        while (now.query.next())
+            stored[now.query.value(0).toInt()] << now.query.value(1).toInt();
+        for (const int product : productIds) {
+            QList<int> read = readLinks.value(product);
+            std::sort(read.begin(), read.end());
+            if (stored.value(product) != read)
+                return admin::ActionResult::refused(linksChangedMeanwhileText());
         }
     }
     for (const int product : productIds) {
@@ -249,7 +312,19 @@ CategoryOutcome CategoriesLogic::rename(const QString &oldName, const QString &n
         return outcome(CategoryOutcome::Kind::Refused, emptyCategoryNameText());
 
     data::Transaction unit(m_connection);
-    if (allRegions) {
+    if (!allRegions) {
+        // The region's rows are locked, so that two renames (or an add) to
+        // one name cannot both pass the test.
+        auto names = m_connection.run(
+            QStringLiteral("SELECT category_name FROM jos_vm_category WHERE country_id = :region FOR UPDATE"),
+            {{QStringLiteral("region"), region}});
+        if (!names)
+            return failed(names);
+        while (names.query.next()) {
+            if (names.query.value(0).toString() == name)
+                return outcome(CategoryOutcome::Kind::Refused, categoryUniqueText());
+        }
+    } else {
         // A locking read: the rows it passes stay locked until the rename
         // commits, so a rename to the same name at once waits and then sees it.
         auto taken = m_connection.run(

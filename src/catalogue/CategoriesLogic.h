@@ -3,6 +3,7 @@
 #include "admin/UserAccount.h"
 #include "catalogue/ProductsLogic.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ QString deleteCategoryQuestion(const QString &name);
 QString categoryGoneText();
 /// Refusal of a rename whose category no longer has the old name.
 QString categoryRenamedMeanwhileText();
+/// Refusal of an assignment to a product whose links another user changed
+/// since the tab read them.
+QString linksChangedMeanwhileText();
 
 /// What decides whether categories may be assigned.
 struct AssignRules {
@@ -84,12 +88,18 @@ public:
     explicit CategoriesLogic(data::Connection &connection);
 
     /// Replaces the links of every product by exactly the categories, all
-    /// products or none; each product's links go as one insert. Refused,
-    /// nothing written, when a category is gone.
-    admin::ActionResult assign(const QList<int> &productIds, const QList<int> &categoryIds);
+    /// products or none; each product's links go as one insert. `readLinks`
+    /// holds each product's categories as the tab read them. Refused,
+    /// nothing written, when a category is gone or a product's links are no
+    /// longer those read.
+    admin::ActionResult assign(const QList<int> &productIds, const QList<int> &categoryIds,
+                               const QHash<int, QList<int>> &readLinks);
+
+    /// The categories each product is linked to now.
+    QHash<int, QList<int>> linksOf(const QList<int> &productIds);
 
     /// Renames a category: across all regions, refused when any region has
-    /// the new name; or in the region only, without that test.
+    /// the new name; or in the region only, refused when the region has it.
     CategoryOutcome rename(const QString &oldName, const QString &newName, bool allRegions, int region);
 
     /// Adds a category of the region, a child of `currentId` or a sibling

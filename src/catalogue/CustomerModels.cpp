@@ -16,6 +16,7 @@ namespace catalogue {
 namespace {
 
 const QString idColumn = QStringLiteral("ID");
+const char *const shownAmountProperty = "shownAmount";
 
 } // namespace
 
@@ -246,6 +247,9 @@ void ParameterDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         box->setCurrentIndex(box->findData(value.toString()));
     } else if (auto *amount = qobject_cast<QDoubleSpinBox *>(editor)) {
         amount->setValue(value.toDouble());
+        // The box rounds to its decimals; what it showed at first is kept
+        // to tell an untouched editor from a changed one.
+        amount->setProperty(shownAmountProperty, amount->value());
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(value.isNull() ? QString()
                       : value.metaType().id() == QMetaType::Double ? QLocale::c().toString(value.toDouble(), 'g', 15)
@@ -261,7 +265,10 @@ void ParameterDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         if (box->currentIndex() >= 0)
             model->setData(index, box->currentData());
     } else if (auto *amount = qobject_cast<QDoubleSpinBox *>(editor)) {
-        model->setData(index, amount->value());
+        // An amount left as shown keeps the stored value (75.125 is not
+        // stored again as 75.13).
+        if (amount->value() != amount->property(shownAmountProperty).toDouble())
+            model->setData(index, amount->value());
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         // Unchanged text leaves the row as it was (no post of an untouched row).
         const QVariant old = index.data(Qt::EditRole);

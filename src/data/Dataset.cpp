@@ -62,6 +62,15 @@ bool sameValue(const QVariant &rowValue, const QVariant &wanted, LocateOptions o
     return rowValue == wanted;
 }
 
+/// Equal as stored: NULL only equals NULL, and text compares letter by
+/// letter (a change of letter case is a change).
+bool identical(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a == b;
+}
+
 bool lessThan(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
@@ -86,6 +95,12 @@ Dataset::Dataset(Connection *connection, const QString &name, DatasetKind kind, 
 QString Dataset::rowGoneText()
 {
     return QStringLiteral("Your change was not saved: another user has deleted this row meanwhile. "
+                          "The rows have been read again.");
+}
+
+QString Dataset::rowChangedOrGoneText()
+{
+    return QStringLiteral("Your change was not saved: another user has changed or deleted this row meanwhile. "
                           "The rows have been read again.");
 }
 
@@ -613,11 +628,22 @@ void Dataset::loadTableInfo() const
         const QString type = r.query.value(1).toString().toLower();
         const QRegularExpressionMatch m = charRe.match(type);
         c.width = m.hasMatch() ? m.captured(1).toInt() : textWidths.value(type, -1);
+        c.text = type.contains(QLatin1String("char")) || type.endsWith(QLatin1String("text"))
+                 || type.startsWith(QLatin1String("enum")) || type.startsWith(QLatin1String("set("));
         c.key = r.query.value(3).toString() == QLatin1String("PRI");
         c.autoIncrement = r.query.value(5).toString().contains(QLatin1String("auto_increment"));
         m_tableColumns.insert(r.query.value(0).toString().toLower(), c);
     }
     m_tableInfoLoaded = true;
+}
+
+QString Dataset::holdsCondition(const QString &field, const QString &holder) const
+{
+    // The tenant's collation takes "Netherlands" for "NETHERLANDS": text is
+    // compared byte for byte, so that a change of letter case counts.
+    const auto it = m_tableColumns.constFind(field.toLower());
+    const bool text = it != m_tableColumns.cend() && it->text;
+    return QStringLiteral("%1 <=> %2:%3").arg(quoteName(field), text ? QStringLiteral("BINARY ") : QString(), holder);
 }
 
 QStringList Dataset::keyColumns() const
@@ -841,13 +867,19 @@ void Dataset::post()
     QStringList columns;
     QList<int> indexes;
     for (int i = 0; i < m_fields.count(); ++i) {
-        if (m_changed.at(i) && m_tableColumns.contains(m_fields.fieldName(i).toLower())) {
-            columns << m_fields.fieldName(i);
-            indexes << i;
-        }
+        if (!m_changed.at(i) || !m_tableColumns.contains(m_fields.fieldName(i).toLower()))
+            continue;
+        // An editor left as it was writes nothing, so that another user's
+        // change of that column is neither overwritten nor refused.
+        if (!inserting && identical(m_buffer.at(i), m_rows.value(m_current, i)))
+            continue;
+        columns << m_fields.fieldName(i);
+        indexes << i;
     }
     QVariantMap values;
     QString sql;
+    QStringList keys = inserting ? QStringList() : keyColumns();
+    const bool keyless = !inserting && keys.isEmpty();
     if (inserting) {
         QStringList names;
         QStringList holders;
@@ -871,23 +903,24 @@ void Dataset::post()
             values.insert(QStringLiteral("v%1").arg(i), m_buffer.at(indexes.at(i)));
         }
         QStringList where;
-        QStringList keys = keyColumns();
-        const bool keyless = keys.isEmpty();
         if (keyless) {
-            for (int i = 0; i < m_fields.count(); ++i)
-                if (m_tableColumns.contains(m_fields.fieldName(i).toLower()))
-                    keys << m_fields.fieldName(i);
+            // The row is known by all of its values.
+            for (const int i : tableFieldIndexes())
+                keys << m_fields.fieldName(i);
         }
         for (int k = 0; k < keys.size(); ++k) {
-            where << QStringLiteral("%1 %2 :k%3").arg(quoteName(keys.at(k)), keyless ? QStringLiteral("<=>") : QStringLiteral("=")).arg(k);
-            values.insert(QStringLiteral("k%1").arg(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
+            const QString holder = QStringLiteral("k%1").arg(k);
+            where << (keyless ? holdsCondition(keys.at(k), holder)
+                              : QStringLiteral("%1 = :%2").arg(quoteName(keys.at(k)), holder));
+            values.insert(holder, m_rows.value(m_current, fieldIndex(keys.at(k))));
         }
         // Each written column must still hold what was read: another user's
         // change of it is not overwritten unseen.
         if (!keyless) {
             for (int i = 0; i < columns.size(); ++i) {
-                where << QStringLiteral("%1 <=> :o%2").arg(quoteName(columns.at(i))).arg(i);
-                values.insert(QStringLiteral("o%1").arg(i), m_rows.value(m_current, indexes.at(i)));
+                const QString holder = QStringLiteral("o%1").arg(i);
+                where << holdsCondition(columns.at(i), holder);
+                values.insert(holder, m_rows.value(m_current, indexes.at(i)));
             }
         }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -900,13 +933,13 @@ void Dataset::post()
         fail(r.error.text(), r.error);
     // The connection counts matched rows: none means the row is gone.
     if (!inserting && r.query.numRowsAffected() == 0) {
+        if (keyless) {
+            postToKeylessRowFoundAgain(indexes);
+            return;
+        }
         m_buffer.clear();
         setState(State::Browse);
         emit rowChanged(m_current);
-        if (keyColumns().isEmpty()) {
-            fetch(m_current);
-            fail(rowGoneText());
-        }
         fail(refreshRecord() ? data::rowChangedText() : rowGoneText());
     }
     notePostedInUnit();
@@ -922,6 +955,107 @@ void Dataset::post()
     m_buffer.clear();
     setState(State::Browse);
     emit rowChanged(m_current);
+}
+
+QList<int> Dataset::tableFieldIndexes() const
+{
+    QList<int> out;
+    for (int i = 0; i < m_fields.count(); ++i)
+        if (m_tableColumns.contains(m_fields.fieldName(i).toLower()))
+            out << i;
+    return out;
+}
+
+void Dataset::postToKeylessRowFoundAgain(const QList<int> &changed)
+{
+    const QList<int> columns = tableFieldIndexes();
+    const QVariantList read = m_rows.row(m_current);
+    const QVariantList edited = m_buffer;
+    QList<QVariantList> others;
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (row != m_current)
+            others << m_rows.row(row);
+    m_buffer.clear();
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    fetch(m_current);
+
+    const auto same = [&](const QVariantList &a, const QVariantList &b, const QList<int> &at) {
+        return std::all_of(at.cbegin(), at.cend(), [&](int i) { return identical(a.value(i), b.value(i)); });
+    };
+    // The rows that were not there as read: a row changed by another user
+    // is among them, a deleted one is not.
+    QList<int> appeared;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const QVariantList now = m_rows.row(row);
+        const auto it = std::find_if(others.begin(), others.end(),
+                                     [&](const QVariantList &o) { return same(o, now, columns); });
+        if (it != others.end())
+            others.erase(it);
+        else
+            appeared << row;
+    }
+    QList<int> untouched;  // the columns this user did not change
+    for (const int i : columns)
+        if (!changed.contains(i))
+            untouched << i;
+    // This row, changed by another user in other columns only: its columns
+    // that this user changed still hold what was read, and some other
+    // column still holds its value too. Exactly one such row takes the change.
+    int found = -1;
+    bool several = false;
+    for (const int row : std::as_const(appeared)) {
+        const QVariantList now = m_rows.row(row);
+        const bool sharesOne = std::any_of(untouched.cbegin(), untouched.cend(),
+                                           [&](int i) { return identical(now.value(i), read.value(i)); });
+        if (!same(now, read, changed) || !sharesOne)
+            continue;
+        if (found >= 0 && !same(m_rows.row(found), now, columns))
+            several = true;
+        else if (found < 0)
+            found = row;
+    }
+    if (found >= 0 && !several) {
+        const QVariantList target = m_rows.row(found);
+        QStringList sets;
+        QStringList where;
+        QVariantMap values;
+        for (int n = 0; n < changed.size(); ++n) {
+            sets << QStringLiteral("%1 = :v%2").arg(quoteName(m_fields.fieldName(changed.at(n)))).arg(n);
+            values.insert(QStringLiteral("v%1").arg(n), edited.at(changed.at(n)));
+        }
+        for (int n = 0; n < columns.size(); ++n) {
+            const QString holder = QStringLiteral("k%1").arg(n);
+            where << holdsCondition(m_fields.fieldName(columns.at(n)), holder);
+            values.insert(holder, target.value(columns.at(n)));
+        }
+        StatementResult r = m_connection->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 LIMIT 1")
+                                                  .arg(quoteName(m_table), sets.join(QStringLiteral(", ")),
+                                                       where.join(QStringLiteral(" AND "))),
+                                              values, StatementKind::Write);
+        if (!r)
+            fail(r.error.text(), r.error);
+        if (r.query.numRowsAffected() == 1) {
+            notePostedInUnit();
+            QVariantList merged = target;
+            for (const int i : changed)
+                merged[i] = edited.at(i);
+            m_rows.setRow(found, merged);
+            setCurrent(found);
+            emit rowChanged(found);
+            return;
+        }
+        fetch(found);
+        fail(data::rowChangedText());
+    }
+    // The same row with this user's columns changed by another user.
+    for (const int row : std::as_const(appeared)) {
+        if (same(m_rows.row(row), read, untouched)) {
+            setCurrent(row);
+            fail(data::rowChangedText());
+        }
+    }
+    fail(appeared.isEmpty() ? rowGoneText() : rowChangedOrGoneText());
 }
 
 void Dataset::deleteRecord()
@@ -950,8 +1084,10 @@ void Dataset::deleteRecord()
         QStringList where;
         QVariantMap values;
         for (int k = 0; k < keys.size(); ++k) {
-            where << QStringLiteral("%1 %2 :k%3").arg(quoteName(keys.at(k)), keyless ? QStringLiteral("<=>") : QStringLiteral("=")).arg(k);
-            values.insert(QStringLiteral("k%1").arg(k), m_rows.value(m_current, fieldIndex(keys.at(k))));
+            const QString holder = QStringLiteral("k%1").arg(k);
+            where << (keyless ? holdsCondition(keys.at(k), holder)
+                              : QStringLiteral("%1 = :%2").arg(quoteName(keys.at(k)), holder));
+            values.insert(holder, m_rows.value(m_current, fieldIndex(keys.at(k))));
         }
         QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteName(m_table), where.join(QStringLiteral(" AND ")));
         if (keyless)

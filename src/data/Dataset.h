@@ -155,6 +155,9 @@ public:
     void post();
     /// The error of a post whose row another user deleted meanwhile.
     static QString rowGoneText();
+    /// The error of a post to a table without a key whose row is no longer
+    /// there as read, when nothing tells a change from a delete.
+    static QString rowChangedOrGoneText();
     void cancel();
     /// Deletes the current row in the table and from the rows.
     void deleteRecord();
@@ -193,6 +196,7 @@ private:
         int width = -1;
         bool key = false;
         bool autoIncrement = false;
+        bool text = false;  ///< compared byte for byte when checking what was read
     };
 
     void fetch(int keepRowByKey);
@@ -211,6 +215,12 @@ private:
     void masterMoved();
     void loadTableInfo() const;
     QStringList keyColumns() const;
+    /// "field still holds the value bound to :holder", NULL-safe.
+    QString holdsCondition(const QString &field, const QString &holder) const;
+    /// The table's columns among the fields.
+    QList<int> tableFieldIndexes() const;
+    /// After a post to a table without a key matched no row.
+    void postToKeylessRowFoundAgain(const QList<int> &changed);
     QString keyExpression(const QString &keyField) const;
     void sortRows();
     int sortedPosition(const QVariantList &row) const;

@@ -80,6 +80,9 @@ private slots:
     void focusingAUserCreatesOneBillingAddress();
     void topCategoryTakesOnlyWhatItCanStore_data();
     void topCategoryTakesOnlyWhatItCanStore();
+    void gridKeepsAnotherUsersChange_data();
+    void gridKeepsAnotherUsersChange();
+    void blockKeepsAnotherUsersBlock();
 };
 
 void TestUsersFrame::administratorManagesANewUser()
@@ -397,6 +400,97 @@ void TestUsersFrame::topCategoryTakesOnlyWhatItCanStore()
     QTRY_VERIFY(!frame.UserGrid->findChild<QAbstractSpinBox *>(QStringLiteral("editor_catagory_id")));
     QCOMPARE(f.column(anna, QStringLiteral("catagory_id")).toInt(), stored);
     QCOMPARE(f.messages(), QStringList());
+}
+
+/// Two administrators on one user: the second changes a column after the
+/// first one's grid read it. The first one's edit of that column is refused
+/// and shows theirs; an edit of another column is stored beside theirs.
+void TestUsersFrame::gridKeepsAnotherUsersChange_data()
+{
+    QTest::addColumn<QString>("theirColumn");
+    QTest::addColumn<QVariant>("theirs");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("full name, both") << "name" << QVariant(QStringLiteral("Viewer B")) << "name"
+                                     << QVariant(QStringLiteral("Viewer A")) << false;
+    QTest::newRow("full name, letter case only") << "name" << QVariant(QStringLiteral("VIEWER")) << "name"
+                                                 << QVariant(QStringLiteral("Viewer A")) << false;
+    QTest::newRow("e-mail, both") << "email" << QVariant(QStringLiteral("b@example.test")) << "email"
+                                  << QVariant(QStringLiteral("a@example.test")) << false;
+    QTest::newRow("login, both") << "username" << QVariant(QStringLiteral("viewer-b")) << "username"
+                                 << QVariant(QStringLiteral("viewer-a")) << false;
+    QTest::newRow("top category, both") << "catagory_id" << QVariant(8) << "catagory_id" << QVariant(9) << false;
+    QTest::newRow("role, both") << "function" << QVariant(QStringLiteral("Manager")) << "function"
+                                << QVariant(QStringLiteral("Shopper")) << false;
+    QTest::newRow("home region, both") << "country_id" << QVariant(5) << "country_id" << QVariant(7) << false;
+    QTest::newRow("name here, e-mail there") << "email" << QVariant(QStringLiteral("b@example.test")) << "name"
+                                             << QVariant(QStringLiteral("Viewer A")) << true;
+}
+
+void TestUsersFrame::gridKeepsAnotherUsersChange()
+{
+    QFETCH(QString, theirColumn);
+    QFETCH(QVariant, theirs);
+    QFETCH(QString, column);
+    QFETCH(QVariant, typed);
+    QFETCH(bool, stored);
+    testing::UsersFixture f;
+    QVERIFY(f.setUp());
+    f.addAdministrator();
+    const int viewer = f.addUser(QStringLiteral("viewer"), QStringLiteral("Viewer"), QStringLiteral("Registered"));
+    f.logIn(QStringLiteral("admin"));
+    TfrmUsers frame(*f.md);
+    frame.show();
+    frame.Initialize();
+    focusUser(frame, *f.md, viewer);
+    const QVariant read = f.column(viewer, column);
+
+    // The other administrator's change, stored after this grid read the row.
+    QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_users SET `%1` = ? WHERE id = ?").arg(theirColumn), {theirs, viewer}),
+             QString());
+    if (column == u"country_id")
+        frame.btnRegion->click();
+    else if (column == u"function")
+        frame.btnUserType->click();
+    const QModelIndex cell = frame.userModel()->index(f.md->dbUsers->recNo(), frame.userModel()->columnOf(column));
+    QVERIFY(cell.flags() & Qt::ItemIsEditable);
+    QCOMPARE(frame.userModel()->setData(cell, typed), stored);
+    if (stored) {
+        QCOMPARE(f.column(viewer, column), typed);
+        QCOMPARE(f.column(viewer, theirColumn), theirs);
+        QCOMPARE(f.messages(), QStringList());
+        return;
+    }
+    QCOMPARE(f.column(viewer, column), theirs);
+    QCOMPARE(f.messages(), QStringList{admin::userChangedMeanwhileText()});
+    // The grid shows what is stored now.
+    QCOMPARE(f.md->dbUsers->value(column), theirs);
+    QVERIFY(f.md->dbUsers->value(column) != read);
+}
+
+/// The block button of a grid that still shows the user active does not
+/// undo another administrator's block.
+void TestUsersFrame::blockKeepsAnotherUsersBlock()
+{
+    testing::UsersFixture f;
+    QVERIFY(f.setUp());
+    f.addAdministrator();
+    const int viewer = f.addUser(QStringLiteral("viewer"), QStringLiteral("Viewer"), QStringLiteral("Registered"));
+    f.logIn(QStringLiteral("admin"));
+    TfrmUsers frame(*f.md);
+    frame.show();
+    frame.Initialize();
+    focusUser(frame, *f.md, viewer);
+    QCOMPARE(frame.btnBlock->text(), QStringLiteral("Block User (de-activate)"));
+    QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_users SET block = 1 WHERE id = ?"), {viewer}), QString());
+    frame.btnBlock->click();
+    QCOMPARE(f.column(viewer, QStringLiteral("block")).toInt(), 1);
+    QCOMPARE(f.messages(), QStringList{admin::userChangedMeanwhileText()});
+    QCOMPARE(frame.btnBlock->text(), QStringLiteral("De-Block User (activate)"));
+    // Clicked again, now on what is shown, it unblocks.
+    frame.btnBlock->click();
+    QCOMPARE(f.column(viewer, QStringLiteral("block")).toInt(), 0);
 }
 
 QTEST_MAIN(TestUsersFrame)

@@ -190,6 +190,7 @@ private slots:
     void opensOnARealRegion();
     void assignsTheSelectedProductsWithTheirParents();
     void assignRefusesOnTheScreen();
+    void twoTabsAssignOneProduct();
     void focusedProductMarksItsCategories();
     void firstProductMarkedWithoutAClick();
     void filtersTheProductList();
@@ -289,6 +290,52 @@ void TestCategoriesFrame::assignRefusesOnTheScreen()
     all->CategoryView->clearSelection();
     QTest::mouseClick(all->btnAssign, Qt::LeftButton);
     QCOMPARE(f.messages(), QStringList{QStringLiteral("At least select one product to asign to a category....")});
+}
+
+/// Two users' tabs on one product linked to Books and Toys: one adds
+/// Puzzles, the other keeps Books only, each read before the other pressed
+/// "Assign Category". The second is told and writes nothing; its tree then
+/// marks the links as stored.
+void TestCategoriesFrame::twoTabsAssignOneProduct()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.books);
+    f.link(f.p1, f.toys);
+    auto mine = f.open(regionsSelector, QStringLiteral("Belgium"));
+    auto otherData = std::make_unique<data::TMainData>();
+    QVERIFY(testing::connectTo(*otherData->MyConnection, f.tdb));
+    otherData->dbParameters->open();
+    otherData->dbCountry->open();
+    auto theirs = std::make_unique<TfrmCategories>(*otherData);
+    theirs->setSession(mine->session());
+    theirs->resize(1280, 730);
+    theirs->show();
+    theirs->Initialize();
+
+    for (TfrmCategories *frame : {mine.get(), theirs.get()}) {
+        clickProduct(*frame, QStringLiteral("P1"));
+        QTRY_VERIFY(!frame->Timer1->isActive());
+        QCOMPARE(sorted(frame->selectedCategoryIds()), sorted({f.books, f.toys}));
+    }
+    clickCategory(*theirs, f.puzzles, Qt::ControlModifier);
+    clickCategory(*mine, f.books);
+    QCOMPARE(mine->selectedCategoryIds(), QList<int>{f.books});
+
+    QTest::mouseClick(theirs->btnAssign, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(f.linksOf(f.p1), sorted({f.books, f.toys, f.puzzles}));
+
+    QTest::mouseClick(mine->btnAssign, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList{catalogue::linksChangedMeanwhileText()});
+    QCOMPARE(f.linksOf(f.p1), sorted({f.books, f.toys, f.puzzles}));
+    QCOMPARE(sorted(mine->selectedCategoryIds()), sorted({f.books, f.toys, f.puzzles}));
+
+    // Pressed again on what is shown now, it is stored.
+    clickCategory(*mine, f.books);
+    QTest::mouseClick(mine->btnAssign, Qt::LeftButton);
+    QCOMPARE(f.messages().size(), 1);
+    QCOMPARE(f.linksOf(f.p1), QList<int>{f.books});
 }
 
 void TestCategoriesFrame::focusedProductMarksItsCategories()

@@ -118,6 +118,11 @@ private slots:
     void assignAndDeleteAtOnce();
     void staleDialogsAreRefused();
     void twoRenamesToOneNameAtOnce();
+    void twoRenamesToOneNameInOneRegionAtOnce();
+    void twoAssignmentsToOneProductAtOnce_data();
+    void twoAssignmentsToOneProductAtOnce();
+    void assignmentAfterAnotherUsersChange_data();
+    void assignmentAfterAnotherUsersChange();
     void textFilterTakesTheTextAsAValue_data();
     void textFilterTakesTheTextAsAValue();
     void regionBoxKeepsEachEntrysRegion();
@@ -131,7 +136,8 @@ void TestCategoriesLogic::assignReplacesEveryLinkOfTheProducts()
     f.link(f.p1, f.books);
     f.link(f.p2, f.otherBooks);
     f.link(f.p3, f.toys);
-    const auto result = CategoriesLogic(*f.connection).assign({f.p1, f.p2}, {f.books, f.toys});
+    CategoriesLogic logic(*f.connection);
+    const auto result = logic.assign({f.p1, f.p2}, {f.books, f.toys}, logic.linksOf({f.p1, f.p2}));
     QVERIFY2(result.ok, qPrintable(result.message));
     QStringList expected{f.pair(f.p1, f.books), f.pair(f.p1, f.toys), f.pair(f.p2, f.books), f.pair(f.p2, f.toys),
                          f.pair(f.p3, f.toys)};
@@ -144,7 +150,7 @@ void TestCategoriesLogic::assignReplacesEveryLinkOfTheProducts()
     QList<int> many;
     for (int i = 0; i < 500; ++i)
         many << f.product(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')));
-    QVERIFY(CategoriesLogic(*f.connection).assign(many, {f.books, f.toys, f.puzzles}).ok);
+    QVERIFY(logic.assign(many, {f.books, f.toys, f.puzzles}, logic.linksOf(many)).ok);
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product_category_xref WHERE product_id >= ?"),
                           {many.first()}).toInt(), 1500);
     QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(DISTINCT product_id, category_id) FROM jos_vm_product_category_xref")).toInt(),
@@ -163,7 +169,8 @@ void TestCategoriesLogic::failedAssignmentKeepsEarlierLinks()
                                        "SET MESSAGE_TEXT = 'link refused'; END IF; END").arg(f.p2)),
              QString());
     const QStringList before = f.links();
-    const auto result = CategoriesLogic(*f.connection).assign({f.p1, f.p2}, {f.toys});
+    CategoriesLogic logic(*f.connection);
+    const auto result = logic.assign({f.p1, f.p2}, {f.toys}, logic.linksOf({f.p1, f.p2}));
     QVERIFY(!result.ok);
     QVERIFY2(result.message.contains(QStringLiteral("link refused")), qPrintable(result.message));
     QCOMPARE(f.links(), before);
@@ -227,8 +234,17 @@ void TestCategoriesLogic::rename_data()
     QTest::newRow("ticked, renamed in every region")
         << "Novels" << true << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"Novels", "Toys", "Puzzles"}
         << QStringList{"Novels", "Games"};
-    QTest::newRow("unticked, this region only and untested")
-        << "Toys" << false << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"Toys", "Toys", "Puzzles"}
+    QTest::newRow("unticked, taken in this region")
+        << "Toys" << false << int(CategoryOutcome::Kind::Refused) << catalogue::categoryUniqueText() << unchanged1
+        << unchanged2;
+    QTest::newRow("unticked, taken by a subcategory of this region")
+        << "Puzzles" << false << int(CategoryOutcome::Kind::Refused) << catalogue::categoryUniqueText() << unchanged1
+        << unchanged2;
+    QTest::newRow("unticked, taken in another region only")
+        << "Games" << false << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"Games", "Toys", "Puzzles"}
+        << unchanged2;
+    QTest::newRow("unticked, another letter case is free")
+        << "TOYS" << false << int(CategoryOutcome::Kind::Done) << QString() << QStringList{"TOYS", "Toys", "Puzzles"}
         << unchanged2;
 }
 
@@ -378,7 +394,7 @@ void TestCategoriesLogic::assignAndDeleteAtOnce()
     if (deleteFirst)
         QVERIFY(logic.remove(f.puzzles, f.books).ok());
     else
-        QVERIFY(logic.assign({f.p2, f.p3}, {f.puzzles, f.toys}));
+        QVERIFY(logic.assign({f.p2, f.p3}, {f.puzzles, f.toys}, {{f.p2, {f.toys}}, {f.p3, {}}}));
 
     bool secondOk = false;
     QString secondMessage;
@@ -389,7 +405,7 @@ void TestCategoriesLogic::assignAndDeleteAtOnce()
             return;
         CategoriesLogic other(*connection);
         if (deleteFirst) {
-            const admin::ActionResult r = other.assign({f.p1, f.p2}, {f.puzzles, f.toys});
+            const admin::ActionResult r = other.assign({f.p1, f.p2}, {f.puzzles, f.toys}, {{f.p1, {f.puzzles}}, {f.p2, {f.toys}}});
             secondOk = r.ok;
             secondMessage = r.message;
         } else {
@@ -486,6 +502,139 @@ void TestCategoriesLogic::twoRenamesToOneNameAtOnce()
     QVERIFY(!secondLeftOpen);
     QCOMPARE(f.names(1), (QStringList{QStringLiteral("Novels"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
     QCOMPARE(f.names(2), (QStringList{QStringLiteral("Novels"), QStringLiteral("Games")}));
+}
+
+/// Two users rename two categories of one region to one name at the same
+/// moment, "all regions" unticked; the second reads before the first
+/// commits. Two top-level categories of one name in a region are not
+/// stored: the second is refused and writes nothing.
+void TestCategoriesLogic::twoRenamesToOneNameInOneRegionAtOnce()
+{
+    Fixture f;
+    QVERIFY(f.setUp());
+
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    QVERIFY(CategoriesLogic(*f.connection).rename(QStringLiteral("Books"), QStringLiteral("Merch"), false, 1).ok());
+
+    CategoryOutcome second;
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        auto connection = testing::openConnection(f.tdb);
+        if (connection)
+            second = CategoriesLogic(*connection).rename(QStringLiteral("Toys"), QStringLiteral("Merch"), false, 1);
+        finished = true;
+    });
+    const bool waiting = f.tdb.waitForBlockedSessions(1, [&] { return finished.load(); });
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    other.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QCOMPARE(int(second.kind), int(CategoryOutcome::Kind::Refused));
+    QCOMPARE(second.message, catalogue::categoryUniqueText());
+    QCOMPARE(f.names(1), (QStringList{QStringLiteral("Merch"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
+    QCOMPARE(f.names(2), (QStringList{QStringLiteral("Books"), QStringLiteral("Games")}));
+}
+
+/// Two users select P1 (linked to Books and Toys); one adds Puzzles, the
+/// other drops Toys, and both press "Assign Category"; the second reads
+/// before the first commits. The second is refused and the first one's
+/// links stay, whichever comes first.
+void TestCategoriesLogic::twoAssignmentsToOneProductAtOnce_data()
+{
+    QTest::addColumn<bool>("addFirst");
+    QTest::newRow("the adding one first") << true;
+    QTest::newRow("the dropping one first") << false;
+}
+
+void TestCategoriesLogic::twoAssignmentsToOneProductAtOnce()
+{
+    QFETCH(bool, addFirst);
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.books);
+    f.link(f.p1, f.toys);
+    const QList<int> adding{f.books, f.toys, f.puzzles};
+    const QList<int> dropping{f.books};
+    CategoriesLogic mine(*f.connection);
+    const QHash<int, QList<int>> read = mine.linksOf({f.p1});
+    QCOMPARE(read.value(f.p1), (QList<int>{f.books, f.toys}));
+
+    // The first one's unit stays open until the second is waiting for it.
+    auto first = std::make_unique<data::Transaction>(*f.connection);
+    QVERIFY(mine.assign({f.p1}, addFirst ? adding : dropping, read).ok);
+
+    admin::ActionResult second;
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        auto connection = testing::openConnection(f.tdb);
+        if (connection)
+            second = CategoriesLogic(*connection).assign({f.p1}, addFirst ? dropping : adding, read);
+        finished = true;
+    });
+    const bool waiting = f.tdb.waitForBlockedSessions(1, [&] { return finished.load(); });
+    const bool committed = first->commit() == data::CommitOutcome::Stored;
+    other.join();
+    QVERIFY(waiting || finished);
+    QVERIFY(committed);
+
+    QVERIFY(!second.ok);
+    QCOMPARE(second.message, catalogue::linksChangedMeanwhileText());
+    QStringList expected;
+    for (const int category : addFirst ? adding : dropping)
+        expected << f.pair(f.p1, category);
+    expected.sort();
+    QCOMPARE(f.links(), expected);
+}
+
+/// What another user did to the selected products' links since the tab
+/// read them: a change refuses the whole assignment (nothing written); a
+/// change to a product not selected does not.
+void TestCategoriesLogic::assignmentAfterAnotherUsersChange_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("a link added to the second product") << "add p2" << false;
+    QTest::newRow("a link removed from the first product") << "remove p1" << false;
+    QTest::newRow("a link moved by a category delete") << "delete puzzles" << false;
+    QTest::newRow("a product not selected") << "add p3" << true;
+    QTest::newRow("nothing") << QString() << true;
+}
+
+void TestCategoriesLogic::assignmentAfterAnotherUsersChange()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, stored);
+    Fixture f;
+    QVERIFY(f.setUp());
+    f.link(f.p1, f.books);
+    f.link(f.p1, f.puzzles);
+    CategoriesLogic mine(*f.connection);
+    const QHash<int, QList<int>> read = mine.linksOf({f.p1, f.p2});
+
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    CategoriesLogic theirs(*connection);
+    if (meanwhile == u"add p2")
+        QVERIFY(theirs.assign({f.p2}, {f.books}, theirs.linksOf({f.p2})).ok);
+    else if (meanwhile == u"remove p1")
+        QVERIFY(theirs.assign({f.p1}, {f.books}, theirs.linksOf({f.p1})).ok);
+    else if (meanwhile == u"delete puzzles")
+        QVERIFY(theirs.remove(f.puzzles, f.toys).ok());
+    else if (meanwhile == u"add p3")
+        QVERIFY(theirs.assign({f.p3}, {f.toys}, theirs.linksOf({f.p3})).ok);
+    const QStringList before = f.links();
+
+    const admin::ActionResult result = mine.assign({f.p1, f.p2}, {f.toys}, read);
+    QCOMPARE(result.ok, stored);
+    if (!stored) {
+        QCOMPARE(result.message, catalogue::linksChangedMeanwhileText());
+        QCOMPARE(f.links(), before);
+        return;
+    }
+    QVERIFY(f.links().contains(f.pair(f.p1, f.toys)));
+    QVERIFY(f.links().contains(f.pair(f.p2, f.toys)));
+    QVERIFY(!f.links().contains(f.pair(f.p1, f.books)));
 }
 
 void TestCategoriesLogic::textFilterTakesTheTextAsAValue_data()

@@ -114,6 +114,8 @@ private slots:
     void listsStoreTheirLetters_data();
     void listsStoreTheirLetters();
     void textsAndNumbersKeepToTheirColumns();
+    void untouchedEditorWritesNothing_data();
+    void untouchedEditorWritesNothing();
     void pictureRowsLoadAndClear();
     void regionGridHidesAndOrders();
     void closingTheTabKeepsWhatWasTyped();
@@ -319,6 +321,54 @@ void TestCustomer::textsAndNumbersKeepToTheirColumns()
     frame.postParameters();
     QVERIFY(f.tdb.scalar(QStringLiteral("SELECT IdNr FROM jos_qel_parameters WHERE ID = 3")).isNull());
     QVERIFY(!(parameterCell(frame, QStringLiteral("ID")).flags() & Qt::ItemIsEditable));
+}
+
+/// An editor opened and closed with Enter without typing writes nothing:
+/// the stored value stays as it was, also one another user stored after
+/// the grid read the row (and nobody is told of a change nobody made).
+void TestCustomer::untouchedEditorWritesNothing_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("theirs");
+    QTest::newRow("amount with three decimals") << QStringLiteral("minimumorder") << QStringLiteral("75.125") << QString();
+    QTest::newRow("amount, another user's meanwhile")
+        << QStringLiteral("minimumorderkost") << QStringLiteral("2.5") << QStringLiteral("4.75");
+    QTest::newRow("list, another user's meanwhile")
+        << QStringLiteral("CategorieEdit") << QStringLiteral("N") << QStringLiteral("J");
+    QTest::newRow("text, another user's meanwhile")
+        << QStringLiteral("klantNaam") << QStringLiteral("Belgium shop") << QStringLiteral("BELGIUM SHOP");
+}
+
+void TestCustomer::untouchedEditorWritesNothing()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, theirs);
+    Fixture f;
+    QVERIFY(f.setUp());
+    QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_qel_parameters SET `%1` = ? WHERE ID = 3").arg(column), {stored}),
+             QString());
+    f.md->dbParameters->refresh();
+    TfrmCustomer frame(*f.md);
+    frame.show();
+    frame.Initialize();
+    if (!theirs.isEmpty())
+        QCOMPARE(f.tdb.exec(QStringLiteral("UPDATE jos_qel_parameters SET `%1` = ? WHERE ID = 3").arg(column), {theirs}),
+                 QString());
+    const QModelIndex cell = parameterCell(frame, column);
+    frame.CustomerDetails->setFocus();
+    frame.CustomerDetails->setCurrentIndex(cell);
+    frame.CustomerDetails->edit(cell);
+    QWidget *editor = frame.CustomerDetails->indexWidget(cell);
+    QVERIFY(editor);
+    QWidget *target = editor->focusProxy() ? editor->focusProxy() : editor;
+    QTest::keyClick(target, Qt::Key_Return);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    frame.postParameters();
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT `%1` FROM jos_qel_parameters WHERE ID = 3").arg(column)).toString(),
+             theirs.isEmpty() ? stored : theirs);
+    QCOMPARE(f.prompts.size(), 0);
 }
 
 void TestCustomer::pictureRowsLoadAndClear()

@@ -505,6 +505,168 @@ private slots:
                  QStringLiteral("2,5"));
     }
 
+    /// Another user's change of letter case only is a change: the stale
+    /// grid's post is refused and theirs stays (the collation alone takes
+    /// "Netherlands" for "NETHERLANDS").
+    void postSeesAChangeOfLetterCase_data()
+    {
+        QTest::addColumn<QString>("theirs");
+        QTest::newRow("capitals") << QStringLiteral("NETHERLANDS");
+        QTest::newRow("one letter") << QStringLiteral("netherlands");
+        QTest::newRow("accent") << QStringLiteral("Nethérlands");
+    }
+    void postSeesAChangeOfLetterCase()
+    {
+        QFETCH(QString, theirs);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        const qint64 id = tdb.insert(QStringLiteral("jos_country"), {{"country_name", "Netherlands"}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset regions(&conn, QStringLiteral("dbCountry"));
+        regions.setSql(QStringLiteral("SELECT * FROM jos_country ORDER BY country_name"));
+        regions.setUpdateTable(QStringLiteral("jos_country"));
+        regions.open();
+        QCOMPARE(tdb.exec(QStringLiteral("UPDATE jos_country SET country_name = ? WHERE country_id = ?"), {theirs, id}),
+                 QString());
+        regions.setValue(QStringLiteral("country_name"), QStringLiteral("Nederland"));
+        QString error;
+        try {
+            regions.post();
+        } catch (const data::DataError &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, data::rowChangedText());
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = ?"), {id}).toString(),
+                 theirs);
+        QCOMPARE(regions.value(QStringLiteral("country_name")).toString(), theirs);
+    }
+
+    /// A column set to the value it was read with is not written: neither
+    /// over another user's change of it, nor refused because of that change.
+    void untouchedColumnIsNotWritten()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_qel_parameters"), {{"ID", 3}, {"klantNaam", "Kesto"}, {"minimumorder", 75.125}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset parameters(&conn, QStringLiteral("dbParameters"));
+        parameters.setSql(QStringLiteral("SELECT * FROM jos_qel_parameters"));
+        parameters.setUpdateTable(QStringLiteral("jos_qel_parameters"));
+        parameters.open();
+        QCOMPARE(tdb.exec(QStringLiteral("UPDATE jos_qel_parameters SET minimumorder = 80, klantNaam = 'KESTO'")), QString());
+        parameters.setValue(QStringLiteral("minimumorder"), 75.125);
+        parameters.setValue(QStringLiteral("klantNaam"), QStringLiteral("Kesto"));
+        parameters.post();  // neither written nor refused
+        QCOMPARE(parameters.state(), Dataset::State::Browse);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT minimumorder FROM jos_qel_parameters")).toDouble(), 80.0);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT klantNaam FROM jos_qel_parameters")).toString(), QStringLiteral("KESTO"));
+
+        // A changed column beside an untouched one: only the changed one is
+        // written, and the other user's value of the untouched one stays.
+        parameters.setValue(QStringLiteral("minimumorder"), 75.125);
+        parameters.setValue(QStringLiteral("popupvraag"), QStringLiteral("Sure?"));
+        parameters.post();
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT minimumorder FROM jos_qel_parameters")).toDouble(), 80.0);
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT popupvraag FROM jos_qel_parameters")).toString(), QStringLiteral("Sure?"));
+    }
+
+    /// A table without a key: the row is found by its values. Another user's
+    /// change of another column is kept and this user's change stored; a
+    /// change of the same column, a delete and what cannot be told apart
+    /// are refused, each told as it happened.
+    void keylessPostAfterAnotherUsersChange_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("another column changed: both kept")
+            << QStringLiteral("UPDATE jos_qel_skuconversie SET Shipper = 'UPS' WHERE OrigSKU = 'X1'") << QString()
+            << QStringList{"A1>A2@DHL", "X1>Y2@UPS"};
+        QTest::newRow("letter case of another column changed: both kept")
+            << QStringLiteral("UPDATE jos_qel_skuconversie SET Shipper = 'dhl' WHERE OrigSKU = 'X1'") << QString()
+            << QStringList{"A1>A2@DHL", "X1>Y2@dhl"};
+        QTest::newRow("the same column changed: refused, theirs kept")
+            << QStringLiteral("UPDATE jos_qel_skuconversie SET NewSKU = 'Y9' WHERE OrigSKU = 'X1'")
+            << data::rowChangedText() << QStringList{"A1>A2@DHL", "X1>Y9@DHL"};
+        QTest::newRow("the same column changed in letter case only")
+            << QStringLiteral("UPDATE jos_qel_skuconversie SET NewSKU = 'y1' WHERE OrigSKU = 'X1'")
+            << data::rowChangedText() << QStringList{"A1>A2@DHL", "X1>y1@DHL"};
+        QTest::newRow("deleted") << QStringLiteral("DELETE FROM jos_qel_skuconversie WHERE OrigSKU = 'X1'")
+                                 << Dataset::rowGoneText() << QStringList{"A1>A2@DHL"};
+        QTest::newRow("every other column changed: cannot be told from a new row")
+            << QStringLiteral("UPDATE jos_qel_skuconversie SET OrigSKU = 'X7', Shipper = 'UPS' WHERE OrigSKU = 'X1'")
+            << Dataset::rowChangedOrGoneText() << QStringList{"A1>A2@DHL", "X7>Y1@UPS"};
+    }
+    void keylessPostAfterAnotherUsersChange()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, error);
+        QFETCH(QStringList, stored);
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_qel_skuconversie"), {{"OrigSKU", "A1"}, {"NewSKU", "A2"}, {"Shipper", "DHL"}});
+        tdb.insert(QStringLiteral("jos_qel_skuconversie"), {{"OrigSKU", "X1"}, {"NewSKU", "Y1"}, {"Shipper", "DHL"}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset conversion(&conn, QStringLiteral("dbSKUConversie"));
+        conversion.setSql(QStringLiteral("SELECT * FROM jos_qel_skuconversie ORDER BY OrigSKU"));
+        conversion.setUpdateTable(QStringLiteral("jos_qel_skuconversie"));
+        conversion.open();
+        QVERIFY(conversion.locate(QStringLiteral("OrigSKU"), QStringLiteral("X1")));
+        QCOMPARE(tdb.exec(meanwhile), QString());
+        conversion.setValue(QStringLiteral("NewSKU"), QStringLiteral("Y2"));
+        QString told;
+        try {
+            conversion.post();
+        } catch (const data::DataError &e) {
+            told = e.message();
+        }
+        QCOMPARE(told, error);
+        QCOMPARE(conversion.state(), Dataset::State::Browse);
+        QStringList rows;
+        QSqlQuery q(tdb.db());
+        q.exec(QStringLiteral("SELECT CONCAT(OrigSKU, '>', NewSKU, '@', Shipper) FROM jos_qel_skuconversie ORDER BY 1"));
+        while (q.next())
+            rows << q.value(0).toString();
+        QCOMPARE(rows, stored);
+        // The grid shows the rows as stored.
+        QStringList shown;
+        for (int row = 0; row < conversion.rowCount(); ++row)
+            shown << QStringLiteral("%1>%2@%3").arg(conversion.value(row, 0).toString(), conversion.value(row, 1).toString(),
+                                                   conversion.value(row, 2).toString());
+        shown.sort();
+        QCOMPARE(shown, stored);
+    }
+
+    /// Two rows of a table without a key that differ in letter case only are
+    /// two rows: an edit or a delete of one leaves the other alone.
+    void keylessRowsApartByLetterCase()
+    {
+        testing::TestDatabase tdb;
+        OVREL_REQUIRE_DB(tdb);
+        tdb.insert(QStringLiteral("jos_qel_skuconversie"), {{"OrigSKU", "ab"}, {"NewSKU", "X"}, {"Shipper", "S"}});
+        tdb.insert(QStringLiteral("jos_qel_skuconversie"), {{"OrigSKU", "AB"}, {"NewSKU", "X"}, {"Shipper", "S"}});
+        data::Connection conn;
+        QVERIFY(testing::connectTo(conn, tdb));
+        Dataset conversion(&conn, QStringLiteral("dbSKUConversie"));
+        conversion.setSql(QStringLiteral("SELECT * FROM jos_qel_skuconversie ORDER BY BINARY OrigSKU"));
+        conversion.setUpdateTable(QStringLiteral("jos_qel_skuconversie"));
+        conversion.open();
+        QCOMPARE(conversion.value(QStringLiteral("OrigSKU")).toString(), QStringLiteral("AB"));
+        conversion.setValue(QStringLiteral("NewSKU"), QStringLiteral("Z"));
+        conversion.post();
+        const QString newSku = QStringLiteral("SELECT NewSKU FROM jos_qel_skuconversie WHERE OrigSKU = BINARY ?");
+        QCOMPARE(tdb.scalar(newSku, {QStringLiteral("AB")}).toString(), QStringLiteral("Z"));
+        QCOMPARE(tdb.scalar(newSku, {QStringLiteral("ab")}).toString(), QStringLiteral("X"));
+        conversion.setValue(QStringLiteral("NewSKU"), QStringLiteral("X"));
+        conversion.post();
+        conversion.deleteRecord();
+        QCOMPARE(tdb.scalar(QStringLiteral("SELECT GROUP_CONCAT(OrigSKU) FROM jos_qel_skuconversie")).toString(),
+                 QStringLiteral("ab"));
+    }
+
     void appendReadsTheNewIdBack()
     {
         testing::TestDatabase tdb;

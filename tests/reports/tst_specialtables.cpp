@@ -135,6 +135,8 @@ private slots:
     void compositesAndParts();
     void pendingEditIsPostedOnClose();
     void gridsShowCaptionsAndLetters();
+    void conversionRowAfterAnotherUsersChange_data();
+    void conversionRowAfterAnotherUsersChange();
 };
 
 void TestSpecialTables::missingTablesHideTheirPages_data()
@@ -470,6 +472,56 @@ void TestSpecialTables::gridsShowCaptionsAndLetters()
              QStringLiteral("U"));
     QCOMPARE(model->index(row, frequency).data().toString(), QStringLiteral("Uurlijks"));
     QCOMPARE(reports::captionOf(reports::exportTypes(), QStringLiteral("W")), QStringLiteral("W"));
+}
+
+/// Two users on one row of the SKU conversion (a table without a key): the
+/// other user's change lands after this grid read the row. Another column:
+/// both changes are kept, nobody is told of a delete that did not happen.
+/// The same column: refused as changed, theirs kept.
+void TestSpecialTables::conversionRowAfterAnotherUsersChange_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the shipper") << "UPDATE jos_qel_skuconversie SET Shipper = 'UPS' WHERE OrigSKU = 'X1'"
+                                 << "X1>Y2@UPS" << QString();
+    QTest::newRow("the new SKU") << "UPDATE jos_qel_skuconversie SET NewSKU = 'Y9' WHERE OrigSKU = 'X1'"
+                                 << "X1>Y9@DHL" << data::rowChangedText();
+    QTest::newRow("deleted") << "DELETE FROM jos_qel_skuconversie WHERE OrigSKU = 'X1'" << QString()
+                             << data::Dataset::rowGoneText();
+}
+
+void TestSpecialTables::conversionRowAfterAnotherUsersChange()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, stored);
+    QFETCH(QString, message);
+    SpecialFixture f;
+    QVERIFY2(f.setUp(), qPrintable(f.tdb.errorText()));
+    for (const char *orig : {"A1", "X1", "Z1"})
+        f.tdb.insert(QStringLiteral("jos_qel_skuconversie"), {{QStringLiteral("OrigSKU"), QString::fromLatin1(orig)},
+                                                              {QStringLiteral("NewSKU"), QStringLiteral("Y1")},
+                                                              {QStringLiteral("Shipper"), QStringLiteral("DHL")}});
+    TfrmSKUConversion frame(*f.md);
+    frame.show();
+    frame.Initialize();
+    data::Dataset *conversion = f.md->dbSKUConversie;
+    QVERIFY(conversion->locate(QStringLiteral("OrigSKU"), QStringLiteral("X1")));
+    QCOMPARE(f.tdb.exec(meanwhile), QString());
+
+    QAbstractItemModel *model = frame.GridSKUConversie->model();
+    const QModelIndex cell = model->index(conversion->recNo(), conversion->fieldIndex(QStringLiteral("NewSKU")));
+    QCOMPARE(cell.data().toString(), QStringLiteral("Y1"));
+    QVERIFY(model->setData(cell, QStringLiteral("Y2")));
+    frame.btnConversieSave->click();
+
+    QCOMPARE(f.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(f.messages.first().contains(message), qPrintable(f.messages.first()));
+    const QString row = f.tdb.scalar(QStringLiteral("SELECT CONCAT(OrigSKU, '>', NewSKU, '@', Shipper) "
+                                                    "FROM jos_qel_skuconversie WHERE OrigSKU = 'X1'")).toString();
+    QCOMPARE(row, stored);
+    QCOMPARE(f.tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM jos_qel_skuconversie WHERE NewSKU = 'Y1'")).toInt(), 2);
 }
 
 QTEST_MAIN(TestSpecialTables)

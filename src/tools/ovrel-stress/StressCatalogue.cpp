@@ -5,7 +5,9 @@
 #include "catalogue/StockReservationLogic.h"
 #include "data/DataError.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <optional>
 
@@ -113,8 +115,9 @@ void CatalogueStaff::changeCategories()
 
 void CatalogueStaff::assign(const QList<int> &categories)
 {
+    // The first three products, so that the two staff processes meet on them.
     auto r = m_connection.run(QStringLiteral("SELECT product_id FROM jos_vm_product WHERE country_id = :belgium "
-                                             "ORDER BY product_id"),
+                                             "ORDER BY product_id LIMIT 3"),
                               {{QStringLiteral("belgium"), Belgium}});
     QList<int> all;
     while (r.ok && r.query.next())
@@ -133,14 +136,28 @@ void CatalogueStaff::assign(const QList<int> &categories)
         if (!chosen.contains(id))
             chosen << id;
     }
+    // The links the tab shows when the products are selected.
+    catalogue::CategoriesLogic logic(m_connection);
+    QHash<int, QList<int>> read;
+    try {
+        read = logic.linksOf(products);
+    } catch (const data::DataError &) {
+        return;
+    }
+    QJsonObject readLinks;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        readLinks.insert(QString::number(it.key()), toArray(it.value()));
     think();
-    const admin::ActionResult result = catalogue::CategoriesLogic(m_connection).assign(products, chosen);
+    const admin::ActionResult result = logic.assign(products, chosen, read);
     m_journal.write({{QStringLiteral("kind"), QStringLiteral("assign")},
                      {QStringLiteral("products"), toArray(products)},
                      {QStringLiteral("categories"), toArray(chosen)},
+                     {QStringLiteral("read"), readLinks},
                      {QStringLiteral("status"), result.ok ? QStringLiteral("Done")
                                                 : result.message == catalogue::categoryGoneText()
                                                     ? QStringLiteral("Gone")
+                                                : result.message == catalogue::linksChangedMeanwhileText()
+                                                    ? QStringLiteral("ChangedMeanwhile")
                                                     : outcomeName(false, result.message)},
                      {QStringLiteral("message"), result.message}});
 }

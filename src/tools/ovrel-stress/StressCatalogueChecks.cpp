@@ -136,7 +136,7 @@ void checkCategories(data::Connection &c, const QList<QJsonObject> &staffEvents,
             if (!named)
                 whole.fault(QStringLiteral("an assignment was refused for a gone category, yet none of its "
                                            "categories was deleted"));
-        } else {
+        } else if (status != QLatin1String("ChangedMeanwhile")) {  // counted with the admin checks
             ++assignsFailed;
         }
     }

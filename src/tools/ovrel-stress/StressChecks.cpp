@@ -1,5 +1,6 @@
 #include "StressChecks.h"
 
+#include "StressAdminChecks.h"
 #include "StressCatalogueChecks.h"
 
 #include <QHash>
@@ -558,6 +559,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("samples taken while running"), figures.samples},
     };
     checkCatalogue(c, staffEvents, report);
+    checkAdmin(c, staffEvents, report);
     return report;
 }
 

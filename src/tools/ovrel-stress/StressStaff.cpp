@@ -1,5 +1,6 @@
 #include "StressStaff.h"
 
+#include "StressAdmin.h"
 #include "StressCatalogue.h"
 
 #include "admin/UserAccount.h"
@@ -89,6 +90,13 @@ private:
                 catalogue().editProduct();
             else
                 catalogue().changeCategories();
+        }
+        // The regions and users grids, on the same row as the other process.
+        if (chance(25)) {
+            if (chance(50))
+                admin().editRegionName();
+            else
+                admin().editUserName();
         }
         // Now and then the catalogue instead: stock moved between regions,
         // or a SKU renamed for all regions (and back later), while the
@@ -226,6 +234,13 @@ private:
                          {QStringLiteral("message"), outcome.message}});
     }
 
+    AdminStaff &admin()
+    {
+        if (!m_admin)
+            m_admin = std::make_unique<AdminStaff>(*m_md.MyConnection, m_journal, m_random, m_plan.login);
+        return *m_admin;
+    }
+
     CatalogueStaff &catalogue()
     {
         if (!m_catalogue)
@@ -240,6 +255,7 @@ private:
     Actor m_actor;
     int m_reconnects = 0;
     std::unique_ptr<CatalogueStaff> m_catalogue;
+    std::unique_ptr<AdminStaff> m_admin;
 };
 
 } // namespace
