@@ -25,6 +25,7 @@ public:
     /// columns need, so a neighbour gives way before the rest column does.
     void setHoldWidth(bool hold);
     void setRestColumn(int column);
+    int restColumn() const { return m_rest; }
     void setRestMinimum(int width);
     /// A column of a set width, never measured (a picture column).
     void setFixedColumn(int column, int width);
