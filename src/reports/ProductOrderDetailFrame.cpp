@@ -429,10 +429,13 @@ void TfrmProductOrderDetail::SKUEditEnter()
     SKUEdit->clear();
 }
 
-void TfrmProductOrderDetail::openSkuList()
+void TfrmProductOrderDetail::openSkuList(bool clicked)
 {
-    QTimer::singleShot(0, this, [self = QPointer<TfrmProductOrderDetail>(this)] {
-        if (!self || !self->SKUEdit->hasFocus() || self->SKUList->popup()->isVisible())
+    // Entered by a move, the box may have been left again before the list
+    // opens; a click is into the box itself.
+    QTimer::singleShot(0, this, [self = QPointer<TfrmProductOrderDetail>(this), clicked] {
+        if (!self || !self->SKUEdit->isVisible() || self->SKUList->popup()->isVisible()
+            || (!clicked && !self->SKUEdit->hasFocus()))
             return;
         QString prefix = self->SKUEdit->text();
         if (self->m_logic && prefix == self->m_logic->shownSku()) {
@@ -604,8 +607,8 @@ bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
             // The press that entered the box has opened its list already.
             if (m_enteredByMouse)
                 m_enteredByMouse = false;
-            else if (SKUEdit->hasFocus())
-                openSkuList();
+            else
+                openSkuList(true);
             break;
         default:
             if (isEscape())

@@ -107,7 +107,7 @@ private:
     void readInbound();
     /// Drops the SKU list down: every SKU for an empty box or the shown
     /// one, else the matches of what the box holds.
-    void openSkuList();
+    void openSkuList(bool clicked = false);
     /// The box back on the SKU the list shows, after its list closed or it
     /// was left without a choice.
     void putBackShownSku();
