@@ -9,6 +9,7 @@
 #include "ui/common/GradientPanel.h"
 #include "ui/common/LimitedEditors.h"
 #include "ui/common/MessageDialogs.h"
+#include "ui/common/PriceSpinBox.h"
 #include "ui/common/ThemeRule.h"
 
 #include <QAction>
@@ -210,9 +211,8 @@ void TdlgProductEdit::buildGrid()
                      QStringLiteral("Product SKU's can NOT be edited"));
     edtName = ui::limitedLine(Grid, QStringLiteral("edtName"), NameWidth);
     GridProductName = addRow(QStringLiteral("GridProductName"), QStringLiteral("Product Name"), edtName);
-    edtPrice = decimalEditor(Grid, 1e12);
+    edtPrice = new ui::PriceSpinBox(Grid);
     edtPrice->setRange(-1e12, 1e12);
-    edtPrice->setPrefix(QStringLiteral("\u20AC "));
     edtPrice->setObjectName(QStringLiteral("edtPrice"));
     GridPrice = addRow(QStringLiteral("GridPrice"), QStringLiteral("Price"), edtPrice);
     edtPackagingUnit = new QSpinBox(Grid);

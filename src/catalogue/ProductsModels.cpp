@@ -318,7 +318,7 @@ void ProductDetailsModel::rebuild()
 
 QString ProductDetailsModel::priceText(double value)
 {
-    return data::moneyText(value, 3);
+    return data::moneyText(value);
 }
 
 QString ProductDetailsModel::valueText(const Row &row) const

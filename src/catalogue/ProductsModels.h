@@ -116,7 +116,7 @@ public:
     /// The shown text of a field's row.
     QString textOf(const QString &field) const;
 
-    /// "€ 1,234.500" and "€ -1,234.500".
+    /// "€ 1,234.50" and "€ -1,234.50", as every screen shows money.
     static QString priceText(double value);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

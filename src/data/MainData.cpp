@@ -25,6 +25,17 @@ const QStringList ParameterPictures{
     QStringLiteral("CategoriesButtonPicture"), QStringLiteral("HotCategoriesButton"),
     QStringLiteral("UserButtonPicture"), QStringLiteral("HotUserButton")};
 
+/// The SKUs with their names: the products tab's list, and the look-up of
+/// screens that only pick a SKU.
+const QString MiniProductSql =
+    QStringLiteral("SELECT distinct product_sku, product_name,active from jos_vm_product order by product_sku ");
+
+/// A region's categories: the categories tab's tree, and the shop's look-up.
+const QString CategoriesSql =
+    QStringLiteral("SELECT category_name, category_description, list_order, category_id, "
+                   "country_id, category_publish, vendor_id, parent_id FROM jos_vm_category "
+                   "WHERE country_id = :region ORDER BY list_order");
+
 /// The parameters row without its pictures: those are read when shown.
 const QString ParameterColumns = QStringLiteral(
     "ID, klantNaam, ExtNo, IdNr, DirToWardex, DirFromWardex, OrderXmlFileName, StockXmlFileName, "
@@ -161,9 +172,7 @@ TMainData::TMainData(QObject *parent)
                        "FROM jos_vm_product p RIGHT JOIN jos_vm_product_price pp ON pp.product_id = p.product_id "
                        "WHERE p.product_sku = :sku AND p.active = :active"),
         product, {QStringLiteral("p.product_id")});
-    dbMiniProduct = addQuery(
-        QStringLiteral("dbMiniProduct"),
-        QStringLiteral("SELECT distinct product_sku, product_name,active from jos_vm_product order by product_sku "));
+    dbMiniProduct = addQuery(QStringLiteral("dbMiniProduct"), MiniProductSql);
     dbMiniProductExtra = addQuery(
         QStringLiteral("dbMiniProductExtra"),
         QStringLiteral("SELECT DISTINCT p.product_sku, p.product_name, p.active FROM jos_vm_product p "
@@ -174,11 +183,8 @@ TMainData::TMainData(QObject *parent)
                           QStringLiteral("Select * FROM jos_vm_product where product_sku = :SKU"));
     dbPictures = addQuery(QStringLiteral("dbPictures"), QStringLiteral("SELECT * FROM jos_qel_pictures where sku = :sku"),
                           QStringLiteral("jos_qel_pictures"), {QStringLiteral("sku")});
-    dbCategories = addQuery(QStringLiteral("dbCategories"),
-                            QStringLiteral("SELECT category_name, category_description, list_order, category_id, "
-                                           "country_id, category_publish, vendor_id, parent_id FROM jos_vm_category "
-                                           "WHERE country_id = :region ORDER BY list_order"),
-                            QStringLiteral("jos_vm_category"), {QStringLiteral("category_id")});
+    dbCategories = addQuery(QStringLiteral("dbCategories"), CategoriesSql, QStringLiteral("jos_vm_category"),
+                            {QStringLiteral("category_id")});
     dbCatParent = addQuery(QStringLiteral("dbCatParent"),
                            QStringLiteral("select parent_id from jos_vm_category where category_id = :id"));
     qryCatChild = addQuery(QStringLiteral("qryCatChild"),
@@ -390,6 +396,8 @@ TMainData::TMainData(QObject *parent)
     lkpCountry = addQuery(QStringLiteral("lkpCountry"),
                           QStringLiteral("SELECT country_id, country_name, country_nummer, wardex_region, "
                                          "external_stock, country_email FROM jos_country ORDER BY country_name"));
+    lkpMiniProduct = addQuery(QStringLiteral("lkpMiniProduct"), MiniProductSql);
+    lkpCategories = addQuery(QStringLiteral("lkpCategories"), CategoriesSql);
     lkpParameters = addQuery(QStringLiteral("lkpParameters"),
                              QStringLiteral("SELECT %1 FROM jos_qel_parameters WHERE ID = :region").arg(ParameterColumns));
 }

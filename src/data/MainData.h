@@ -96,7 +96,7 @@ public:
     // Look-ups of their own for screens that only look something up, so
     // that a filter or position left on the shared datasets cannot change
     // their answers.
-    Dataset *lkpUsers, *lkpCountry, *lkpParameters;
+    Dataset *lkpUsers, *lkpCountry, *lkpParameters, *lkpMiniProduct, *lkpCategories;
 
 private:
     Dataset *addQuery(const QString &name, const QString &sql, const QString &table = QString(),

@@ -32,4 +32,23 @@ QString moneyNumberFormat(int decimals)
     return QStringLiteral("\"\u20AC \"") + digits + QStringLiteral(";\"\u20AC -\"") + digits;
 }
 
+int priceDecimals(double value)
+{
+    const qint64 units = std::llabs(Money::fromDouble(value).units());
+    return units % 100 == 0 ? 2 : units % 10 == 0 ? 3 : 4;
+}
+
+QString priceText(const QVariant &value, const QLocale &locale)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return moneyText(value, ok ? priceDecimals(v) : 2, locale);
+}
+
+QString priceNumberFormat()
+{
+    const QString digits = QStringLiteral("#,##0.00##");
+    return QStringLiteral("\"\u20AC \"") + digits + QStringLiteral(";\"\u20AC -\"") + digits;
+}
+
 } // namespace data

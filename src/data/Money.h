@@ -54,4 +54,12 @@ QString moneyText(const QVariant &value, int decimals = 2, const QLocale &locale
 /// The workbook number format that shows a cell as moneyText does.
 QString moneyNumberFormat(int decimals = 2);
 
+/// The decimals a price shows where it is edited: two, or three or four
+/// where the value holds them (the currency keeps four).
+int priceDecimals(double value);
+/// moneyText with priceDecimals: "€ 0.73", "€ 1,234.5678".
+QString priceText(const QVariant &value, const QLocale &locale = QLocale());
+/// The workbook number format that shows a price as priceText does.
+QString priceNumberFormat();
+
 } // namespace data

@@ -124,6 +124,22 @@ double lineHeight(const ReportFont &font)
 
 } // namespace
 
+struct ReportTextWidth::Metrics {
+    QFontMetricsF metrics;
+};
+
+ReportTextWidth::ReportTextWidth(const ReportFont &font)
+    : m_metrics(std::make_unique<Metrics>(Metrics{QFontMetricsF(fontOf(font), &measureDevice())}))
+{
+}
+
+ReportTextWidth::~ReportTextWidth() = default;
+
+double ReportTextWidth::operator()(const QString &text) const
+{
+    return m_metrics->metrics.horizontalAdvance(oneLine(text)) / (MeasureDpi / MmPerInch);
+}
+
 ReportBand &ReportBand::text(double x, double y, const QString &text, const ReportFont &font, double width,
                              Qt::Alignment align)
 {

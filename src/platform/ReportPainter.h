@@ -10,6 +10,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
@@ -135,6 +137,24 @@ private:
     ReportBand m_header;
     ReportBand m_footer;
     QList<ReportBand> m_body;
+};
+
+/// Measures one-line texts in a report font as a band's text() fits them
+/// into their width.
+class ReportTextWidth
+{
+public:
+    explicit ReportTextWidth(const ReportFont &font);
+    ~ReportTextWidth();
+    ReportTextWidth(const ReportTextWidth &) = delete;
+    ReportTextWidth &operator=(const ReportTextWidth &) = delete;
+
+    /// Millimetres; line breaks count as the blanks they print as.
+    double operator()(const QString &text) const;
+
+private:
+    struct Metrics;
+    std::unique_ptr<Metrics> m_metrics;
 };
 
 /// Draws the pages onto a paged device (printer, PDF writer), whose origin

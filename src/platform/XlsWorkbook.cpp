@@ -85,6 +85,7 @@ constexpr quint16 Codepage = 0x0042;
 constexpr quint16 Window1 = 0x003D;
 constexpr quint16 DateMode = 0x0022;
 constexpr quint16 Font = 0x0031;
+constexpr quint16 Format = 0x041E;
 constexpr quint16 Xf = 0x00E0;
 constexpr quint16 Style = 0x0293;
 constexpr quint16 BoundSheet = 0x0085;
@@ -137,10 +138,19 @@ QByteArray bof(quint16 type)
     return d;
 }
 
-/// The default cell format that every cell uses.
+/// The default cell format that every cell uses; the cells with a number
+/// format of their own use the ones after it.
 constexpr int CellXf = 15;
+/// The first number format index a workbook defines itself.
+constexpr int FirstOwnFormat = 164;
 
-void putFormats(QByteArray &out)
+/// The cell format of a number format (empty: General).
+int cellXf(const QStringList &numberFormats, const QString &format)
+{
+    return format.isEmpty() ? CellXf : CellXf + 1 + int(numberFormats.indexOf(format));
+}
+
+void putFormats(QByteArray &out, const QStringList &numberFormats)
 {
     // Five fonts, as Excel writes them (index 4 does not exist in the file).
     for (int i = 0; i < 5; ++i) {
@@ -157,6 +167,16 @@ void putFormats(QByteArray &out)
         putShortString(font, QStringLiteral("Arial"));
         putRecord(out, rec::Font, font);
     }
+    for (int i = 0; i < numberFormats.size(); ++i) {
+        const QString &text = numberFormats.at(i);
+        const bool wide = needsTwoBytes(text);
+        QByteArray format;
+        put16(format, quint32(FirstOwnFormat + i));
+        put16(format, quint32(text.size()));
+        put8(format, wide ? 1 : 0);
+        putChars(format, text, 0, text.size(), wide);
+        putRecord(out, rec::Format, format);
+    }
     // Fifteen style formats and the cell format, the least Excel accepts.
     for (int i = 0; i <= CellXf; ++i) {
         QByteArray xf;
@@ -171,6 +191,20 @@ void putFormats(QByteArray &out)
         put32(xf, 0);
         put32(xf, 0);
         put16(xf, 0x20C0);                    // automatic pattern colours
+        putRecord(out, rec::Xf, xf);
+    }
+    for (int i = 0; i < numberFormats.size(); ++i) {
+        QByteArray xf;
+        put16(xf, 0);
+        put16(xf, quint32(FirstOwnFormat + i));
+        put16(xf, 0x0001);   // locked, on the "Normal" style
+        put8(xf, 0x20);
+        put8(xf, 0);
+        put8(xf, 0);
+        put8(xf, 0x04);      // its own number format
+        put32(xf, 0);
+        put32(xf, 0);
+        put16(xf, 0x20C0);
         putRecord(out, rec::Xf, xf);
     }
     QByteArray style;
@@ -480,8 +514,8 @@ QByteArray drawingGroup(const std::vector<std::unique_ptr<XlsSheet>> &sheets)
 
 // ---------------------------------------------------------------- sheets
 
-QByteArray sheetStream(const XlsSheet &sheet, const SharedStrings &strings, bool active, quint32 drawingId,
-                       quint32 firstBlip, int &nextObjectId)
+QByteArray sheetStream(const XlsSheet &sheet, const SharedStrings &strings, const QStringList &numberFormats,
+                       bool active, quint32 drawingId, quint32 firstBlip, int &nextObjectId)
 {
     QByteArray out;
     putRecord(out, rec::Bof, bof(0x0010));
@@ -545,7 +579,7 @@ QByteArray sheetStream(const XlsSheet &sheet, const SharedStrings &strings, bool
         QByteArray cell;
         put16(cell, quint32(it.key() / XlsSheet::MaxColumns));
         put16(cell, quint32(it.key() % XlsSheet::MaxColumns));
-        put16(cell, CellXf);
+        put16(cell, quint32(cellXf(numberFormats, it->format)));
         if (it->isNumber) {
             putDouble(cell, it->number);
             putRecord(out, rec::Number, cell);
@@ -661,13 +695,14 @@ void XlsSheet::setText(int row, int column, const QString &text)
     m_cells.insert(cellKey(row, column), cell);
 }
 
-void XlsSheet::setNumber(int row, int column, double value)
+void XlsSheet::setNumber(int row, int column, double value, const QString &numberFormat)
 {
     if (!insideGrid(row, column))
         return;
     Cell cell;
     cell.isNumber = true;
     cell.number = value;
+    cell.format = numberFormat;
     m_cells.insert(cellKey(row, column), cell);
 }
 
@@ -739,10 +774,15 @@ XlsSheet &XlsWorkbook::addSheet(const QString &name)
 QByteArray XlsWorkbook::workbookStream() const
 {
     SharedStrings strings;
-    for (const auto &sheet : m_sheets)
-        for (const auto &cell : sheet->cells())
+    QStringList numberFormats;
+    for (const auto &sheet : m_sheets) {
+        for (const auto &cell : sheet->cells()) {
             if (!cell.isNumber)
                 strings.add(cell.text);
+            else if (!cell.format.isEmpty() && !numberFormats.contains(cell.format))
+                numberFormats.append(cell.format);
+        }
+    }
 
     QByteArray globals;
     putRecord(globals, rec::Bof, bof(0x0005));
@@ -763,7 +803,7 @@ QByteArray XlsWorkbook::workbookStream() const
     QByteArray dateMode;
     put16(dateMode, 0);
     putRecord(globals, rec::DateMode, dateMode);
-    putFormats(globals);
+    putFormats(globals, numberFormats);
 
     std::vector<qsizetype> sheetOffsetAt;
     for (const auto &sheet : m_sheets) {
@@ -792,7 +832,7 @@ QByteArray XlsWorkbook::workbookStream() const
         const XlsSheet &sheet = *m_sheets[i];
         if (!sheet.pictures().empty())
             ++drawingId;
-        stream.append(sheetStream(sheet, strings, i == 0, drawingId, firstBlip, nextObjectId));
+        stream.append(sheetStream(sheet, strings, numberFormats, i == 0, drawingId, firstBlip, nextObjectId));
         firstBlip += quint32(sheet.pictures().size());
     }
     return stream;

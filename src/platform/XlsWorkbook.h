@@ -25,7 +25,9 @@ public:
 
     /// Cells outside the sheet's grid are ignored. An empty text clears the cell.
     void setText(int row, int column, const QString &text);
-    void setNumber(int row, int column, double value);
+    /// An empty number format is General; any other is Excel's format text
+    /// ("#,##0.00").
+    void setNumber(int row, int column, double value, const QString &numberFormat = QString());
     /// Width in characters of the default font (Excel's column width units).
     void setColumnWidth(int column, double characters);
     /// Height in points.
@@ -41,6 +43,7 @@ public:
         bool isNumber = false;
         double number = 0;
         QString text;
+        QString format;  ///< a number's format; empty for General
     };
     struct Picture {
         int row = 0;

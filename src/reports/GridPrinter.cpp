@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <numeric>
 
 namespace reports {
 
@@ -29,17 +30,62 @@ struct Placed {
     double width = 0;
 };
 
-QList<Placed> placeColumns(const QList<PrintColumn> &columns, double pageWidth)
+/// The least a rest column keeps when the others need the page: its caption,
+/// or this much.
+constexpr double RestMinimumMm = 30;
+/// A grid's pixels on paper, as the screen shows them.
+constexpr double MmPerPixel = 25.4 / 96.0;
+
+/// Every text of each column laid side by side: its caption, the cells and
+/// the footer; a picture column keeps the grid's width.
+QList<Placed> placeColumns(const PrintGrid &grid, const QList<QStringList> &cells, double pageWidth,
+                           const platform::ReportFont &font)
 {
-    double total = 0;
-    for (const PrintColumn &c : columns)
-        total += std::max(c.width, 1.0);
+    const platform::ReportTextWidth measure(font);
+    const qsizetype count = grid.columns.size();
+    QList<double> need(count, 0);
+    QList<double> captionNeed(count, 0);
+    int rest = -1;
+    for (int c = 0; c < count; ++c) {
+        const PrintColumn &column = grid.columns.at(c);
+        if (column.picture) {
+            need[c] = std::max(column.width, 1.0) * MmPerPixel;
+            continue;
+        }
+        captionNeed[c] = measure(column.caption) + 2 * CellPadMm;
+        double widest = measure(column.caption);
+        for (const QStringList &row : cells)
+            widest = std::max(widest, measure(row.at(c)));
+        if (c < grid.footer.size())
+            widest = std::max(widest, measure(grid.footer.at(c)));
+        // A hair beyond the text: rounding never makes it end in "…".
+        need[c] = widest + 2 * CellPadMm + 0.2;
+        if (column.rest && rest < 0)
+            rest = c;
+    }
+    if (rest < 0)
+        for (int c = 0; c < count; ++c)
+            if (!grid.columns.at(c).picture && (rest < 0 || need.at(c) > need.at(rest)))
+                rest = c;
+
+    double total = std::accumulate(need.cbegin(), need.cend(), 0.0);
+    if (rest >= 0) {
+        if (total <= pageWidth) {
+            need[rest] += pageWidth - total;
+        } else {
+            const double keep = std::min(need.at(rest), std::max(captionNeed.at(rest), RestMinimumMm));
+            const double giveWay = std::min(total - pageWidth, need.at(rest) - keep);
+            need[rest] -= giveWay;
+        }
+        total = std::accumulate(need.cbegin(), need.cend(), 0.0);
+    }
+    // Still too wide: every column gives way alike.
+    const double scale = total > pageWidth ? pageWidth / total : 1.0;
     QList<Placed> placed;
     double x = 0;
-    for (const PrintColumn &c : columns) {
-        const double w = total > 0 ? std::max(c.width, 1.0) / total * pageWidth : 0;
-        placed.append({x, w});
-        x += w;
+    for (double w : std::as_const(need)) {
+        placed.append({x, w * scale});
+        x += w * scale;
     }
     return placed;
 }
@@ -79,9 +125,27 @@ platform::Report gridReport(const PrintGrid &grid, const QString &title, QPageLa
 {
     platform::Report report(documentTitle.isEmpty() ? title : documentTitle, orientation, GridMarginMm);
     const double pageWidth = report.paperSize().width() - 2 * GridMarginMm;
-    const QList<Placed> placed = placeColumns(grid.columns, pageWidth);
     const platform::ReportFont titleFont{12};
     const platform::ReportFont cellFont{8};
+    const QAbstractItemModel *model = grid.model;
+    const int rows = model ? model->rowCount() : 0;
+    // The texts first: the columns are fitted to them, then drawn.
+    QList<QStringList> cells;
+    cells.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList row;
+        row.reserve(grid.columns.size());
+        for (const PrintColumn &column : grid.columns) {
+            if (column.picture) {
+                row.append(QString());
+                continue;
+            }
+            const QModelIndex index = model->index(r, column.source);
+            row.append(grid.text ? grid.text(index) : index.data(Qt::DisplayRole).toString());
+        }
+        cells.append(row);
+    }
+    const QList<Placed> placed = placeColumns(grid, cells, pageWidth, cellFont);
 
     platform::ReportBand header(GridHeaderMm + CaptionMm);
     header.text(0, 0, title, titleFont, pageWidth, Qt::AlignHCenter);
@@ -94,8 +158,6 @@ platform::Report gridReport(const PrintGrid &grid, const QString &title, QPageLa
     report.setPageHeader(header);
     report.setPageFooter(platform::ReportBand(GridHeaderMm));
 
-    const QAbstractItemModel *model = grid.model;
-    const int rows = model ? model->rowCount() : 0;
     const double rowHeight = std::max(grid.rowHeightMm, 4.0);
     const bool withPictures = grid.pictures
                               && std::any_of(grid.columns.begin(), grid.columns.end(),
@@ -120,9 +182,7 @@ platform::Report gridReport(const PrintGrid &grid, const QString &title, QPageLa
                                  keptPicture(batch.at(i), at, rowHeight));
                 continue;
             }
-            const QModelIndex index = model->index(r, column.source);
-            const QString text = grid.text ? grid.text(index) : index.data(Qt::DisplayRole).toString();
-            cellText(band, at, 0, rowHeight, text, cellFont, column.align);
+            cellText(band, at, 0, rowHeight, cells.at(r).at(c), cellFont, column.align);
         }
         band.line(0, rowHeight - 0.05, pageWidth, RulePoints);
         report.addBand(band);

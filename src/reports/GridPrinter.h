@@ -19,13 +19,16 @@ namespace reports {
 /// time, so a long list is never held with all its pictures.
 using PictureBatch = std::function<QList<QImage>(int first, int count)>;
 
-/// One printed column of a grid.
+/// One printed column of a grid. On paper a text column is as wide as its
+/// widest text; the rest column takes what the others leave of the page's
+/// width, and gives way first where they do not fit.
 struct PrintColumn {
     int source = 0;       ///< the model's column
     QString caption;
-    double width = 100;   ///< share of the page's width (the grid's pixels)
+    double width = 100;   ///< the grid's pixels: a picture column's printed width
     Qt::Alignment align = Qt::AlignLeft;
     bool picture = false; ///< drawn from the picture batches, not as text
+    bool rest = false;    ///< without one, the text column that needs the most room
 };
 
 /// What a grid prints: its columns as shown, the text of each cell, the

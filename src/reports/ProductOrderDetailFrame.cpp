@@ -16,6 +16,7 @@
 #include <QCompleter>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -164,6 +165,7 @@ void TfrmProductOrderDetail::build()
     popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     popup->setMinimumWidth(600);
     SKUList->setPopup(popup);
+    popup->installEventFilter(this);
     popup->setColumnWidth(0, 180);
     // The completer sizes its list for the rows alone; the captions above
     // them would hide a row, so the list is made tall enough for both.
@@ -328,7 +330,7 @@ void TfrmProductOrderDetail::Initialize()
     m_logic = std::make_unique<ProductOrderDetailLogic>(m_md, user);
     m_orderModel->setDataset(m_logic->dbOrderDetail());
     m_inboundModel->setRows(&m_logic->inboundRows(), InboundFields);
-    m_skuModel->setDataset(m_md.dbMiniProduct);
+    m_skuModel->setDataset(m_md.lkpMiniProduct);
 
     m_filling = true;
     const bool opened = guarded([&] {
@@ -387,6 +389,7 @@ void TfrmProductOrderDetail::update()
     input.period = period();
     input.region = chosenRegion();
     guarded([&] { m_logic->showOrders(SKUEdit->text(), input); });
+    showShownSku();
 }
 
 void TfrmProductOrderDetail::readInbound()
@@ -397,6 +400,8 @@ void TfrmProductOrderDetail::readInbound()
         const BusyCursor busy;
         if (!guarded([&] { m_logic->startInbound(SKUEdit->text(), chosenRegion()); }))
             return;
+        // An empty box lists every SKU's movements, not the orders' SKU.
+        SKUEdit->setPlaceholderText(SKUEdit->text());
         m_inboundModel->reload();
     }
     // Every movement of every SKU can be many rows: the rest come in blocks,
@@ -424,15 +429,38 @@ void TfrmProductOrderDetail::SKUEditEnter()
     SKUEdit->clear();
 }
 
-void TfrmProductOrderDetail::openSkuList()
+void TfrmProductOrderDetail::openSkuList(bool clicked)
 {
-    // The list opens as soon as the box is entered.
-    QTimer::singleShot(0, this, [self = QPointer<TfrmProductOrderDetail>(this)] {
-        if (self && self->SKUEdit->hasFocus() && self->SKUEdit->text().isEmpty()) {
-            self->SKUList->setCompletionPrefix(QString());
-            self->SKUList->complete();
+    // Entered by a move, the box may have been left again before the list
+    // opens; a click is into the box itself.
+    QTimer::singleShot(0, this, [self = QPointer<TfrmProductOrderDetail>(this), clicked] {
+        if (!self || !self->SKUEdit->isVisible() || self->SKUList->popup()->isVisible()
+            || (!clicked && !self->SKUEdit->hasFocus()))
+            return;
+        QString prefix = self->SKUEdit->text();
+        if (self->m_logic && prefix == self->m_logic->shownSku()) {
+            self->SKUEditEnter();
+            prefix.clear();
         }
+        self->SKUList->setCompletionPrefix(prefix);
+        self->SKUList->complete();
     });
+}
+
+void TfrmProductOrderDetail::putBackShownSku()
+{
+    if (!m_logic || m_inbound)
+        return;
+    const QString shown = m_logic->shownSku();
+    if (SKUEdit->text() != shown)
+        SKUEdit->setText(shown);
+    lblSKU->setText(m_logic->skuName(shown));
+}
+
+void TfrmProductOrderDetail::showShownSku()
+{
+    if (m_logic && !m_inbound)
+        SKUEdit->setPlaceholderText(m_logic->shownSku());
 }
 
 void TfrmProductOrderDetail::fitSkuList()
@@ -518,10 +546,12 @@ void TfrmProductOrderDetail::btnInboundClick()
     lblTotal->setVisible(!m_inbound);
     InboundView->setVisible(m_inbound);
     m_output->setGrid(m_inbound ? InboundView : ProductView);
-    if (m_inbound)
+    if (m_inbound) {
         update();
-    else
+    } else {
         ++m_inboundRun;  // a block loop still running stops
+        showShownSku();
+    }
 }
 
 QString TfrmProductOrderDetail::proposedExcelName() const
@@ -551,13 +581,44 @@ void TfrmProductOrderDetail::btnPdfClick()
 
 bool TfrmProductOrderDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only the person's own move into the box enters it: the focus coming
-    // back from its closed list, a menu or another window leaves the chosen
-    // SKU and the closed list alone.
-    if (watched == SKUEdit && event->type() == QEvent::FocusIn
-        && ui::isOwnFocusMove(static_cast<QFocusEvent *>(event)->reason())) {
-        SKUEditEnter();
-        openSkuList();
+    const auto isEscape = [event] {
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    };
+    if (watched == SKUEdit) {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            // Only the person's own move into the box enters it: the focus
+            // coming back from its closed list, a menu or another window
+            // leaves the chosen SKU and the closed list alone.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (ui::isOwnFocusMove(reason)) {
+                m_enteredByMouse = reason == Qt::MouseFocusReason;
+                SKUEditEnter();
+                openSkuList();
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            // Left without a choice: the box names what the grid shows.
+            if (ui::isOwnFocusMove(static_cast<QFocusEvent *>(event)->reason()))
+                putBackShownSku();
+            break;
+        case QEvent::MouseButtonPress:
+            // The press that entered the box has opened its list already.
+            if (m_enteredByMouse)
+                m_enteredByMouse = false;
+            else
+                openSkuList(true);
+            break;
+        default:
+            if (isEscape())
+                putBackShownSku();
+            break;
+        }
+    } else if (watched == SKUList->popup() && isEscape()) {
+        // The list closes on Escape without a choice; what arrowing through
+        // it put into the box goes.
+        putBackShownSku();
     }
     return ui::TfrmQelFrame::eventFilter(watched, event);
 }

@@ -105,7 +105,14 @@ private:
     /// Every change of SKU, dates, region or mode.
     void update();
     void readInbound();
-    void openSkuList();
+    /// Drops the SKU list down: every SKU for an empty box or the shown
+    /// one, else the matches of what the box holds.
+    void openSkuList(bool clicked = false);
+    /// The box back on the SKU the list shows, after its list closed or it
+    /// was left without a choice.
+    void putBackShownSku();
+    /// The box's grey text: the SKU the grid shows while the box is empty.
+    void showShownSku();
     /// The SKU list tall enough for its captions and the rows it shows.
     void fitSkuList();
     void setPeriod(const DatePeriod &period);
@@ -123,6 +130,7 @@ private:
     DetailMode m_mode = DetailMode::Orders;
     bool m_inbound = false;
     bool m_filling = false;
+    bool m_enteredByMouse = false;
     int m_inboundRun = 0;
     qint64 m_total = 0;
 };

@@ -174,8 +174,9 @@ void ProductOrderDetailLogic::open()
     qCDebug(lcProductOrderDetail) << "regions" << tenant.size() << "listed" << m_box.entries.size();
     qCDebug(lcProductOrderDetail) << "region" << m_region;
     narrowRegionDataset(*m_md.dbCountry, m_filter);
-    if (!m_md.dbMiniProduct->isOpen())
-        m_md.dbMiniProduct->open();
+    // Every SKU, whatever the products tab's search left on its own list.
+    data::Dataset *skus = m_md.lkpMiniProduct;
+    skus->isOpen() ? skus->requery() : skus->open();
 }
 
 bool ProductOrderDetailLogic::reservationsAllowed() const
@@ -187,13 +188,13 @@ bool ProductOrderDetailLogic::reservationsAllowed() const
 
 QString ProductOrderDetailLogic::firstSku() const
 {
-    data::Dataset *list = m_md.dbMiniProduct;
+    data::Dataset *list = m_md.lkpMiniProduct;
     return list->isEmpty() ? QString() : list->value(0, list->fieldIndex(QStringLiteral("product_sku"))).toString();
 }
 
 QString ProductOrderDetailLogic::skuName(const QString &sku) const
 {
-    data::Dataset *list = m_md.dbMiniProduct;
+    data::Dataset *list = m_md.lkpMiniProduct;
     const int skuColumn = list->fieldIndex(QStringLiteral("product_sku"));
     const int nameColumn = list->fieldIndex(QStringLiteral("product_name"));
     for (int row = 0; row < list->rowCount(); ++row)

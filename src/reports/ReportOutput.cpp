@@ -5,6 +5,7 @@
 #include "platform/ReportOutput.h"
 #include "reports/PdfExportOptions.h"
 #include "ui/common/Dialogs.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/WaitNotices.h"
 
 #include <QAbstractButton>
@@ -121,6 +122,8 @@ QList<PrintColumn> ReportOutput::shownColumns() const
         return columns;
     const QAbstractItemModel *model = m_grid->model();
     const QHeaderView *header = m_grid->horizontalHeader();
+    // The column that takes the grid's spare width takes the paper's.
+    const auto *fitted = m_grid->findChild<ui::FitColumns *>(QString(), Qt::FindDirectChildrenOnly);
     for (int visual = 0; visual < header->count(); ++visual) {
         const int c = header->logicalIndex(visual);
         if (c < 0 || m_grid->isColumnHidden(c))
@@ -135,6 +138,7 @@ QList<PrintColumn> ReportOutput::shownColumns() const
                 column.align = Qt::Alignment(align.toInt());
         }
         column.picture = c == m_pictureColumn;
+        column.rest = fitted ? c == fitted->restColumn() : header->sectionResizeMode(c) == QHeaderView::Stretch;
         columns.append(column);
     }
     return columns;

@@ -531,7 +531,9 @@ void TfrmSKUConversion::Initialize()
                                              opens(m_md.dbSKUExternal));
         const bool composites = opens(m_md.QryBom) && opens(m_md.QryBomParts);
         PageControlConversion->setTabVisible(PageControlConversion->indexOf(TabSamengesteld), composites);
-        m_md.dbMiniProduct->open();
+        // Every SKU, whatever the products tab's search left on its own list.
+        data::Dataset *skus = m_md.lkpMiniProduct;
+        skus->isOpen() ? skus->requery() : skus->open();
         refillSkuBoxes();
         showWardexRow();
     });
@@ -714,7 +716,7 @@ void TfrmSKUConversion::btnSaveExternalClick()
 
 void TfrmSKUConversion::refillSkuBoxes()
 {
-    data::Dataset *mini = m_md.dbMiniProduct;
+    data::Dataset *mini = m_md.lkpMiniProduct;
     QStringList skus, names;
     const int skuColumn = mini->fieldIndex(QStringLiteral("product_sku"));
     const int nameColumn = mini->fieldIndex(QStringLiteral("product_name"));

@@ -42,7 +42,7 @@ QString moneyText(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return QString();
-    return data::moneyText(value, 4);
+    return data::priceText(value);
 }
 
 RequestFieldsModel::RequestFieldsModel(QObject *parent)

@@ -72,7 +72,7 @@ private:
     bool m_marked = false;
 };
 
-/// "€ 1,234.5000": the price with four decimals.
+/// "€ 1,234.50": the price with two decimals, or the three or four it holds.
 QString moneyText(const QVariant &value);
 
 /// The editors of the form's rows, each within its column's width.

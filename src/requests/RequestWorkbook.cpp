@@ -1,5 +1,6 @@
 #include "requests/RequestWorkbook.h"
 
+#include "data/Money.h"
 #include "platform/Prompt.h"
 #include "platform/XlsWorkbook.h"
 
@@ -18,10 +19,10 @@ RequestWorkbookChooser &chooser()
 const QString tbd = QStringLiteral("T.B.D.");
 
 /// A number cell, or a text cell when the value is no number.
-void putNumber(platform::XlsSheet &sheet, int row, const QVariant &value)
+void putNumber(platform::XlsSheet &sheet, int row, const QVariant &value, const QString &format = QString())
 {
     if (const auto number = numberValue(value))
-        sheet.setNumber(row, 1, *number);
+        sheet.setNumber(row, 1, *number, format);
     else if (!value.isNull())
         sheet.setText(row, 1, value.toString().trimmed().isEmpty() ? QString() : value.toString());
 }
@@ -77,7 +78,7 @@ bool writeRequestWorkbook(const RequestValues &values, const QString &fileName, 
     sheet.setText(1, 1, values.productName);
     sheet.setText(2, 1, values.hsCode);
     putNumber(sheet, 3, values.weight);
-    putNumber(sheet, 4, values.price);
+    putNumber(sheet, 4, values.price, data::priceNumberFormat());
     sheet.setText(5, 1, values.minimumQuantity);
     sheet.setText(6, 1, values.countryOfProduction);
     sheet.setText(7, 1, values.supplier);

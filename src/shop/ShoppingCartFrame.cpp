@@ -484,9 +484,10 @@ void TfrmShoppingCart::showCategoryTree()
 void TfrmShoppingCart::buildCategoryTree()
 {
     m_treeDue = false;
-    m_md.dbCategories->setParamAndRequery(QStringLiteral("region"), m_context.region);
+    // A look-up of its own: the categories tab's tree stays on its region.
+    data::Dataset *cats = m_md.lkpCategories;
+    cats->setParamAndRequery(QStringLiteral("region"), m_context.region);
     QList<CategoryRow> rows;
-    data::Dataset *cats = m_md.dbCategories;
     const int id = cats->fieldIndex(QStringLiteral("category_id"));
     const int parent = cats->fieldIndex(QStringLiteral("parent_id"));
     const int name = cats->fieldIndex(QStringLiteral("category_name"));

@@ -157,6 +157,7 @@ private slots:
         QCOMPARE(dialog.edtSku->text(), QStringLiteral("SKU-1"));
         QVERIFY(dialog.edtSku->isReadOnly());
         QCOMPARE(dialog.edtPrice->value(), 2.5);
+        QCOMPARE(dialog.edtPrice->text(), QStringLiteral("\u20AC 2.50"));
         QList<bool> shown;
         for (QWidget *row : dialog.GridExtraVeld + dialog.GridAdminVeld)
             shown << !row->isHidden();

@@ -403,12 +403,12 @@ void TestProductsFrame::statusFollowsTheFocusedSku()
 
     // The details: the row of the last region by id (Canada); captions from the parameters.
     QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("Vrijveld2")), QStringLiteral("crimson"));
-    QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_price")), QStringLiteral("\u20AC 1,234.500"));
+    QCOMPARE(frame.detailsModel()->textOf(QStringLiteral("product_price")), QStringLiteral("\u20AC 1,234.50"));
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("Vrijveld2")), QStringLiteral("Colour "));
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("Vrijveld3")), QString());
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("AdminVeld1")), QStringLiteral("Buyer"));
     QCOMPARE(frame.detailsModel()->captionOf(QStringLiteral("Vrijveld1")), QString());
-    QCOMPARE(catalogue::ProductDetailsModel::priceText(-0.5), QStringLiteral("\u20AC -0.500"));
+    QCOMPARE(catalogue::ProductDetailsModel::priceText(-0.5), QStringLiteral("\u20AC -0.50"));
 
     // An inactive SKU listed beside active ones shows its rows; the cursor
     // is followed once it rests.

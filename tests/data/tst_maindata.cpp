@@ -121,7 +121,7 @@ private slots:
             else if (name == "dbSKUExist") p = {{"SKU", "A1"}};
             else if (name == "dbPictures") p = {{"sku", "A1"}};
             else if (name == "dbCategories" || name == "QryCategories" || name == "dbAddress" || name == "dbOrders"
-                     || name == "dbCartSelection" || name == "lkpParameters")
+                     || name == "dbCartSelection" || name == "lkpParameters" || name == "lkpCategories")
                 p = {{"region", id("c1")}};
             else if (name == "dbCatParent") p = {{"id", id("cat2")}};
             else if (name == "qryCatChild") p = {{"id", id("cat1")}};
@@ -258,6 +258,11 @@ private slots:
         m_data->dbParameters->open();
         QVERIFY(m_data->dbParameters->locate("ID", m_ids["c2"]));
         QCOMPARE(m_data->dbUsers->rowCount(), 1);
+        // ...the products tab's search and the categories tab's region...
+        m_data->dbMiniProduct->open();
+        m_data->dbMiniProduct->setFilter("product_sku LIKE :search", {{"search", "%1%"}});
+        QCOMPARE(m_data->dbMiniProduct->rowCount(), 1);
+        m_data->dbCategories->setParamAndRequery("region", m_ids["c2"]);
 
         // ...do not change what a look-up sees.
         m_data->lkpUsers->requery();
@@ -269,6 +274,12 @@ private slots:
         m_data->lkpParameters->setParamAndRequery("region", m_ids["c1"]);
         QCOMPARE(m_data->lkpParameters->value("klantNaam").toString(), QStringLiteral("Shop"));
         QCOMPARE(m_data->lkpParameters->value("minimumorder").toDouble(), 50.5);
+        m_data->lkpMiniProduct->requery();
+        QCOMPARE(m_data->lkpMiniProduct->rowCount(), m_tdb->scalar("SELECT COUNT(DISTINCT product_sku) FROM jos_vm_product").toInt());
+        m_data->lkpCategories->setParamAndRequery("region", m_ids["c1"]);
+        QCOMPARE(m_data->dbCategories->param("region").toLongLong(), m_ids["c2"]);
+        QCOMPARE(m_data->lkpCategories->rowCount(),
+                 m_tdb->scalar(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category WHERE country_id = %1").arg(m_ids["c1"])).toInt());
 
         m_data->dbUsers->clearFilter();
         QCOMPARE(m_data->dbUsers->rowCount(), 2);
@@ -276,6 +287,9 @@ private slots:
         m_data->dbCountry->clearFilter();
         m_data->dbCountry->close();
         m_data->dbParameters->close();
+        m_data->dbMiniProduct->clearFilter();
+        m_data->dbMiniProduct->close();
+        m_data->dbCategories->close();
     }
 
     void largeObjectsOnlyWhenAskedFor()

@@ -213,6 +213,32 @@ private slots:
         QCOMPARE(data::moneyText(value, decimals, locale), expected);
         QCOMPARE(data::moneyNumberFormat(2), QStringLiteral("\"\u20AC \"#,##0.00;\"\u20AC -\"#,##0.00"));
     }
+
+    /// A price where it is edited: two decimals, more only where the value
+    /// holds them, never beyond the currency's four.
+    void priceText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << QVariant(2.0) << QStringLiteral("\u20AC 2.00");
+        QTest::newRow("two decimals") << QVariant(0.73) << QStringLiteral("\u20AC 0.73");
+        QTest::newRow("one decimal, thousands") << QVariant(1234.5) << QStringLiteral("\u20AC 1,234.50");
+        QTest::newRow("three decimals") << QVariant(1.635) << QStringLiteral("\u20AC 1.635");
+        QTest::newRow("four decimals") << QVariant(1.6325) << QStringLiteral("\u20AC 1.6325");
+        QTest::newRow("beyond four rounds") << QVariant(1.63004) << QStringLiteral("\u20AC 1.63");
+        QTest::newRow("binary noise") << QVariant(0.1 + 0.2) << QStringLiteral("\u20AC 0.30");
+        QTest::newRow("negative") << QVariant(-0.0125) << QStringLiteral("\u20AC -0.0125");
+        QTest::newRow("stored as text") << QVariant(QStringLiteral("1.6300")) << QStringLiteral("\u20AC 1.63");
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << QString();
+    }
+
+    void priceText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(data::priceText(value, QLocale(QLocale::English, QLocale::UnitedStates)), expected);
+        QCOMPARE(data::priceNumberFormat(), QStringLiteral("\"\u20AC \"#,##0.00##;\"\u20AC -\"#,##0.00##"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSharedHelpers)

@@ -104,6 +104,33 @@ private slots:
         QVERIFY(read.value("pictures").toArray().isEmpty());
     }
 
+    /// Number formats of their own, shared between cells and sheets, one
+    /// with a character beyond Latin-1; cells without one stay General.
+    void numberFormats()
+    {
+        XlsWorkbook book;
+        const QString money = QStringLiteral("\"\u20AC \"#,##0.00##;\"\u20AC -\"#,##0.00##");
+        const QString thousands = QStringLiteral("#,##0");
+        XlsSheet &first = book.addSheet(QStringLiteral("One"));
+        first.setNumber(0, 0, 1.6325, money);
+        first.setNumber(1, 0, 1234.5, money);
+        first.setNumber(2, 0, 7);
+        first.setNumber(3, 0, 7000, thousands);
+        XlsSheet &second = book.addSheet(QStringLiteral("Two"));
+        second.setNumber(0, 1, -3, money);
+
+        const QJsonObject read = writeAndRead(book);
+        const QJsonObject one = read.value("sheets").toArray().at(0).toObject();
+        const QJsonObject two = read.value("sheets").toArray().at(1).toObject();
+        QCOMPARE(testing::xlsCell(one, 0, 0), (QJsonObject{{"type", "number"}, {"value", 1.6325}}));
+        QCOMPARE(testing::xlsFormat(one, 0, 0), money);
+        QCOMPARE(testing::xlsFormat(one, 1, 0), money);
+        QCOMPARE(testing::xlsFormat(one, 2, 0), QStringLiteral("General"));
+        QCOMPARE(testing::xlsFormat(one, 3, 0), thousands);
+        QCOMPARE(testing::xlsCell(two, 0, 1), (QJsonObject{{"type", "number"}, {"value", -3}}));
+        QCOMPARE(testing::xlsFormat(two, 0, 1), money);
+    }
+
     /// Texts that span several records of the shared string table.
     void longTexts_data()
     {

@@ -135,6 +135,10 @@ private slots:
     void skuBoxEnteredOnlyByThePerson_data();
     void skuBoxEnteredOnlyByThePerson();
     void skuListClosesAndStaysClosed();
+    void skuBoxPutsBackTheShownSku_data();
+    void skuBoxPutsBackTheShownSku();
+    void clickIntoTheEnteredBoxOpensTheList();
+    void skuListHoldsEverySkuWhateverTheProductsTabLeft();
     void saveToExcelProposesItsName();
     void pdfAndPrintCarryTheTitle();
 };
@@ -319,6 +323,116 @@ void TestProductOrderDetailFrame::skuListClosesAndStaysClosed()
     QTest::qWait(50);
     QVERIFY(!list->isVisible());
     QCOMPARE(frame.logic()->shownSku(), QStringLiteral("ZZ-9"));
+}
+
+void TestProductOrderDetailFrame::skuBoxPutsBackTheShownSku_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("Escape in the list after arrowing") << "list escape";
+    QTest::newRow("Escape in the box, its list closed") << "box escape";
+    QTest::newRow("Tab to the next control") << "tab";
+    QTest::newRow("a click on another control") << "click";
+}
+
+/// The box never names another SKU than the one the grid, the label, the
+/// total and the file names show: a list closed or a box left without a
+/// choice puts the shown SKU back; an empty box shows it in grey.
+void TestProductOrderDetailFrame::skuBoxPutsBackTheShownSku()
+{
+    QFETCH(QString, leave);
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto *list = qobject_cast<QTableView *>(frame.SKUList->popup());
+    // At the opening the entered box is empty and names the shown SKU in grey.
+    QVERIFY(frame.SKUEdit->text().isEmpty());
+    QCOMPARE(frame.SKUEdit->placeholderText(), QStringLiteral("AB-1"));
+    QCOMPARE(frame.lblSKU->text(), QStringLiteral("AB-1 name"));
+
+    frame.RegionBox->setFocus(Qt::TabFocusReason);
+    frame.SKUEdit->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClicks(frame.SKUEdit, QStringLiteral("ZZ"));
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    if (leave == QLatin1String("list escape")) {
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(frame.SKUEdit->text(), QStringLiteral("ZZ-9"));  // arrowing shows the row
+        QTest::keyClick(list, Qt::Key_Escape);
+    } else if (leave == QLatin1String("box escape")) {
+        list->hide();
+        QTest::keyClick(frame.SKUEdit, Qt::Key_Escape);
+    } else if (leave == QLatin1String("tab")) {
+        list->hide();
+        QTest::keyClick(frame.SKUEdit, Qt::Key_Tab);
+        QVERIFY(!frame.SKUEdit->hasFocus());
+    } else {
+        list->hide();
+        QTest::mouseClick(frame.btnLastYear, Qt::LeftButton);
+    }
+    QTest::qWait(50);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(frame.SKUEdit->text(), QStringLiteral("AB-1"));
+    QCOMPARE(frame.lblSKU->text(), QStringLiteral("AB-1 name"));
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("AB-1"));
+    QVERIFY(frame.proposedExcelName().startsWith(QStringLiteral("OrderDetail Report SKU AB-1 - ")));
+    const QStringList skus = [&] {
+        QStringList out;
+        for (int r = 0; r < frame.orderModel()->rowCount(); ++r)
+            out << frame.orderModel()->fieldValue(r, QStringLiteral("order_item_sku")).toString();
+        out.removeDuplicates();
+        return out;
+    }();
+    QVERIFY(skus.isEmpty() || skus == QStringList{"AB-1"});
+}
+
+/// A click into the box that already has the focus drops its list down again.
+void TestProductOrderDetailFrame::clickIntoTheEnteredBoxOpensTheList()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QWidget *list = frame.SKUList->popup();
+    QTest::qWait(50);
+    QVERIFY(frame.SKUEdit->hasFocus());
+    QVERIFY(!list->isVisible());
+
+    QTest::mouseClick(frame.SKUEdit, Qt::LeftButton);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(frame.SKUList->completionModel()->rowCount(), 2);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(frame.SKUEdit->text(), QStringLiteral("AB-1"));
+
+    // Again, on the shown SKU put back: the whole list, the box emptied.
+    QTest::mouseClick(frame.SKUEdit, Qt::LeftButton);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(frame.SKUEdit->text().isEmpty());
+    QCOMPARE(frame.SKUList->completionModel()->rowCount(), 2);
+}
+
+/// The SKU list is the catalogue's, whatever the products tab's search or
+/// category left on its own list.
+void TestProductOrderDetailFrame::skuListHoldsEverySkuWhateverTheProductsTabLeft()
+{
+    Tenant t;
+    QVERIFY(t.setUp(QStringLiteral("J")));
+    data::Dataset *productsList = t.f.md->dbMiniProduct;
+    productsList->open();
+    productsList->setFilter(QStringLiteral("product_sku LIKE :search"), {{QStringLiteral("search"), QStringLiteral("ZZ%")}});
+    QCOMPARE(productsList->rowCount(), 1);
+
+    Frame fr = openFrame(t.f);
+    TfrmProductOrderDetail &frame = *fr.frame;
+    QCOMPARE(frame.logic()->shownSku(), QStringLiteral("AB-1"));
+    QCOMPARE(frame.lblSKU->text(), QStringLiteral("AB-1 name"));
+    frame.SKUList->setCompletionPrefix(QString());
+    QCOMPARE(frame.SKUList->completionModel()->rowCount(), 2);
+    // The products tab's list keeps its search.
+    QCOMPARE(productsList->rowCount(), 1);
 }
 
 void TestProductOrderDetailFrame::saveToExcelProposesItsName()

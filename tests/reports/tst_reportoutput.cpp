@@ -6,9 +6,11 @@
 #include "support/TestTheme.h"
 #include "support/XlsxCells.h"
 #include "ui/common/CurrentTheme.h"
+#include "ui/common/FitColumns.h"
 #include "ui/common/WaitNotices.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPrinter>
@@ -208,6 +210,81 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("SKU-%1").arg(r, 4, 10, QLatin1Char('0'))), qPrintable(QString::number(r)));
         QVERIFY(text.contains(QStringLiteral("€ 1293.50")));
         QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+[2-9]"))));
+    }
+
+    /// A printout fits its columns to the paper, whatever the window it was
+    /// printed from: every text whole where the page has room, the rest
+    /// column taking what is left, and giving way first where it has not.
+    void columnsFitThePaper_data()
+    {
+        QTest::addColumn<QList<int>>("windowWidths");  // SKU, name, value in pixels
+        QTest::addColumn<QString>("rest");             // how the grid names its rest column
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<bool>("nameWhole");
+        const QList<int> wide{90, 1000, 100};
+        const QList<int> narrow{160, 400, 100};
+        const QList<int> tiny{30, 30, 30};
+        for (const QString &rest : {QStringLiteral("fitted"), QStringLiteral("stretched"), QStringLiteral("widest")}) {
+            QTest::newRow(qPrintable(rest + QStringLiteral(", 1280 window"))) << wide << rest << 40 << true;
+            QTest::newRow(qPrintable(rest + QStringLiteral(", 1024 window"))) << narrow << rest << 40 << true;
+            QTest::newRow(qPrintable(rest + QStringLiteral(", tiny window"))) << tiny << rest << 40 << true;
+            QTest::newRow(qPrintable(rest + QStringLiteral(", name longer than the page"))) << wide << rest << 400
+                                                                                            << false;
+        }
+    }
+    void columnsFitThePaper()
+    {
+        QFETCH(QList<int>, windowWidths);
+        QFETCH(QString, rest);
+        QFETCH(int, nameLength);
+        QFETCH(bool, nameWhole);
+
+        QStandardItemModel model;
+        model.setHorizontalHeaderLabels({QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Value")});
+        QStringList skus, names;
+        for (int r = 0; r < 6; ++r) {
+            skus << QStringLiteral("NEW-OV1000%1-%2").arg(r + 1).arg(QChar(u'A' + r));
+            names << (QStringLiteral("Fineliner %1 ").arg(r) + QString(nameLength, QLatin1Char('m'))).left(nameLength);
+            auto *value = new QStandardItem;
+            value->setData(1234.5 + r, Qt::DisplayRole);
+            model.appendRow({new QStandardItem(skus.last()), new QStandardItem(names.last()), value});
+        }
+        QTableView view;
+        view.setModel(&model);
+        view.setItemDelegateForColumn(2, new MoneyDelegate(&view));
+        if (rest == QLatin1String("fitted"))
+            new ui::FitColumns(&view, 1);
+        else if (rest == QLatin1String("stretched"))
+            view.horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+        for (int c = 0; c < 3; ++c)
+            view.setColumnWidth(c, windowWidths.at(c));
+
+        reports::ReportOutput out(nullptr, QPageLayout::Landscape, true);
+        out.setGrid(&view);
+        const platform::Report report = out.report();
+        const double pageWidth = report.paperSize().width() - 2 * reports::GridMarginMm;
+        QCOMPARE(report.bands().size(), 6);
+        for (int r = 0; r < 6; ++r) {
+            QList<platform::ReportItem> texts;
+            for (const platform::ReportItem &item : report.bands().at(r).items())
+                if (item.kind == platform::ReportItem::Kind::Text)
+                    texts << item;
+            QCOMPARE(texts.size(), 3);
+            QCOMPARE(texts.at(0).text, skus.at(r));
+            QCOMPARE(texts.at(2).text, QStringLiteral("€ %1").arg(1234.5 + r, 0, 'f', 2));
+            if (nameWhole)
+                QCOMPARE(texts.at(1).text, names.at(r));
+            else
+                QVERIFY2(texts.at(1).text.endsWith(QChar(0x2026)) && texts.at(1).text.size() > 60,
+                         qPrintable(texts.at(1).text));
+            // The columns fill the page's width, the SKU as narrow as its
+            // texts allow, the name between it and the value.
+            const QRectF sku = texts.at(0).rect, name = texts.at(1).rect, value = texts.at(2).rect;
+            QVERIFY2(sku.width() < 40, qPrintable(QString::number(sku.width())));
+            QVERIFY(name.left() > sku.right() && value.left() > name.right());
+            QVERIFY(name.width() > value.width());
+            QVERIFY2(qAbs(value.right() + 1 - pageWidth) < 0.01, qPrintable(QString::number(value.right())));
+        }
     }
 
     /// Shading greys the column captions; without it they stay white.

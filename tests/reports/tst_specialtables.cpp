@@ -133,6 +133,7 @@ private slots:
     void filterMatchesTheTextLiterally();
     void newExternalSku();
     void compositesAndParts();
+    void skuBoxesHoldEverySkuWhateverTheProductsTabLeft();
     void pendingEditIsPostedOnClose();
     void gridsShowCaptionsAndLetters();
     void conversionRowAfterAnotherUsersChange_data();
@@ -415,6 +416,27 @@ void TestSpecialTables::compositesAndParts()
     frame.btnRemovePartClick();
     QVERIFY(!f.bomRows().contains(QStringLiteral("BOX/LID/1")));
     QVERIFY(f.messages.isEmpty());
+}
+
+/// The composite and part boxes list the catalogue, whatever the products
+/// tab's search left on its own list.
+void TestSpecialTables::skuBoxesHoldEverySkuWhateverTheProductsTabLeft()
+{
+    SpecialFixture f;
+    QVERIFY2(f.setUp(), qPrintable(f.tdb.errorText()));
+    data::Dataset *productsList = f.md->dbMiniProduct;
+    productsList->open();
+    productsList->setFilter(QStringLiteral("product_sku LIKE :search"), {{QStringLiteral("search"), QStringLiteral("%OX%")}});
+    QCOMPARE(productsList->rowCount(), 1);
+    TfrmSKUConversion frame(*f.md);
+    frame.Initialize();
+    for (QComboBox *box : {frame.SamengesteldEdit, frame.OnderDeelEdit}) {
+        QStringList skus;
+        for (int i = 0; i < box->count(); ++i)
+            skus << box->itemData(i).toString();
+        QCOMPARE(skus, (QStringList{"BASE", "BOX", "FOAM", "LID"}));
+    }
+    QCOMPARE(productsList->rowCount(), 1);
 }
 
 void TestSpecialTables::pendingEditIsPostedOnClose()

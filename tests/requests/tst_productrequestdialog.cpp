@@ -139,7 +139,7 @@ void TestProductRequestDialog::regionManagerSubmitsANewRequest()
     QCOMPARE(start.value(QStringLiteral("product_sku")).toString(), QStringLiteral("T.B.D."));
     QCOMPARE(start.value(QStringLiteral("product_price")).toDouble(), 0.0);
     QCOMPARE(dialog.Fields->displayText(dialog.Fields->rowOf(QStringLiteral("product_price"))),
-             QStringLiteral("€ 0.0000"));
+             QStringLiteral("€ 0.00"));
     QCOMPARE(dialog.Fields->displayText(dialog.Fields->rowOf(QStringLiteral("category_id"))), QStringLiteral("Paper"));
     QCOMPARE(dialog.Fields->displayText(dialog.Fields->rowOf(QStringLiteral("request_user"))),
              QStringLiteral("regionmanager name"));
@@ -369,7 +369,7 @@ void TestProductRequestDialog::requesterResubmitsARequestOnHold()
     QCOMPARE(dialog.Fields->displayText(dialog.Fields->rowOf(QStringLiteral("request_handledby"))),
              QStringLiteral("manager name"));
     QCOMPARE(dialog.Fields->displayText(dialog.Fields->rowOf(QStringLiteral("product_price"))),
-             QStringLiteral("€ 1.2500"));
+             QStringLiteral("€ 1.25"));
     dialog.Fields->setValue(QStringLiteral("specifications"), QStringLiteral("Blue ink."));
     QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
     QCOMPARE(f.messages(), QStringList());

@@ -1,5 +1,6 @@
 #include "requests/RequestWorkbook.h"
 
+#include "data/Money.h"
 #include "platform/Prompt.h"
 #include "support/ModalGuard.h"
 #include "support/XlsReadBack.h"
@@ -144,6 +145,10 @@ private slots:
         };
         for (int row = 0; row < expected.size(); ++row)
             QCOMPARE(testing::xlsCell(s, row, 1), expected.at(row));
+        // The price shows as money; the other numbers as they are.
+        QCOMPARE(testing::xlsFormat(s, 4, 1), data::priceNumberFormat());
+        for (int row : {3, 8, 17})
+            QCOMPARE(testing::xlsFormat(s, row, 1), QStringLiteral("General"));
         QCOMPARE(s.value("cells").toArray().size(), 19);
 
         QCOMPARE(s.value("columnWidths").toObject(), (QJsonObject{{"0", 7680}, {"1", 25600}}));

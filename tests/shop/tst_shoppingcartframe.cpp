@@ -193,6 +193,7 @@ private slots:
     void quicklistChoiceKeepsItsQuantitiesAndOnlyThem();
     void everyControlWholeAtScreenSizes_data();
     void everyControlWholeAtScreenSizes();
+    void categoriesTabKeepsItsRegion();
 };
 
 void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
@@ -223,6 +224,24 @@ void TestShoppingCartFrame::opensOnTheRegionsCardsAndCategories()
     tree->setCurrentItem(root);
     frame.CategoryViewFocusedNodeChanged();
     QCOMPARE(t.skus().size(), 3);
+}
+
+/// The shop reads its categories for itself: the categories tab's list,
+/// open on another region, keeps that region's categories.
+void TestShoppingCartFrame::categoriesTabKeepsItsRegion()
+{
+    ShopTab t;
+    QVERIFY(t.setUp());
+    data::Dataset *categoriesTab = t.f.md->dbCategories;
+    categoriesTab->setParam(QStringLiteral("region"), 2);
+    categoriesTab->open();
+    QCOMPARE(categoriesTab->rowCount(), 1);
+
+    TfrmShoppingCart &frame = t.open();
+    QCOMPARE(frame.CategoryView->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(categoriesTab->param(QStringLiteral("region")).toInt(), 2);
+    QCOMPARE(categoriesTab->rowCount(), 1);
+    QCOMPARE(categoriesTab->value(0, categoriesTab->fieldIndex(QStringLiteral("country_id"))).toInt(), 2);
 }
 
 void TestShoppingCartFrame::treeFollowsTheCards()

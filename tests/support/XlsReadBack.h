@@ -93,8 +93,14 @@ for index, sheet in enumerate(book.sheets()):
     for r in range(sheet.nrows):
         cells.append([{'type': {0: 'empty', 1: 'text', 2: 'number', 6: 'blank'}.get(c.ctype, str(c.ctype)),
                        'value': c.value} for c in sheet.row(r)])
+    formats = {}
+    for r in range(sheet.nrows):
+        for c in range(sheet.row_len(r)):
+            shown = book.format_map[book.xf_list[sheet.cell_xf_index(r, c)].format_key].format_str
+            if shown != 'General':
+                formats['%d,%d' % (r, c)] = shown
     result['sheets'].append({
-        'name': sheet.name, 'cells': cells,
+        'name': sheet.name, 'cells': cells, 'formats': formats,
         'columnWidths': {str(k): v.width for k, v in sheet.colinfo_map.items()},
         'rowHeights': {str(k): v.height for k, v in sheet.rowinfo_map.items()},
         'selection': {'row': selection[1], 'column': selection[2]} if selection else None,
@@ -125,6 +131,15 @@ inline QJsonObject xlsCell(const QJsonObject &sheet, int row, int column)
     if (column >= cells.size())
         return QJsonObject{{QStringLiteral("type"), QStringLiteral("empty")}};
     return cells.at(column).toObject();
+}
+
+/// The number format of cell (row, column) as the reader sees it; "General"
+/// when it has none of its own.
+inline QString xlsFormat(const QJsonObject &sheet, int row, int column)
+{
+    const QJsonValue format =
+        sheet.value(QStringLiteral("formats")).toObject().value(QStringLiteral("%1,%2").arg(row).arg(column));
+    return format.isUndefined() ? QStringLiteral("General") : format.toString();
 }
 
 } // namespace testing

@@ -25,6 +25,7 @@ public:
     /// columns need, so a neighbour gives way before the rest column does.
     void setHoldWidth(bool hold);
     void setRestColumn(int column);
+    int restColumn() const { return m_rest; }
     void setRestMinimum(int width);
     /// The most the rest column claims for its texts (without a minimum of
     /// its own), in average characters of the grid's font: longer texts give
