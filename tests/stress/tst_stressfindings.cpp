@@ -267,7 +267,7 @@ void TestStressFindings::serverRefusalIsToldPlainly_data()
         << "picks" << "jos_qel_shoppingcart" << 1062 << "Duplicate entry '7-A-1' for key 'PRIMARY'"
         << "The shopping cart was not changed: the same entry already exists (code 1062).";
     QTest::newRow("changing the cart, a refusal of the server's own")
-        << "answer" << "jos_qel_shoppingcart" << 1644 << "Kept by a rule of WSREP_ON"
+        << "answer" << "jos_qel_shoppingcart" << 1644 << "Kept by a rule of the firm's own"
         << "The cart could not be changed: the database refused the request (code 1644). Please try again.";
 }
 
