@@ -40,7 +40,7 @@ const QHash<int, QString> &wordsByCode()
             // Conflicts between users.
             {1213, conflict},
             {1020, QStringLiteral("another user changed the same data meanwhile")},
-            {1205, QStringLiteral("another user's work held the same data too long")},
+            {1205, QStringLiteral("another user's work kept the same data locked for too long")},
             // Lost or refused connections; the server going away.
             {2006, connectionLost}, {2013, connectionLost}, {2055, connectionLost},
             {1927, connectionLost}, {4031, connectionLost}, {1053, connectionLost},

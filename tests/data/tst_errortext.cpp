@@ -55,7 +55,7 @@ private slots:
             << statement << conflict;
         QTest::newRow("1205 lock wait") << "1205" << "QMYSQL: Unable to execute statement"
                                         << "Lock wait timeout exceeded; try restarting transaction" << statement
-                                        << "another user's work held the same data too long";
+                                        << "another user's work kept the same data locked for too long";
         QTest::newRow("1047 node not ready") << "1047" << "QMYSQL: Unable to execute query"
                                              << "WSREP has not yet prepared node for application use" << statement
                                              << "the database server is not ready to take work";
