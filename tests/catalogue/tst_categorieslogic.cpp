@@ -172,7 +172,8 @@ void TestCategoriesLogic::failedAssignmentKeepsEarlierLinks()
     CategoriesLogic logic(*f.connection);
     const auto result = logic.assign({f.p1, f.p2}, {f.toys}, logic.linksOf({f.p1, f.p2}));
     QVERIFY(!result.ok);
-    QVERIFY2(result.message.contains(QStringLiteral("link refused")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QStringLiteral("link refused")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
     QCOMPARE(f.links(), before);
 }
 
@@ -365,7 +366,8 @@ void TestCategoriesLogic::failedDeleteKeepsCategoryAndLinks()
     const QStringList before = f.links();
     const CategoryOutcome result = CategoriesLogic(*f.connection).remove(f.puzzles, f.books);
     QVERIFY(!result.ok());
-    QVERIFY2(result.message.contains(QStringLiteral("delete refused")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QStringLiteral("delete refused")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
     QCOMPARE(f.links(), before);
     QCOMPARE(f.names(1), (QStringList{QStringLiteral("Books"), QStringLiteral("Toys"), QStringLiteral("Puzzles")}));
 }

@@ -148,7 +148,9 @@ void TestCustomer::failedParametersRowLeavesNoCustomer()
              QString());
     const auto result = CustomerLogic(*f.md->MyConnection).addCustomer();
     QVERIFY(!result.ok);
-    QVERIFY2(result.message.contains(QStringLiteral("parameters refused")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral(" (code 1644)"))
+                 && !result.message.contains(QStringLiteral("parameters refused")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_country")), 3);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_category")), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_qel_parameters")), 2);

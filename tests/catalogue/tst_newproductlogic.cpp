@@ -253,7 +253,8 @@ private slots:
         const NewProductOutcome result = catalogue::createNewProduct(
             *f.connection, {QStringLiteral("NEW-1"), threeRegions, true, 0, QByteArray("PLACEHOLDER")});
         QCOMPARE(int(result.kind), int(NewProductOutcome::NotStored));
-        QVERIFY2(result.message.contains(QStringLiteral("no link today")), qPrintable(result.message));
+        QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QStringLiteral("no link today")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
         QCOMPARE(f.totals(), before);
     }
 

@@ -363,7 +363,8 @@ private slots:
         const auto result = logic.createAndPublish(QStringLiteral("ZZ-1"), source, region);
         QVERIFY(!result);
         if (linkFails)
-            QVERIFY2(result.message.contains(QStringLiteral("link refused")), qPrintable(result.message));
+            QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QStringLiteral("link refused")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
         else
             QCOMPARE(result.message, message);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM jos_vm_product")), rowsBefore);

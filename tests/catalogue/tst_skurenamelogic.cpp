@@ -271,7 +271,8 @@ void TestSkuRenameLogic::failedOrderLineUpdateRenamesNothing()
     const SkuRenameOutcome out =
         SkuRenameLogic(*f.connection).rename(request(QStringLiteral("APPLE"), QStringLiteral("FRUIT"), 0, true));
     QCOMPARE(int(out.kind), int(SkuRenameOutcome::Kind::Failed));
-    QVERIFY2(out.message.contains(QLatin1String("injected failure")), qPrintable(out.message));
+    QVERIFY2(out.message.contains(QLatin1String(" (code 1644)")) && !out.message.contains(QLatin1String("injected failure")),
+             qPrintable(out.message));  // plain words and the number, not the server's sentence
     QCOMPARE(f.fingerprint(), before);
     QVERIFY(!f.connection->inTransaction());
 }

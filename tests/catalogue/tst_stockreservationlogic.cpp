@@ -477,7 +477,8 @@ void TestStockReservationLogic::failedLogRowLeavesEveryStock()
              QString());
     const auto result = logic.apply(QStringLiteral("APPLE"), rows, Clerk, false);
     QVERIFY(!result.ok);
-    QVERIFY2(result.message.contains(QLatin1String("injected failure")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QLatin1String("injected failure")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
     QCOMPARE(f.stocks(), (QList<int>{10, 20, 20}));
     QVERIFY(f.log().isEmpty());
     QVERIFY(!f.connection->inTransaction());

@@ -260,7 +260,9 @@ void TestCheckOutFrame::failureKeepsCartAndButtons()
     auto frame = f.frame();
     frame->btnShipClick();
     QCOMPARE(f.messages().size(), 1);
-    QVERIFY(f.messages().constFirst().contains(QLatin1String("injected failure")));
+    // Plain words and the number, not the server's sentence.
+    QVERIFY(f.messages().constFirst().contains(QLatin1String(" (code 1644)")));
+    QVERIFY(!f.messages().constFirst().contains(QLatin1String("injected failure")));
     QVERIFY(frame->btnShip->isEnabled());
     QVERIFY(frame->btnShipExtra->isEnabled());
     QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 1);

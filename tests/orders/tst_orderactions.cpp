@@ -358,7 +358,8 @@ private slots:
             runAction(*f.connection, action, order, Actor{f.owner, QStringLiteral("Shopper"), QStringLiteral("O")});
 
         QCOMPARE(result.status, ActionStatus::NotStored);
-        QVERIFY2(result.message.contains(QLatin1String("injected")), qPrintable(result.message));
+        QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QLatin1String("injected")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
         QCOMPARE(f.snapshot(), before);
         QVERIFY(!f.connection->inTransaction());
     }

@@ -654,7 +654,8 @@ void TestOrderWriting::failureAtTheLastInsertUndoesEverything()
     const QString before = f.t.fingerprint();
     const ShipOutcome out = OrderWriting(*f.connection).DoShip(f.request(QStringLiteral("once")));
     QCOMPARE(int(out.result), int(ShipResult::Failed));
-    QVERIFY2(out.message.contains(QLatin1String("injected failure")), qPrintable(out.message));
+    QVERIFY2(out.message.contains(QLatin1String(" (code 1644)")) && !out.message.contains(QLatin1String("injected failure")),
+             qPrintable(out.message));  // plain words and the number, not the server's sentence
     QVERIFY(out.message.contains(QLatin1String("cart is kept")));
     QCOMPARE(f.t.fingerprint(), before);
     QVERIFY(!f.connection->inTransaction());

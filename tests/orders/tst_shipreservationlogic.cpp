@@ -157,7 +157,8 @@ private slots:
         s.changedAddress = {{QStringLiteral("zip"), QStringLiteral("9050")}};
         const OrderActionResult result = shipReservation(*f.md->MyConnection, s, f.actor(QStringLiteral("owner")));
         QCOMPARE(result.status, ActionStatus::NotStored);
-        QVERIFY2(result.message.contains(QLatin1String("injected")), qPrintable(result.message));
+        QVERIFY2(result.message.contains(QLatin1String(" (code 1644)")) && !result.message.contains(QLatin1String("injected")),
+             qPrintable(result.message));  // plain words and the number, not the server's sentence
         QCOMPARE(f.snapshot(), before);
     }
 

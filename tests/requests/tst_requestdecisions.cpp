@@ -330,7 +330,8 @@ private slots:
 
         const DecisionOutcome outcome = requests::approveRequest(*f.connection, f.base(), "Z00042", f.values(), {1, 2});
         QVERIFY(!outcome);
-        QVERIFY2(outcome.message.contains("link refused"), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(" (code 1644)") && !outcome.message.contains("link refused"),
+                 qPrintable(outcome.message));  // plain words and the number, not the server's sentence
         QCOMPARE(f.products(), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM jos_vm_product_price"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM jos_vm_product_category_xref"), 0);

@@ -179,7 +179,8 @@ private slots:
         const OrderActionResult r =
             moveCartToQuickList(*f.md->MyConnection, f.userId, QStringLiteral("Weekly"), true, QuickListMode(mode));
         QCOMPARE(r.status, ActionStatus::NotStored);
-        QVERIFY2(r.message.contains(QLatin1String("injected")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QLatin1String(" (code 1644)")) && !r.message.contains(QLatin1String("injected")),
+             qPrintable(r.message));  // plain words and the number, not the server's sentence
         QCOMPARE(snapshot(f), before);
         QVERIFY(!f.md->MyConnection->inTransaction());
     }
