@@ -66,6 +66,9 @@ struct StatementResult {
 /// transaction open any more (a cluster node aborted it for another node's
 /// write, a procedure caught the deadlock that ended it): no statement of a
 /// unit runs on its own after its transaction has gone.
+///
+/// On a node of a cluster every read is causal: it sees everything the
+/// cluster had stored when it began, whichever node the session reached.
 class Connection : public QObject
 {
     Q_OBJECT

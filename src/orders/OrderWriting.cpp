@@ -947,7 +947,10 @@ void OrderWriting::resolveCommit(ShipOutcome &outcome)
     // went through, so ask it by the order's number before saying anything.
     const QSqlError commitError = m_connection.lastError();
     // A locking read of the header waits for the lost session's commit or
-    // rollback to finish, so the answer is final.
+    // rollback to finish, so the answer is final. On a cluster the session
+    // reads causally (see Connection): the node the reconnect reached first
+    // applies whatever the cluster stored, or, cut off from it, refuses the
+    // read, and that leaves the outcome unknown rather than "not stored".
     auto r = m_connection.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id "
                                              "AND order_number = :number LOCK IN SHARE MODE"),
                               {{QStringLiteral("id"), outcome.orderId}, {QStringLiteral("number"), outcome.orderNumber}});

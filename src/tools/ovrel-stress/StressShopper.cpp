@@ -141,10 +141,11 @@ private:
         return roll == 0 ? DeleteShortLines : roll == 1 ? ChangeToAvailable : CancelStockAnswer;
     }
 
-    void note(const QString &kind, int n, const QString &text)
+    /// `text`: what the user is shown; `detail`: what only the journal keeps.
+    void note(const QString &kind, int n, const QString &text, const QString &detail = QString())
     {
         m_journal.write({{QStringLiteral("kind"), kind}, {QStringLiteral("attempt"), n},
-                         {QStringLiteral("message"), text}});
+                         {QStringLiteral("message"), text}, {QStringLiteral("detail"), detail}});
     }
 
     /// Fills the cart as the shop does: some cards straight into the cart,
@@ -169,16 +170,16 @@ private:
                     const AddOutcome added = shop.addToCart(a.sku, a.name, a.price, quantity);
                     if (added != AddOutcome::Added)
                         note(QStringLiteral("fillFailed"), n,
-                             QStringLiteral("card not added (%1): %2")
-                                 .arg(added == AddOutcome::Unknown ? QStringLiteral("unknown") : QStringLiteral("failed"),
-                                      c.lastError().text()));
+                             QStringLiteral("card not added (%1)")
+                                 .arg(added == AddOutcome::Unknown ? QStringLiteral("unknown") : QStringLiteral("failed")),
+                             c.lastError().text());
                 } else {
                     shop.setPicked(a.sku, quantity);
                     picked = true;
                 }
             }
         } catch (const data::DataError &e) {
-            note(QStringLiteral("fillFailed"), n, QString::fromUtf8(e.what()));
+            note(QStringLiteral("fillFailed"), n, e.message(), QString::fromUtf8(e.what()));  // the program shows message()
         }
         if (picked) {
             const CartOutcome added = cartLogic.addToShoppingCart(
@@ -240,6 +241,9 @@ private:
         OrderWriting writing(c);
         QMap<QString, int> before = cart();
         for (int tries = 1; tries <= 6; ++tries) {
+            // The note tells which try stored an order, so the check can hold
+            // it against what that try was told.
+            request.customerNote = tag + QStringLiteral(" try %1").arg(tries);
             const ShipOutcome out = writing.DoShip(request);
             const QMap<QString, int> after = cart();
             bool cartHolds = true;
