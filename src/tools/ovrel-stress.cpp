@@ -92,7 +92,10 @@ int main(int argc, char *argv[])
     }
 
     if (mode == QLatin1String("shopper") || mode == QLatin1String("staff")) {
-        stress::Target target{parser.value(server), parser.value(database), parser.value(work)};
+        stress::Target target;
+        target.serverDir = parser.value(server);
+        target.database = parser.value(database);
+        target.workDir = parser.value(work);
         target.port = parser.value(port).toInt();
         target.user = parser.value(user);
         target.password = parser.value(password);

@@ -86,7 +86,7 @@ struct Fixture {
 /// Holds a server back on a thread of its own, as a second program would:
 /// take() runs the holding statements and returns once they hold; then the
 /// hold lasts until the order's look-up is seen waiting on that server (or
-/// 60 s have passed), and goes.
+/// after 3000 looks), and goes.
 class HeldUntilLookUp
 {
 public:
@@ -147,7 +147,7 @@ private:
                 m_held = true;
             }
             m_changed.notify_all();
-            for (int i = 0; holding && i < 6000 && !m_lookUpWaited; ++i) {
+            for (int i = 0; holding && i < 3000 && !m_lookUpWaited; ++i) {
                 q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' "
                                       "AND INFO LIKE 'SELECT order_id FROM jos_vm_orders%%'")
                            .arg(m_database));
@@ -929,6 +929,8 @@ void TestOrderWriting::lookUpThatCannotSeeTheOrderYetWaits()
             otherDir + QStringLiteral("/mysqld.sock"), f.tdb.name(),
             QStringList{QStringLiteral("SET SESSION wsrep_sync_wait = 1"),
                         QStringLiteral("SELECT COUNT(*) FROM `%1`.jos_qel_shoppingcart").arg(f.tdb.name()),
+                        // its own watching must not wait for what it holds back
+                        QStringLiteral("SET SESSION wsrep_sync_wait = 0"),
                         QStringLiteral("FLUSH TABLES WITH READ LOCK")},
             QStringList{QStringLiteral("UNLOCK TABLES")});
         hold->take();

@@ -312,7 +312,7 @@ int runStress(const RunOptions &options)
 
     Server server(target);
     Server otherServer(other);
-    Pause pause(other.serverDir);
+    Pause nodePause(other.serverDir);
     qint64 pauseEnds = 0;
     qint64 otherQuietUntil = 0;  // the paused node is left alone until it is back
     bool pausedOnce = false;
@@ -331,8 +331,8 @@ int runStress(const RunOptions &options)
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         // Before anything that may wait for the workers: those on the
         // paused node wait for it.
-        if (pause.paused() && now >= pauseEnds) {
-            pause.resume();
+        if (nodePause.paused() && now >= pauseEnds) {
+            nodePause.resume();
             say(QStringLiteral("  the other node goes on"));
         }
         bool shoppersRunning = false;
@@ -383,7 +383,7 @@ int runStress(const RunOptions &options)
         // clients wait on it, the cluster leaves it behind), then goes on.
         if (options.pauseOtherMs > 0 && twoNodes && !pausedOnce && attemptsSoFar * 3 >= totalAttempts) {
             pausedOnce = true;
-            if (pause.start()) {
+            if (nodePause.start()) {
                 say(QStringLiteral("  pausing the other node for %1 ms after %2 of %3 attempts")
                         .arg(options.pauseOtherMs).arg(attemptsSoFar).arg(totalAttempts));
                 pauseEnds = now + options.pauseOtherMs;
@@ -442,7 +442,7 @@ int runStress(const RunOptions &options)
             stopAt = now;
         }
     }
-    pause.resume();
+    nodePause.resume();
     for (Worker &w : workers) {
         w.process->waitForFinished(10000);
         if (w.process->exitStatus() != QProcess::NormalExit || w.process->exitCode() != 0)
