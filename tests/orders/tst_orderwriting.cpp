@@ -956,8 +956,8 @@ void TestOrderWriting::lookUpThatCannotSeeTheOrderYetWaits()
     QVERIFY(relay->triggered());
     QCOMPARE(hold->error(), QString());
     QCOMPARE(c.connectionLost(), 1);
-    QVERIFY(hold->lookUpWaited());
     QCOMPARE(int(out.result), int(ShipResult::Written));
+    QVERIFY(hold->lookUpWaited());
     hold.reset();
     QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
     QCOMPARE(out.orderId, f.tdb.scalar(QStringLiteral("SELECT order_id FROM jos_vm_orders")).toInt());
