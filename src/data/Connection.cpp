@@ -204,12 +204,15 @@ bool Connection::applySessionSettings()
     // know it and has no lag either.
     ++m_statements;
     QSqlQuery q(database());
-    if (q.exec(QStringLiteral("SET NAMES utf8mb4, SESSION wsrep_sync_wait = 1")))
+    if (q.exec(QStringLiteral("SET NAMES utf8mb4, SESSION wsrep_sync_wait = 1"))) {
+        m_mayBeClusterNode = true;
         return true;
+    }
     if (q.lastError().nativeErrorCode() != QLatin1String("1193")) {  // unknown system variable
         m_lastError = q.lastError();
         return false;
     }
+    m_mayBeClusterNode = false;
     ++m_statements;
     if (!q.exec(QStringLiteral("SET NAMES utf8mb4"))) {
         m_lastError = q.lastError();

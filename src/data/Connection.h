@@ -115,6 +115,10 @@ public:
     /// state (user variables, temporary tables) belongs to one of them.
     quint64 session() const { return m_session; }
 
+    /// False when the server cannot be a node of a cluster (it does not know
+    /// the cluster's settings); true when it may be one (`@@wsrep_on` tells).
+    bool mayBeClusterNode() const { return m_mayBeClusterNode; }
+
     /// Connection losses handled silently since the last reset (ConnectionLost).
     int connectionLost() const { return m_connectionLost; }
     void resetConnectionLost() { m_connectionLost = 0; }
@@ -184,6 +188,7 @@ private:
     int m_restoring = 0;        // inside reconnected(): no transaction on the new link
     bool m_recovering = false;  // asking or reconnecting: nested losses just fail
     bool m_nodeNotReady = false;  // the server said it is not ready: reconnects wait for it
+    bool m_mayBeClusterNode = false;
     QSqlError m_transactionError;
     quint64 m_session = 0;
     StatementRunner m_runner;

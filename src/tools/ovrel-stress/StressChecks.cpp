@@ -317,7 +317,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
     QSet<QString> attempts;
     QHash<QString, QJsonObject> toldAtTry;  // "tag/try" -> what that try was told
     qint64 tries = 0, stored = 0, refusedForStock = 0, shortStock = 0, failed = 0, failedLost = 0, unknown = 0,
-           duplicates = 0, addressGone = 0, fillFailures = 0;
+           duplicates = 0, addressGone = 0, fillFailures = 0, uncertainCarts = 0;
     for (const QJsonObject &e : shopperEvents) {
         const QString kind = e.value(QStringLiteral("kind")).toString();
         if (kind == QLatin1String("fillFailed") || kind == QLatin1String("answerFailed")) {
@@ -332,7 +332,9 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         attempts.insert(tag);
         toldAtTry.insert(tag + QLatin1Char('/') + QString::number(e.value(QStringLiteral("try")).toInt()), e);
         ++carts.checked;
-        if (!e.value(QStringLiteral("cartHolds")).toBool())
+        if (!e.value(QStringLiteral("cartHolds")).toBool() && e.value(QStringLiteral("cartUncertain")).toBool())
+            ++uncertainCarts;  // the shopper was told that a cart change may or may not be stored
+        else if (!e.value(QStringLiteral("cartHolds")).toBool())
             carts.fault(QStringLiteral("%1 (%2, try %3): cart before %4, after %5")
                             .arg(tag, result)
                             .arg(e.value(QStringLiteral("try")).toInt())
@@ -547,6 +549,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("failed by a lost connection"), failedLost},
         {QStringLiteral("commit outcome unknown"), unknown},
         {QStringLiteral("cart changes that failed"), fillFailures},
+        {QStringLiteral("carts changed after a cart change of unknown outcome"), uncertainCarts},
         {QStringLiteral("staff actions"), actions},
         {QStringLiteral("staff actions done"), actionsDone},
         {QStringLiteral("  orders shipped"), doneBy.value(QStringLiteral("ship"))},

@@ -168,6 +168,7 @@ private:
                 const int quantity = 1 + int(m_random.bounded(most));
                 if (chance(50)) {
                     const AddOutcome added = shop.addToCart(a.sku, a.name, a.price, quantity);
+                    m_cartUncertain |= added != AddOutcome::Added;
                     if (added != AddOutcome::Added)
                         note(QStringLiteral("fillFailed"), n,
                              QStringLiteral("card not added (%1)")
@@ -179,11 +180,13 @@ private:
                 }
             }
         } catch (const data::DataError &e) {
+            m_cartUncertain = true;
             note(QStringLiteral("fillFailed"), n, e.message(), QString::fromUtf8(e.what()));  // the program shows message()
         }
         if (picked) {
             const CartOutcome added = cartLogic.addToShoppingCart(
                 m_region, 0, [this](const QList<ShortLine> &) { return stockAnswer(); });
+            m_cartUncertain |= added.failed();
             if (added.failed())
                 note(QStringLiteral("fillFailed"), n, added.message);
         }
@@ -204,6 +207,10 @@ private:
     void attempt(int n)
     {
         data::Connection &c = *m_md.MyConnection;
+        // A cart change whose commit was lost may still be on its way to the
+        // node read next (the lost session had not handed it to the cluster
+        // yet): this attempt's cart is then not known for certain.
+        m_cartUncertain = false;
         // A cart left from a refused attempt is emptied first, as a shopper starting over would.
         if (!cart().isEmpty()) {
             CartLogic(c, m_userId, m_role).clearCart();
@@ -274,6 +281,7 @@ private:
                               {QStringLiteral("before"), toJson(before)},
                               {QStringLiteral("after"), toJson(after)},
                               {QStringLiteral("cartHolds"), cartHolds},
+                              {QStringLiteral("cartUncertain"), m_cartUncertain},
                               {QStringLiteral("message"), out.message}};
             if (out.result == ShipResult::ShortStock) {
                 const int answer = stockAnswer();
@@ -312,6 +320,7 @@ private:
     int m_region = 0;
     QList<Article> m_articles;
     int m_reconnects = 0;
+    bool m_cartUncertain = false;  ///< a cart change of this attempt ended unknown or failed
 };
 
 } // namespace
