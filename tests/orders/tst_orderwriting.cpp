@@ -149,7 +149,7 @@ private:
             m_changed.notify_all();
             for (int i = 0; holding && i < 3000 && !m_lookUpWaited; ++i) {
                 q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' "
-                                      "AND INFO LIKE 'SELECT order_id FROM jos_vm_orders%%'")
+                                      "AND INFO LIKE 'SELECT %%jos_vm_orders%%LOCK IN SHARE MODE'")
                            .arg(m_database));
                 m_lookUpWaited = q.next() && q.value(0).toInt() > 0;
                 if (!m_lookUpWaited)
