@@ -1,6 +1,7 @@
 #include "admin/PasswordChange.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/SaltedPassword.h"
 
 namespace admin {
@@ -28,7 +29,7 @@ ActionResult changePassword(data::Connection &connection, const UserAccount &act
                             data::StatementKind::Write);
     const QString notStored = QStringLiteral("The password was not stored: %1");
     if (!r.ok)
-        return ActionResult::refused(notStored.arg(connection.lastError().text()));
+        return ActionResult::refused(notStored.arg(data::plainErrorText(connection.lastError())));
     return finishChange(unit, connection, notStored);
 }
 

@@ -1,6 +1,7 @@
 #include "admin/UserAccount.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/RegionIdList.h"
 
 namespace admin {
@@ -178,7 +179,7 @@ ActionResult finishChange(data::Transaction &unit, const data::Connection &conne
     case data::CommitOutcome::NotStored:
         break;
     }
-    return ActionResult::refused(notStored.arg(connection.lastError().text()));
+    return ActionResult::refused(notStored.arg(data::plainErrorText(connection.lastError())));
 }
 
 } // namespace admin

@@ -2,6 +2,7 @@
 
 #include "admin/UsersLogic.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 
 namespace admin {
 
@@ -41,7 +42,7 @@ ActionResult changeUserDetail(data::Connection &connection, const UsersLogic &lo
                             data::StatementKind::Write);
     const QString notStored = QStringLiteral("The change was not stored: %1");
     if (!r.ok)
-        return ActionResult::refused(notStored.arg(connection.lastError().text()));
+        return ActionResult::refused(notStored.arg(data::plainErrorText(connection.lastError())));
     return finishChange(unit, connection, notStored);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/RegionIdList.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ const QString notStoredText = QStringLiteral("The change was not stored: %1");
 
 ActionResult notStored(const data::Connection &connection)
 {
-    return ActionResult::refused(notStoredText.arg(connection.lastError().text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(connection.lastError())));
 }
 
 ActionResult notPermitted()

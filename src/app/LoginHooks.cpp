@@ -86,7 +86,7 @@ std::optional<SessionResult> sessionSetUp(QWidget &mainWindow, data::TMainData &
     try {
         result = runSessionSetUp(data, inputs);
     } catch (const data::DataError &e) {
-        platform::plainMessage(QStringLiteral("The session could not be set up:\n%1").arg(QString::fromStdString(e.what())));
+        platform::plainMessage(QStringLiteral("The session could not be set up:\n%1").arg(e.message()));
         mainWindow.setWindowTitle(abortCaption());
         return std::nullopt;
     }

@@ -31,7 +31,7 @@ namespace app {
 namespace {
 void tellDataError(const data::DataError &e)
 {
-    platform::plainMessage(QString::fromStdString(e.what()));
+    platform::plainMessage(e.message());
 }
 } // namespace
 

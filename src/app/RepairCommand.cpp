@@ -54,7 +54,7 @@ void RepopulateContacts(data::TMainData &md)
     try {
         added = repairPricesAndContacts(md);
     } catch (const data::DataError &e) {
-        platform::plainMessage(QString::fromStdString(e.what()));
+        platform::plainMessage(e.message());
         return;
     }
     if (added != 0)

@@ -400,7 +400,7 @@ void TSplashForm::btnLoginClick()
     try {
         result = checkLogin(*m_context.qryUsers, userName, password);
     } catch (const data::DataError &e) {
-        emit checkFailed(QString::fromStdString(e.what()));
+        emit checkFailed(e.message());
         return;
     }
     if (!result.ok()) {

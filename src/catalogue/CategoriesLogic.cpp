@@ -1,6 +1,7 @@
 #include "catalogue/CategoriesLogic.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/LikePattern.h"
 
 #include <QHash>
@@ -23,7 +24,7 @@ CategoryOutcome outcome(CategoryOutcome::Kind kind, const QString &message = QSt
 
 CategoryOutcome failed(const data::StatementResult &r)
 {
-    return outcome(CategoryOutcome::Kind::Failed, notStoredText.arg(r.error.text()));
+    return outcome(CategoryOutcome::Kind::Failed, notStoredText.arg(data::plainErrorText(r.error)));
 }
 
 CategoryOutcome committed(data::Transaction &unit, const data::Connection &connection, int value = 0)
@@ -208,7 +209,7 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
                                          .arg(holders.join(u',')),
                                      ids);
         if (!held)
-            return admin::ActionResult::refused(notStoredText.arg(held.error.text()));
+            return admin::ActionResult::refused(notStoredText.arg(data::plainErrorText(held.error)));
         QSet<int> there;
         while (held.query.next())
             there.insert(held.query.value(0).toInt());
@@ -221,7 +222,7 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
         auto removed = m_connection.run(QStringLiteral("DELETE FROM jos_vm_product_category_xref WHERE product_id = :product"),
                                         {{QStringLiteral("product"), product}}, data::StatementKind::Write);
         if (!removed)
-            return admin::ActionResult::refused(notStoredText.arg(removed.error.text()));
+            return admin::ActionResult::refused(notStoredText.arg(data::plainErrorText(removed.error)));
         if (categoryIds.isEmpty())
             continue;
         QStringList rows;
@@ -235,7 +236,7 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
             QStringLiteral("INSERT INTO jos_vm_product_category_xref (product_id, category_id) VALUES ") + rows.join(u','),
             values, data::StatementKind::Write);
         if (!inserted)
-            return admin::ActionResult::refused(notStoredText.arg(inserted.error.text()));
+            return admin::ActionResult::refused(notStoredText.arg(data::plainErrorText(inserted.error)));
     }
     return admin::finishChange(unit, m_connection, notStoredText, int(productIds.size()));
 }

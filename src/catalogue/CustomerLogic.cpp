@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/ErrorText.h"
 
 namespace catalogue {
 
@@ -157,7 +158,7 @@ ActionResult CustomerLogic::addCustomer()
 {
     data::Transaction unit(m_connection);
     const auto failed = [](const data::StatementResult &r) {
-        return ActionResult::refused(notStoredText.arg(r.error.text()));
+        return ActionResult::refused(notStoredText.arg(data::plainErrorText(r.error)));
     };
 
     auto region = m_connection.run(QStringLiteral("INSERT INTO jos_country (country_name) VALUES (:name)"),

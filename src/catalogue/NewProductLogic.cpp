@@ -5,6 +5,7 @@
 #include "catalogue/ProductsLogic.h"
 #include "catalogue/SkuWidth.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/LocalTime.h"
 
 #include <QHash>
@@ -113,7 +114,7 @@ private:
     {
         m_error = m_connection.transactionError().isValid() ? m_connection.transactionError()
                                                             : m_connection.lastError();
-        return outcome(NewProductOutcome::NotStored, notStoredText.arg(m_error.text()), m_request.sku);
+        return outcome(NewProductOutcome::NotStored, notStoredText.arg(data::plainErrorText(m_error)), m_request.sku);
     }
 
     /// The SKU's picture row, made or locked first: a second creation of the
@@ -264,7 +265,7 @@ NewProductOutcome firstCategories(data::Connection &connection, const NewProduct
         auto found = connection.run(QStringLiteral("SELECT country_name FROM jos_country WHERE country_id = :region"),
                                     {{QStringLiteral("region"), region.id}});
         if (!found.ok)
-            return outcome(NewProductOutcome::NotStored, notStoredText.arg(found.error.text()), request.sku);
+            return outcome(NewProductOutcome::NotStored, notStoredText.arg(data::plainErrorText(found.error)), request.sku);
         if (!found.query.next())
             return outcome(NewProductOutcome::RegionNotFound, regionNotFoundText(), request.sku);
         const QString name = found.query.value(0).toString();
@@ -272,7 +273,7 @@ NewProductOutcome firstCategories(data::Connection &connection, const NewProduct
                                                    "ORDER BY list_order LIMIT 1"),
                                     {{QStringLiteral("region"), region.id}});
         if (!first.ok)
-            return outcome(NewProductOutcome::NotStored, notStoredText.arg(first.error.text()), request.sku);
+            return outcome(NewProductOutcome::NotStored, notStoredText.arg(data::plainErrorText(first.error)), request.sku);
         if (!first.query.next())
             return outcome(NewProductOutcome::NoCategory, noCategoryText(name), request.sku);
         categories->insert(region.id, first.query.value(0).toInt());
@@ -296,7 +297,7 @@ QList<RegionEntry> newProductRegions(data::Connection &connection, const RegionL
     auto r = connection.run(sql);
     if (!r.ok) {
         if (error)
-            *error = QStringLiteral("The regions could not be read: %1").arg(r.error.text());
+            *error = QStringLiteral("The regions could not be read: %1").arg(data::plainErrorText(r.error));
         return list;
     }
     while (r.query.next())

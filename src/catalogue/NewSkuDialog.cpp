@@ -1,6 +1,7 @@
 #include "catalogue/NewSkuDialog.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/MainData.h"
 #include "ui/common/CurrentTheme.h"
 #include "ui/common/DialogFrame.h"
@@ -49,7 +50,7 @@ AutoSku NextAutoSku(data::Connection &connection, int parametersId)
     auto counter = connection.run(QStringLiteral("SELECT NEXTSKU FROM jos_qel_parameters WHERE ID = :id FOR UPDATE"),
                                   {{QStringLiteral("id"), parametersId}});
     if (!counter.ok) {
-        result.message = QStringLiteral("The SKU counter could not be read: %1").arg(counter.error.text());
+        result.message = QStringLiteral("The SKU counter could not be read: %1").arg(data::plainErrorText(counter.error));
         return result;
     }
     if (!counter.query.next()) {
@@ -62,7 +63,7 @@ AutoSku NextAutoSku(data::Connection &connection, int parametersId)
     auto used = connection.run(
         QStringLiteral("SELECT DISTINCT product_sku FROM jos_vm_product WHERE product_sku LIKE 'Z_____%'"));
     if (!used.ok) {
-        result.message = QStringLiteral("The SKUs in use could not be read: %1").arg(used.error.text());
+        result.message = QStringLiteral("The SKUs in use could not be read: %1").arg(data::plainErrorText(used.error));
         return result;
     }
     QSet<QString> inUse;
@@ -77,9 +78,21 @@ AutoSku NextAutoSku(data::Connection &connection, int parametersId)
         auto store = connection.run(QStringLiteral("UPDATE jos_qel_parameters SET NEXTSKU = :n WHERE ID = :id"),
                                     {{QStringLiteral("n"), n}, {QStringLiteral("id"), parametersId}},
                                     data::StatementKind::Write);
-        if (!store.ok || unit.commit() != data::CommitOutcome::Stored) {
+        if (!store.ok) {
+            result.message = QStringLiteral("The SKU counter could not be stored: %1").arg(data::plainErrorText(store.error));
+            return result;
+        }
+        switch (unit.commit()) {
+        case data::CommitOutcome::Stored:
+            break;
+        case data::CommitOutcome::Unknown:
+            // The counter may have moved on; that only skips a code.
+            result.message = QStringLiteral("The connection to the database was lost while the SKU counter was "
+                                            "being stored, so no SKU is proposed. Please try again.");
+            return result;
+        case data::CommitOutcome::NotStored:
             result.message = QStringLiteral("The SKU counter could not be stored: %1")
-                                 .arg(store.ok ? connection.lastError().text() : store.error.text());
+                                 .arg(data::plainErrorText(connection.lastError()));
             return result;
         }
         result.sku = candidate;
@@ -106,7 +119,7 @@ std::optional<bool> skuExists(data::Connection &connection, const QString &sku, 
                             {{QStringLiteral("sku"), sku}});
     if (!r.ok) {
         if (error)
-            *error = QStringLiteral("The SKU could not be checked: %1").arg(r.error.text());
+            *error = QStringLiteral("The SKU could not be checked: %1").arg(data::plainErrorText(r.error));
         return std::nullopt;
     }
     return r.query.next();

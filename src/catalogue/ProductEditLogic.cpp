@@ -1,6 +1,7 @@
 #include "catalogue/ProductEditLogic.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "platform/Download.h"
 
 #include <QBuffer>
@@ -35,14 +36,14 @@ ActionResult finish(data::Transaction &unit, data::Connection &connection, int v
     }
     const QSqlError why = connection.transactionError().isValid() ? connection.transactionError()
                                                                   : connection.lastError();
-    return ActionResult::refused(notStoredText.arg(why.text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(why)));
 }
 
 ActionResult failed(data::Connection &connection)
 {
     const QSqlError why = connection.transactionError().isValid() ? connection.transactionError()
                                                                   : connection.lastError();
-    return ActionResult::refused(notStoredText.arg(why.text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(why)));
 }
 
 QVariant pictureValue(const QByteArray &picture)
@@ -74,7 +75,7 @@ std::optional<ProductFields> readProductFields(data::Connection &connection, con
         {{QStringLiteral("sku"), sku}});
     if (!r.ok) {
         if (error)
-            *error = QStringLiteral("The product could not be read: %1").arg(r.error.text());
+            *error = QStringLiteral("The product could not be read: %1").arg(data::plainErrorText(r.error));
         return std::nullopt;
     }
     if (!r.query.next())

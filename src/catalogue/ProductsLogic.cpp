@@ -4,6 +4,7 @@
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/LikePattern.h"
 #include "data/LocalTime.h"
 #include "data/MainData.h"
@@ -58,7 +59,7 @@ QStringList scopeParts(const ListScope &scope, ProductList list, QVariantMap &va
 
 ActionResult notStored(const data::Connection &connection)
 {
-    return ActionResult::refused(notStoredText.arg(connection.lastError().text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(connection.lastError())));
 }
 
 ActionResult finish(data::Transaction &unit, const data::Connection &connection, int value = 0)
@@ -73,7 +74,7 @@ ActionResult finish(data::Transaction &unit, const data::Connection &connection,
     }
     const QSqlError why = connection.transactionError().isValid() ? connection.transactionError()
                                                                   : connection.lastError();
-    return ActionResult::refused(notStoredText.arg(why.text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(why)));
 }
 
 } // namespace
@@ -193,7 +194,7 @@ QList<StatusRegion> ProductsLogic::statusRegions(const RegionListFilter &regions
     QList<StatusRegion> list;
     auto r = m_mainData.MyConnection->run(sql, values);
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     while (r.query.next())
         list.append({r.query.value(0).toInt(), r.query.value(1).toString()});
     return list;
@@ -224,7 +225,7 @@ QList<StatusRow> ProductsLogic::statusRows(const QString &sku, const QList<Statu
                          : QString()),
         {{QStringLiteral("sku"), sku}});
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     while (r.query.next()) {
         if (skuRows) {
             const QSqlRecord record = r.query.record();
@@ -285,7 +286,7 @@ ActionResult ProductsLogic::setActive(const QString &sku, bool active)
     try {
         changed = command->execute();
     } catch (const data::DataError &error) {
-        return ActionResult::refused(notStoredText.arg(error.sqlError().text()));
+        return ActionResult::refused(notStoredText.arg(data::plainErrorText(error.sqlError())));
     }
     return finish(unit, connection, changed);
 }
@@ -332,7 +333,7 @@ private:
                            "ORDER BY list_order LIMIT 1"),
             {{QStringLiteral("region"), m_regionId}});
         if (!r.ok) {
-            *refusal = notStoredText.arg(m_connection.lastError().text());
+            *refusal = notStoredText.arg(data::plainErrorText(m_connection.lastError()));
             return 0;
         }
         if (r.query.next())
@@ -447,8 +448,16 @@ ActionResult ProductsLogic::transferToBoutique(const QString &sku)
     try {
         proc->execute();
     } catch (const data::DataError &error) {
+        // The call runs on its own: a link lost after it went out may have
+        // left it done.
+        if (data::Connection::isConnectionLoss(error.sqlError()))
+            return ActionResult::refused(
+                QStringLiteral("The connection to the database was lost while the product was being sent to the "
+                               "Boutique%1, so it may or may not have been sent. Please check it before sending "
+                               "it again.")
+                    .arg(data::errorCodeNote(error.sqlError())));
         return ActionResult::refused(QStringLiteral("The product could not be sent to the Boutique: %1")
-                                         .arg(error.sqlError().text()));
+                                         .arg(data::plainErrorText(error.sqlError())));
     }
     return ActionResult::done();
 }

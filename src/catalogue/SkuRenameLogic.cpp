@@ -4,6 +4,7 @@
 #include "data/CharacterText.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 
 #include <QSqlError>
 
@@ -166,7 +167,7 @@ QList<RenameRegion> SkuRenameLogic::regions(const RegionListFilter &userRegions)
         sql += QStringLiteral(" WHERE ") + userRegions.condition();
     auto r = m_connection.run(sql + QStringLiteral(" ORDER BY country_name, country_id"));
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     QList<RenameRegion> list;
     while (r.query.next())
         list.append({r.query.value(0).toInt(), r.query.value(1).toString()});
@@ -189,7 +190,7 @@ SkuRenameOutcome SkuRenameLogic::rename(const SkuRename &request)
 
     data::Transaction unit(m_connection);
     RenameSteps steps(m_connection, request, newSku);
-    auto failure = [&] { return failed(newSku, m_connection.lastError().text()); };
+    auto failure = [&] { return failed(newSku, data::plainErrorText(m_connection.lastError())); };
 
     bool inUse = false;
     if (!steps.newCodeInUse(&inUse))

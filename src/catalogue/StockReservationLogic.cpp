@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/LocalTime.h"
 
 #include <QSqlError>
@@ -63,7 +64,7 @@ public:
             m_refusal = QStringLiteral("The stock of %1 in %2 was changed meanwhile, or the product is no longer "
                                        "there; nothing was changed. Please open the stock again.")
                             .arg(m_sku, region);
-            m_connection.failTransaction(QSqlError(m_refusal));
+            m_connection.failTransaction(data::ownError(m_refusal));
             return false;
         }
         ++m_written;
@@ -175,7 +176,7 @@ StockRows StockReservationLogic::read(const QString &sku)
                        "WHERE p.product_sku = :sku ORDER BY p.country_id"),
         {{QStringLiteral("sku"), sku}});
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     while (r.query.next()) {
         const int region = r.query.value(0).toInt();
         const QString name = r.query.value(1).toString();
@@ -211,7 +212,7 @@ ActionResult StockReservationLogic::apply(const QString &sku, const StockRows &r
     ApplyStock steps(m_connection, sku, userId);
     auto failed = [&] {
         return ActionResult::refused(steps.refusal().isEmpty()
-                                         ? notStoredText.arg(m_connection.lastError().text())
+                                         ? notStoredText.arg(data::plainErrorText(m_connection.lastError()))
                                          : steps.refusal());
     };
     for (const InternalStockRow &row : rows.internal) {

@@ -24,7 +24,7 @@ int Command::execute()
         values.insert(p, m_params.value(p));
     StatementResult r = m_connection->run(m_sql, values, m_kind);
     if (!r)
-        throw DataError(name(), r.error.text(), r.error);
+        throw DataError(name(), r.error);
     return r.query.numRowsAffected();
 }
 
@@ -68,7 +68,7 @@ void StoredProc::execute()
     const QString call = QStringLiteral("CALL %1(%2)").arg(m_procedure, args.join(QStringLiteral(", ")));
     StatementResult r = m_connection->run(call, values, StatementKind::Write);
     if (!r)
-        throw DataError(name(), r.error.text(), r.error);
+        throw DataError(name(), r.error);
     m_out = QVariant();
     if (m_outParam.isEmpty())
         return;
@@ -76,7 +76,7 @@ void StoredProc::execute()
     StatementResult out = m_connection->run(QStringLiteral("SELECT CAST(%1 AS SIGNED)").arg(variable), {},
                                             StatementKind::SessionRead);
     if (!out)
-        throw DataError(name(), out.error.text(), out.error);
+        throw DataError(name(), out.error);
     if (out.query.next() && !out.query.value(0).isNull())
         m_out = out.query.value(0).toLongLong();
 }

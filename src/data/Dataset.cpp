@@ -144,9 +144,14 @@ Dataset::~Dataset()
         d->m_master = nullptr;
 }
 
-void Dataset::fail(const QString &message, const QSqlError &error) const
+void Dataset::fail(const QString &message) const
 {
-    throw DataError(name(), message, error);
+    throw DataError(name(), message);
+}
+
+void Dataset::fail(const QSqlError &error) const
+{
+    throw DataError(name(), error);
 }
 
 // --- statement, parameters, filter -------------------------------------
@@ -380,7 +385,7 @@ void Dataset::fetch(int keepRow)
     const QString sql = effectiveSql();
     StatementResult r = m_connection->run(sql, boundValues(sql), StatementKind::Read);
     if (!r)
-        fail(r.error.text(), r.error);
+        fail(r.error);
     const QSqlRecord rec = r.query.record();
     RowStore rows;
     if (std::shared_ptr<const FetchedRows> fetched = fetchedRows(r.query)) {
@@ -602,7 +607,7 @@ void Dataset::loadTableInfo() const
     // SHOW COLUMNS also sees the connection's temporary tables.
     StatementResult r = m_connection->run(QStringLiteral("SHOW COLUMNS FROM ") + quoteName(m_table));
     if (!r)
-        fail(r.error.text(), r.error);
+        fail(r.error);
     static const QRegularExpression charRe(QStringLiteral("char\\((\\d+)\\)"));
     static const QHash<QString, int> textWidths{{QStringLiteral("tinytext"), 255},
                                                 {QStringLiteral("text"), 65535},
@@ -897,7 +902,7 @@ void Dataset::post()
     }
     StatementResult r = m_connection->run(sql, values, StatementKind::Write);
     if (!r)
-        fail(r.error.text(), r.error);
+        fail(r.error);
     // The connection counts matched rows: none means the row is gone.
     if (!inserting && r.query.numRowsAffected() == 0) {
         m_buffer.clear();
@@ -958,7 +963,7 @@ void Dataset::deleteRecord()
             sql += QStringLiteral(" LIMIT 1");
         StatementResult r = m_connection->run(sql, values, StatementKind::Write);
         if (!r)
-            fail(r.error.text(), r.error);
+            fail(r.error);
         notePostedInUnit();
     }
     const int at = m_current;
@@ -993,7 +998,7 @@ bool Dataset::refreshRecord()
         values.insert(it.key(), it.value());
     StatementResult r = m_connection->run(sql, values, StatementKind::Read);
     if (!r)
-        fail(r.error.text(), r.error);
+        fail(r.error);
     const int at = m_current;
     if (r.query.next()) {
         QVariantList row;

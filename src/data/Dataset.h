@@ -215,7 +215,8 @@ private:
     void sortRows();
     int sortedPosition(const QVariantList &row) const;
     QVariant coerce(int column, const QVariant &value) const;
-    [[noreturn]] void fail(const QString &message, const QSqlError &error = {}) const;
+    [[noreturn]] void fail(const QString &message) const;
+    [[noreturn]] void fail(const QSqlError &error) const;
 
     Connection *m_connection = nullptr;
     DatasetKind m_kind;

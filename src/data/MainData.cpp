@@ -459,7 +459,7 @@ QHash<QString, QByteArray> TMainData::readLargeObjects(const QString &table, con
         QStringLiteral("SELECT %1 FROM `%2` WHERE `%3` = :key").arg(quoted.join(QStringLiteral(", ")), table, it->key),
         {{QStringLiteral("key"), key}});
     if (!r)
-        throw DataError(table, r.error.text(), r.error);
+        throw DataError(table, r.error);
     const bool found = r.query.next();
     for (int i = 0; i < columns.size(); ++i)
         result.insert(columns.at(i), found ? r.query.value(i).toByteArray() : QByteArray());
@@ -478,7 +478,7 @@ void TMainData::writeLargeObject(const QString &table, const QString &column, co
          {QStringLiteral("key"), key}},
         StatementKind::Write);
     if (!r)
-        throw DataError(table, r.error.text(), r.error);
+        throw DataError(table, r.error);
     if (table == QLatin1String("jos_qel_pictures"))
         m_pictures->invalidate(key.toString());
 }

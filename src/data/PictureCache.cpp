@@ -23,7 +23,7 @@ QByteArray PictureCache::picture(const QString &sku)
         return *hit;
     StatementResult r = m_connection->run(OnePicture, {{QStringLiteral("sku"), sku}});
     if (!r)
-        throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
+        throw DataError(QStringLiteral("dbPictures"), r.error);
     QByteArray bytes;
     if (r.query.next())
         bytes = r.query.value(0).toByteArray();
@@ -86,7 +86,7 @@ QHash<QString, QByteArray> PictureCache::fetchMany(const QStringList &skus)
         QVariantMap values;
         StatementResult r = m_connection->run(batchRead(batch, values), values);
         if (!r)
-            throw DataError(QStringLiteral("dbPictures"), r.error.text(), r.error);
+            throw DataError(QStringLiteral("dbPictures"), r.error);
         QHash<QString, QByteArray> read;
         while (r.query.next())
             read.insert(r.query.value(0).toString(), r.query.value(1).toByteArray());

@@ -2,6 +2,7 @@
 
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/LikePattern.h"
 #include "data/LocalTime.h"
 
@@ -108,7 +109,7 @@ QVariantMap boundColumns(const AddressValues &v)
 
 AddressOutcome failed(const data::StatementResult &r)
 {
-    return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(r.error.text()));
+    return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(data::plainErrorText(r.error)));
 }
 
 AddressOutcome notCommitted(const data::Connection &connection, data::CommitOutcome outcome)
@@ -118,7 +119,7 @@ AddressOutcome notCommitted(const data::Connection &connection, data::CommitOutc
             QStringLiteral("The connection to the database was lost while the address was being stored; the change "
                            "may or may not have been stored. Please check the addresses, read again, before trying "
                            "again."));
-    return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(connection.lastError().text()));
+    return AddressOutcome::refused(QStringLiteral("The address was not stored: %1").arg(data::plainErrorText(connection.lastError())));
 }
 
 QString goneText()
@@ -385,7 +386,7 @@ QList<WarehouseRegion> AddressLogic::externalWarehouses(QString *error)
                                              "where external_stock = 1 order by country_name"));
     if (!r) {
         if (error)
-            *error = r.error.text();
+            *error = QStringLiteral("The outside warehouses could not be read: %1.").arg(data::plainErrorText(r.error));
         return regions;
     }
     while (r.query.next())

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/ErrorText.h"
 #include "data/RowWrites.h"
 
 #include <QSqlQuery>
@@ -123,10 +124,10 @@ OrderActionResult notStoredResult(const data::Connection &connection, const QStr
                 0};
     if (data::Connection::isConnectionLoss(error))
         return {ActionStatus::NotStored,
-                QStringLiteral("The connection to the database was lost; nothing was changed. "
-                               "Please check the %1 and try again.").arg(subject),
+                QStringLiteral("The connection to the database was lost%1; nothing was changed. "
+                               "Please check the %2 and try again.").arg(data::errorCodeNote(error), subject),
                 0};
-    return {ActionStatus::NotStored, QStringLiteral("The change was not stored: %1").arg(error.text()), 0};
+    return {ActionStatus::NotStored, QStringLiteral("The change was not stored: %1").arg(data::plainErrorText(error)), 0};
 }
 
 OrderActionResult runAgainOnLockConflict(const data::Connection &connection,

@@ -1,6 +1,7 @@
 #include "orders/OrderDocuments.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/Money.h"
 #include "platform/ReportBarcode.h"
 #include "platform/ReportFormat.h"
@@ -36,7 +37,7 @@ QString text(const QSqlQuery &q, int column)
 
 QString failure(const data::StatementResult &r)
 {
-    return r.error.text();
+    return data::plainErrorText(r.error);
 }
 
 QString orderTitle(const QString &document, const OrderDocument &order)

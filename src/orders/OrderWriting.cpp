@@ -3,6 +3,7 @@
 #include "data/CharacterText.h"
 #include "data/CompactUuid.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/LocalTime.h"
 #include "data/Money.h"
 #include "data/RowWrites.h"
@@ -74,14 +75,13 @@ QString inList(const QString &prefix, const QStringList &items, QVariantMap &val
 
 QString failedText(const QSqlError &error)
 {
-    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
-        return QStringLiteral("The connection to the database was lost while the order was being written. "
-                              "Nothing has been stored and your cart is kept; please try again.");
-    QString why = error.text().trimmed();
-    if (why.isEmpty())
-        why = QStringLiteral("the database refused a statement");
-    return QStringLiteral("The order could not be written (%1). Nothing has been stored and your cart "
-                          "is kept; please try again.").arg(why);
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError) {
+        const QString note = data::errorCodeNote(error);
+        return QStringLiteral("The connection to the database was lost while the order was being written%1. "
+                              "Nothing has been stored and your cart is kept; please try again.").arg(note);
+    }
+    return QStringLiteral("The order could not be written: %1. Nothing has been stored and your cart "
+                          "is kept; please try again.").arg(data::plainErrorText(error));
 }
 
 /// Writers that give a reference take turns per region, from the reference
@@ -144,10 +144,12 @@ private:
 
 QString cartNotChangedText(const QSqlError &error)
 {
-    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
-        return QStringLiteral("The cart could not be changed: the connection to the database was lost. "
-                              "Please try again.");
-    return QStringLiteral("The cart could not be changed (%1).").arg(error.text());
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError) {
+        const QString note = data::errorCodeNote(error);
+        return QStringLiteral("The cart could not be changed: the connection to the database was lost%1. "
+                              "Please try again.").arg(note);
+    }
+    return QStringLiteral("The cart could not be changed: %1. Please try again.").arg(data::plainErrorText(error));
 }
 
 struct CartLine {
@@ -293,7 +295,7 @@ QStringList OrderWriting::nonTransactionalTables(QString *error)
                               values);
     if (!r.ok) {
         if (error)
-            *error = r.error.text();
+            *error = data::plainErrorText(r.error);
         return {};
     }
     QStringList found;
@@ -776,7 +778,7 @@ OrderWriting::Step OrderWriting::fillHeader(Writing &w)
         return w.fail(r);
     if (r.query.numRowsAffected() != 1) {
         w.outcome.result = ShipResult::Failed;
-        w.outcome.message = failedText(QSqlError(QStringLiteral("the new order header was not found")));
+        w.outcome.message = failedText(data::ownError(QStringLiteral("the new order header was not found")));
         return Step::Done;
     }
     return Step::Next;
@@ -926,7 +928,7 @@ OrderWriting::Step OrderWriting::setFinalStatus(Writing &w)
         return w.failWith(m_connection.lastError());
     if (change != data::StatusChange::Changed) {
         w.outcome.result = ShipResult::Failed;
-        w.outcome.message = failedText(QSqlError(QStringLiteral("the new order changed while it was written")));
+        w.outcome.message = failedText(data::ownError(QStringLiteral("the new order changed while it was written")));
         return Step::Done;
     }
     return Step::Next;

@@ -1,6 +1,7 @@
 #include "orders/ShipReservationFrame.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/MainData.h"
 #include "data/Money.h"
 #include "ui/common/LimitedEditors.h"
@@ -293,8 +294,8 @@ void TfrmShipReservation::Initialize()
     bool ok = false;
     const Reservation reservation = loadReservation(*m_md.MyConnection, orderId, &ok);
     if (!ok) {
-        ui::ShowMessageDialog(this, QStringLiteral("The reservation could not be read: ")
-                                        + m_md.MyConnection->lastError().text());
+        ui::ShowMessageDialog(this, QStringLiteral("The reservation could not be read: %1.")
+                                        .arg(data::plainErrorText(m_md.MyConnection->lastError())));
         btnShip->setEnabled(false);
     } else if (!reservation.found || reservation.status != QLatin1String("R")) {
         ui::ShowMessageDialog(this, reservationGoneText());

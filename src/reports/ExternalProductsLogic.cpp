@@ -25,7 +25,7 @@ QList<SupplierAccount> readSupplierAccounts(data::Connection &connection)
     data::StatementResult r = connection.run(QStringLiteral(
         "SELECT DISTINCT email, sftp, email IS NULL OR sftp IS NULL AS no_account FROM jos_qel_handledexternal"));
     if (!r)
-        throw data::DataError(QStringLiteral("dbAccounts"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("dbAccounts"), r.error);
     QList<SupplierAccount> accounts;
     bool nullSeen = false;
     while (r.query.next()) {
@@ -68,7 +68,7 @@ QList<SentLine> readSentLines(data::Connection &connection, const SupplierAccoun
          {QStringLiteral("email"), account.email.isNull() ? QStringLiteral("") : account.email},
          {QStringLiteral("sftp"), account.sftp.isNull() ? QStringLiteral("") : account.sftp}});
     if (!r)
-        throw data::DataError(QStringLiteral("dbVerstuurd"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("dbVerstuurd"), r.error);
     while (r.query.next()) {
         SentLine l;
         l.customerRef = r.query.value(0).toString();

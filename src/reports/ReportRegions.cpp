@@ -24,7 +24,7 @@ QList<TenantRegion> readTenantRegions(data::Connection &connection)
 {
     auto r = connection.run(QStringLiteral("SELECT country_id, country_name FROM jos_country ORDER BY country_name"));
     if (!r)
-        throw data::DataError(QStringLiteral("jos_country"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("jos_country"), r.error);
     QList<TenantRegion> regions;
     while (r.query.next())
         regions.append({r.query.value(0).toInt(), r.query.value(1).toString()});

@@ -85,7 +85,7 @@ void runWrite(data::Connection &connection, const QString &what, const QString &
 {
     const data::StatementResult r = connection.run(sql, values, data::StatementKind::Write);
     if (!r)
-        throw data::DataError(what, r.error.text(), r.error);
+        throw data::DataError(what, r.error);
     if (r.query.numRowsAffected() != 1)
         throw data::DataError(what, data::rowChangedText());
 }
@@ -122,7 +122,7 @@ QByteArray readLogo(data::Connection &connection, const QString &sku)
         QStringLiteral("SELECT confirmationimage FROM jos_qel_ewswardex WHERE product_sku = :sku"),
         {{QStringLiteral("sku"), sku}});
     if (!r)
-        throw data::DataError(QStringLiteral("dbWardexSKU"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("dbWardexSKU"), r.error);
     return r.query.next() ? r.query.value(0).toByteArray() : QByteArray();
 }
 

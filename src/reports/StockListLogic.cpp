@@ -234,7 +234,7 @@ int StockListLogic::regionCount()
 {
     auto r = m_connection.run(QStringLiteral("SELECT COUNT(*) FROM jos_country"));
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     return r.query.next() ? r.query.value(0).toInt() : 0;
 }
 
@@ -252,7 +252,7 @@ QList<StockRegion> StockListLogic::listedRegions(const catalogue::RegionListFilt
     sql += QStringLiteral(" ORDER BY country_name");
     auto r = m_connection.run(sql, values);
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     QList<StockRegion> regions;
     while (r.query.next())
         regions.append({r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toString()});
@@ -266,7 +266,7 @@ int StockListLogic::productSheetRow(const QString &sku)
                                              "ORDER BY country_id LIMIT 1"),
                               {{QStringLiteral("sku"), sku}});
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     return r.query.next() ? r.query.value(0).toInt() : 0;
 }
 

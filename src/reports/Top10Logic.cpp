@@ -237,7 +237,7 @@ QString Top10Logic::productIdOf(const QString &sku) const
                                                    "AND active = 1 ORDER BY country_id LIMIT 1"),
                                     {{QStringLiteral("sku"), sku}});
     if (!r)
-        throw data::DataError(QStringLiteral("dbProducts"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("dbProducts"), r.error);
     return r.query.next() ? r.query.value(0).toString() : QString();
 }
 

@@ -413,7 +413,7 @@ bool TdlgProductRequestEdit::load(int requestId)
             auto r = m_md.MyConnection->run(QStringLiteral("SELECT name FROM jos_users WHERE id = :id"),
                                             {{QStringLiteral("id"), id}});
             if (!r.ok)
-                throw data::DataError(QString(), r.error.text(), r.error);
+                throw data::DataError(QString(), r.error);
             if (r.query.next())
                 names.insert(id.toInt(), r.query.value(0).toString());
         }

@@ -180,7 +180,7 @@ void TfrmProductRequests::Initialize()
         QHash<int, QString> names;
         auto r = m_md.MyConnection->run(QStringLiteral("SELECT id, name FROM jos_users"));
         if (!r.ok)
-            throw data::DataError(QString(), r.error.text(), r.error);
+            throw data::DataError(QString(), r.error);
         while (r.query.next())
             names.insert(r.query.value(0).toInt(), r.query.value(1).toString());
         m_model->setUserNames(names);

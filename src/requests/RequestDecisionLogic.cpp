@@ -4,6 +4,7 @@
 #include "catalogue/NewProductRows.h"
 #include "catalogue/ProductsLogic.h"
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/LocalTime.h"
 
 #include <QVariantMap>
@@ -31,7 +32,7 @@ DecisionOutcome failed(const data::Connection &connection)
 {
     const QSqlError why = connection.transactionError().isValid() ? connection.transactionError()
                                                                   : connection.lastError();
-    return refused(notStoredText.arg(why.text()));
+    return refused(notStoredText.arg(data::plainErrorText(why)));
 }
 
 DecisionOutcome finish(data::Transaction &unit, const data::Connection &connection)

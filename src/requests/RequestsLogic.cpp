@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/LikePattern.h"
 
 #include <QSqlError>
@@ -51,7 +52,7 @@ ActionResult failed(const data::Connection &connection, const QSqlError &error)
 {
     if (isPacketTooLarge(error) || isPacketTooLarge(connection.lastError()))
         return ActionResult::refused(packetTooLargeText());
-    return ActionResult::refused(notStoredText.arg(error.text()));
+    return ActionResult::refused(notStoredText.arg(data::plainErrorText(error)));
 }
 
 } // namespace
@@ -276,7 +277,7 @@ QList<RequestRegion> RequestsLogic::visibleRegions(const catalogue::RegionListFi
     sql += QStringLiteral(" ORDER BY country_name, country_id");
     auto r = m_connection.run(sql);
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     while (r.query.next())
         regions.append({r.query.value(0).toInt(), r.query.value(1).toString(), r.query.value(2).toInt()});
     return regions;
@@ -394,7 +395,7 @@ QString RequestsLogic::storedStatus(int id)
     auto r = m_connection.run(QStringLiteral("SELECT request_status FROM jos_qel_productrequests WHERE id = :id"),
                               {{QStringLiteral("id"), id}});
     if (!r.ok)
-        throw data::DataError(QString(), r.error.text(), r.error);
+        throw data::DataError(QString(), r.error);
     return r.query.next() ? r.query.value(0).toString() : QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/ErrorText.h"
 #include "data/Money.h"
 #include "ui/common/FormatSettings.h"
 
@@ -146,10 +147,12 @@ CartOutcome CartLogic::failure(const QString &what) const
     out.kind = CartOutcome::Kind::Failed;
     const QSqlError error = m_connection.lastError();
     // A lost connection is told in words, not in the driver's.
-    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError)
-        out.message = what + QStringLiteral(": the connection to the database was lost. Please try again.");
-    else
-        out.message = what + QStringLiteral(": ") + error.text();
+    if (data::Connection::isConnectionLoss(error) || error.type() == QSqlError::ConnectionError) {
+        const QString note = data::errorCodeNote(error);
+        out.message = what + QStringLiteral(": the connection to the database was lost%1. Please try again.").arg(note);
+    } else {
+        out.message = what + QStringLiteral(": ") + data::plainErrorText(error) + u'.';
+    }
     return out;
 }
 

@@ -236,7 +236,7 @@ void CartPanel::guarded(const std::function<void()> &handler)
     try {
         handler();
     } catch (const data::DataError &e) {
-        ui::ShowMessageDialog(this, QString::fromUtf8(e.what()));
+        ui::ShowMessageDialog(this, e.message());
     }
 }
 

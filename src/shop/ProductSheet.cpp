@@ -50,7 +50,7 @@ ProductSheetData readProductSheet(data::TMainData &md, const QString &productId)
                        "WHERE p.product_id = :id"),
         {{QStringLiteral("id"), id}});
     if (!r)
-        throw data::DataError(QStringLiteral("qryProductDetail"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("qryProductDetail"), r.error);
     if (!r.query.next())
         return sheet;
     const QSqlRecord rec = r.query.record();

@@ -1,6 +1,7 @@
 #include "shop/QuickListDialogs.h"
 
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/MainData.h"
 #include "shop/QuickListLogic.h"
 #include "shop/QuickListsFrame.h"
@@ -138,8 +139,8 @@ bool TdlgMoveToQuickList::checkValidity()
     bool ok = false;
     const QuickListName check = checkQuickListName(m_connection, m_userId, DescriptionEdit->text(), &ok);
     if (!ok) {
-        ui::ShowMessageDialog(this, QStringLiteral("The quicklists could not be read: ")
-                                        + m_connection.lastError().text());
+        ui::ShowMessageDialog(this, QStringLiteral("The quicklists could not be read: %1.")
+                                        .arg(data::plainErrorText(m_connection.lastError())));
         return false;
     }
     switch (check) {

@@ -1,6 +1,7 @@
 #include "shop/QuickListLogic.h"
 
 #include "data/Connection.h"
+#include "data/ErrorText.h"
 #include "data/RowWrites.h"
 
 #include <QSqlQuery>
@@ -23,8 +24,10 @@ OrderActionResult notStored(const data::Connection &connection)
         connection.transactionError().isValid() ? connection.transactionError() : connection.lastError();
     if (data::Connection::isConnectionLoss(error))
         return {ActionStatus::NotStored,
-                QStringLiteral("The connection to the database was lost; the quicklists were not changed."), 0};
-    return {ActionStatus::NotStored, QStringLiteral("The quicklists were not changed: %1").arg(error.text()), 0};
+                QStringLiteral("The connection to the database was lost%1; the quicklists were not changed.")
+                    .arg(data::errorCodeNote(error)),
+                0};
+    return {ActionStatus::NotStored, QStringLiteral("The quicklists were not changed: %1").arg(data::plainErrorText(error)), 0};
 }
 
 OrderActionResult finish(data::Connection &connection, data::Transaction &unit, int value = 0)

@@ -22,7 +22,7 @@ data::StatementResult must(data::Connection &connection, const QString &name, co
 {
     data::StatementResult r = connection.run(sql, values, kind);
     if (!r)
-        throw data::DataError(name, r.error.text(), r.error);
+        throw data::DataError(name, r.error);
     return r;
 }
 

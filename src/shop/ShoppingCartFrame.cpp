@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/MainData.h"
 #include "shop/CartPanel.h"
 #include "shop/ProductSheet.h"
@@ -528,7 +529,7 @@ void TfrmShoppingCart::guarded(const std::function<void()> &handler)
     try {
         handler();
     } catch (const data::DataError &e) {
-        ui::ShowMessageDialog(this, QString::fromUtf8(e.what()));
+        ui::ShowMessageDialog(this, e.message());
     }
 }
 
@@ -627,7 +628,11 @@ void TfrmShoppingCart::SelectionViewQuantityButtonClick(int row, int button)
                                                         index.data(SelectionModel::PriceRole).toDouble(),
                                                         out.addQuantity);
             if (added != AddOutcome::Added) {
-                const QString why = m_md.MyConnection->lastError().text();
+                const QString why = added == AddOutcome::Unknown
+                    ? QStringLiteral("The connection was lost while the shopping cart was being stored; it is not "
+                                     "known whether the change was stored. The cart is shown as it is stored now.")
+                    : QStringLiteral("The shopping cart was not changed: %1.")
+                          .arg(data::plainErrorText(m_md.MyConnection->lastError()));
                 if (added == AddOutcome::Unknown) {
                     // Whether it was stored shows in what is read back.
                     refreshCart();

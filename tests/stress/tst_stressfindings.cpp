@@ -1,6 +1,7 @@
 // Faults that the stress run found in the order road, each shown on its own:
-// two writers taking one new reference, a lost connection told in driver
-// words, and units given up when the server undid them for a lock conflict.
+// two writers taking one new reference, a lost connection or a server's
+// refusal told in driver words, and units given up when the server undid
+// them for a lock conflict.
 
 #include "orders/OrderWriting.h"
 
@@ -14,6 +15,7 @@
 #include "support/TestDatabase.h"
 #include "tools/ovrel-stress/RawServerText.h"
 
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -111,6 +113,8 @@ private slots:
     void twoClientsRaceForOneReference();
     void lostConnectionIsToldPlainly_data();
     void lostConnectionIsToldPlainly();
+    void serverRefusalIsToldPlainly_data();
+    void serverRefusalIsToldPlainly();
     void unitUndoneForALockIsRunAgain_data();
     void unitUndoneForALockIsRunAgain();
     void writingTriesThreeTimes_data();
@@ -226,8 +230,94 @@ void TestStressFindings::lostConnectionIsToldPlainly()
         QVERIFY(!OrderWriting(*connection).applyStockAnswer(f.first, {{QStringLiteral("A-1"), 1, 0, QString()}},
                                                             DeleteShortLines, &told));
     }
-    // What the shopper reads: what happened and what to do, no driver text.
+    // What the shopper reads: what happened and what to do, no driver text,
+    // and the error's number for support.
+    static const QRegularExpression codeNote(QStringLiteral(" \\(code (\\d+)\\)"));
+    const QRegularExpressionMatch code = codeNote.match(told);
+    QVERIFY2(code.hasMatch(), qPrintable(told));
+    QVERIFY2(data::Connection::isConnectionLoss(QSqlError(QString(), QString(), QSqlError::ConnectionError,
+                                                          code.captured(1))),
+             qPrintable(told));
+    QCOMPARE(QString(told).remove(codeNote), message);
+}
+
+void TestStressFindings::serverRefusalIsToldPlainly_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<QString>("message");
+
+    const QString nodeCutOff = QStringLiteral(
+        "Error while appending streaming replication fragment(provider status: Not connected to Primary Component)");
+    QTest::newRow("order writing, cluster node cut off")
+        << "order" << "jos_vm_order_item" << 1180 << nodeCutOff
+        << "The order could not be written: the database server could not complete the change (code 1180). "
+           "Nothing has been stored and your cart is kept; please try again.";
+    QTest::newRow("adding the picks, cluster node cut off")
+        << "picks" << "jos_qel_shoppingcart" << 1180 << nodeCutOff
+        << "The shopping cart was not changed: the database server could not complete the change (code 1180).";
+    QTest::newRow("changing the cart, cluster node cut off")
+        << "answer" << "jos_qel_shoppingcart" << 1180 << nodeCutOff
+        << "The cart could not be changed: the database server could not complete the change (code 1180). "
+           "Please try again.";
+    QTest::newRow("order writing, value too long")
+        << "order" << "jos_vm_order_item" << 1406 << "Data too long for column 'order_item_name' at row 1"
+        << "The order could not be written: a value is longer than the database can hold (code 1406). "
+           "Nothing has been stored and your cart is kept; please try again.";
+    QTest::newRow("adding the picks, duplicate")
+        << "picks" << "jos_qel_shoppingcart" << 1062 << "Duplicate entry '7-A-1' for key 'PRIMARY'"
+        << "The shopping cart was not changed: the same entry already exists (code 1062).";
+    QTest::newRow("changing the cart, a refusal of the server's own")
+        << "answer" << "jos_qel_shoppingcart" << 1644 << "Kept by a rule of WSREP_ON"
+        << "The cart could not be changed: the database refused the request (code 1644). Please try again.";
+}
+
+void TestStressFindings::serverRefusalIsToldPlainly()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, table);
+    QFETCH(int, code);
+    QFETCH(QString, serverText);
+    QFETCH(QString, message);
+    Fixture f;
+    OVREL_REQUIRE_DB(f.tdb);
+    QVERIFY(f.setUp());
+    auto connection = testing::openConnection(f.tdb);
+    QVERIFY(connection);
+    QVERIFY(connection->run(QStringLiteral("CREATE TEMPORARY TABLE userselection (sku VARCHAR(64) NOT NULL, "
+                                           "quantity BIGINT NOT NULL, PRIMARY KEY (sku))")).ok);
+    QVERIFY(connection->run(QStringLiteral("INSERT INTO userselection VALUES ('A-1', 2)")).ok);
+    // The server refuses the unit's write with the error's own number and sentence.
+    QString quoted = serverText;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    for (const char *when : {"INSERT", "UPDATE", "DELETE"})
+        QCOMPARE(f.tdb.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 FOR EACH ROW "
+                                           "SIGNAL SQLSTATE 'HY000' SET MYSQL_ERRNO = %3, MESSAGE_TEXT = '%4'")
+                                .arg(QLatin1String(when), table)
+                                .arg(code)
+                                .arg(quoted)),
+                 QString());
+    const int cartLines = f.t.count(QStringLiteral("jos_qel_shoppingcart"));
+    QString told;
+    if (unit == QLatin1String("order")) {
+        const ShipOutcome out = OrderWriting(*connection).DoShip(f.request(f.first, QStringLiteral("home1"), QString()));
+        QCOMPARE(int(out.result), int(ShipResult::Failed));
+        told = out.message;
+    } else if (unit == QLatin1String("picks")) {
+        const CartOutcome out = CartLogic(*connection, f.first, QStringLiteral("Shopper")).addToShoppingCart(3, 0, {});
+        QVERIFY(out.failed());
+        told = out.message;
+    } else {
+        QVERIFY(!OrderWriting(*connection).applyStockAnswer(f.first, {{QStringLiteral("A-1"), 1, 0, QString()}},
+                                                            DeleteShortLines, &told));
+    }
     QCOMPARE(told, message);
+    // What it says was not stored was not.
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 0);
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), cartLines);
+    QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10);
 }
 
 void TestStressFindings::unitUndoneForALockIsRunAgain_data()

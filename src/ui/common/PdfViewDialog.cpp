@@ -210,7 +210,7 @@ bool ShowPDFViewDialog(QWidget *owner, const QString &fileName, bool fullScreen,
             }
             loaded = dialog.loadStored(pdf, &problem);
         } catch (const data::DataError &e) {
-            problem = QString::fromUtf8(e.what());
+            problem = e.message();
         }
     }
     if (!loaded) {

@@ -114,7 +114,7 @@ TdlgProductOptions::TdlgProductOptions(QWidget *owner, const ProductMenuInput &i
                 if (in.pendingRequests() == 0)
                     btnProductRequests->setText(QStringLiteral("New Product (SKU) Request"));
             } catch (const data::DataError &e) {
-                ShowMessageDialog(owner, QString::fromUtf8(e.what()));
+                ShowMessageDialog(owner, e.message());
             }
         }
     }
