@@ -194,8 +194,26 @@ bool Connection::waitForReadyNode()
 
 bool Connection::applySessionSettings()
 {
+    // Causal reads: on a cluster node a read first waits until the node has
+    // applied what the cluster had stored when the read began. A session
+    // (re)connected to a node that lags (or was cut off and does not know it
+    // yet) would otherwise read carts and orders as they were before its
+    // user's last writes elsewhere, and a look-up after a lost COMMIT could
+    // miss an order that is stored. A single server ignores the setting, in
+    // the same round trip; a server built without cluster support does not
+    // know it and has no lag either.
     ++m_statements;
     QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SET NAMES utf8mb4, SESSION wsrep_sync_wait = 1"))) {
+        m_mayBeClusterNode = true;
+        return true;
+    }
+    if (q.lastError().nativeErrorCode() != QLatin1String("1193")) {  // unknown system variable
+        m_lastError = q.lastError();
+        return false;
+    }
+    m_mayBeClusterNode = false;
+    ++m_statements;
     if (!q.exec(QStringLiteral("SET NAMES utf8mb4"))) {
         m_lastError = q.lastError();
         return false;

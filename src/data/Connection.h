@@ -66,6 +66,9 @@ struct StatementResult {
 /// transaction open any more (a cluster node aborted it for another node's
 /// write, a procedure caught the deadlock that ended it): no statement of a
 /// unit runs on its own after its transaction has gone.
+///
+/// On a node of a cluster every read is causal: it sees everything the
+/// cluster had stored when it began, whichever node the session reached.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -111,6 +114,10 @@ public:
     /// Counts the sessions: a new one after every (re)connect. Session
     /// state (user variables, temporary tables) belongs to one of them.
     quint64 session() const { return m_session; }
+
+    /// False when the server cannot be a node of a cluster (it does not know
+    /// the cluster's settings); true when it may be one (`@@wsrep_on` tells).
+    bool mayBeClusterNode() const { return m_mayBeClusterNode; }
 
     /// Connection losses handled silently since the last reset (ConnectionLost).
     int connectionLost() const { return m_connectionLost; }
@@ -181,6 +188,7 @@ private:
     int m_restoring = 0;        // inside reconnected(): no transaction on the new link
     bool m_recovering = false;  // asking or reconnecting: nested losses just fail
     bool m_nodeNotReady = false;  // the server said it is not ready: reconnects wait for it
+    bool m_mayBeClusterNode = false;
     QSqlError m_transactionError;
     quint64 m_session = 0;
     StatementRunner m_runner;

@@ -452,7 +452,7 @@ OrderWriting::Attempt OrderWriting::attempt(const OrderRequest &request, ShipOut
     case data::CommitOutcome::Unknown:
         break;
     }
-    resolveCommit(outcome);
+    resolveCommit(outcome, request.userId);
     return Attempt::Done;
 }
 
@@ -943,25 +943,105 @@ OrderWriting::Step OrderWriting::emptyCart(Writing &w)
     return Step::Next;
 }
 
-void OrderWriting::resolveCommit(ShipOutcome &outcome)
+namespace {
+
+/// What a look-up of the order after a lost COMMIT found.
+enum class Found { Stored, NotSeen, Failed };
+
+/// Looks the order up by its id and number. A locking read waits for the
+/// lost session's commit or rollback when that session is on the same node
+/// or server; on a cluster node the read is causal besides (see Connection).
+/// `clusterNode` tells whether the server is a cluster node, asked in the
+/// same statement so that a single server gets nothing more.
+Found lookUpOrder(data::Connection &connection, const ShipOutcome &outcome, bool *clusterNode)
+{
+    const QVariantMap values{{QStringLiteral("id"), outcome.orderId}, {QStringLiteral("number"), outcome.orderNumber}};
+    const bool askNode = clusterNode && connection.mayBeClusterNode();
+    auto r = askNode
+        ? connection.run(QStringLiteral("SELECT @@wsrep_on, o.order_id FROM (SELECT 1 AS one) AS probe "
+                                        "LEFT JOIN jos_vm_orders o ON o.order_id = :id AND o.order_number = :number "
+                                        "LOCK IN SHARE MODE"),
+                         values)
+        : connection.run(QStringLiteral("SELECT 0, order_id FROM jos_vm_orders WHERE order_id = :id "
+                                        "AND order_number = :number LOCK IN SHARE MODE"),
+                         values);
+    if (clusterNode)
+        *clusterNode = false;
+    if (!r.ok)
+        return Found::Failed;
+    if (!r.query.next())
+        return Found::NotSeen;
+    if (clusterNode)
+        *clusterNode = r.query.value(0).toInt() != 0;
+    return r.query.value(1).isNull() ? Found::NotSeen : Found::Stored;
+}
+
+/// On a cluster node a look-up can miss an order whose lost session has not
+/// yet handed it to the cluster (its node was slow to send it, or paused).
+/// A unit that writes the shopper's cart rows, which the order's unit
+/// deletes, settles it: the cluster orders the two, and the one that comes
+/// second fails its certification. NotStored: the order can no longer be
+/// stored and is not; Conflict: the order came first (look again); Failed:
+/// the server could not tell.
+enum class Fence { NotStored, Conflict, Failed };
+
+Fence fenceOrder(data::Connection &connection, const ShipOutcome &outcome, int userId)
+{
+    data::Transaction unit(connection);
+    const QVariantMap user{{QStringLiteral("user"), userId}};
+    auto up = connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = quantity + 1 "
+                                            "WHERE user_id = :user"),
+                             user, data::StatementKind::Write);
+    // No cart row: nothing the order's unit wrote is left to hold it off.
+    if (!up.ok || up.query.numRowsAffected() < 1)
+        return Fence::Failed;
+    auto down = connection.run(QStringLiteral("UPDATE jos_qel_shoppingcart SET quantity = quantity - 1 "
+                                              "WHERE user_id = :user"),
+                               user, data::StatementKind::Write);
+    if (!down.ok)
+        return Fence::Failed;
+    if (lookUpOrder(connection, outcome, nullptr) != Found::NotSeen)
+        return Fence::Failed;  // seen now, or unreadable: the second look decides
+    switch (unit.commit()) {
+    case data::CommitOutcome::Stored:
+        return Fence::NotStored;
+    case data::CommitOutcome::NotStored:
+        return connection.lastError().nativeErrorCode() == QLatin1String("1213") ? Fence::Conflict : Fence::Failed;
+    case data::CommitOutcome::Unknown:
+        break;
+    }
+    return Fence::Failed;
+}
+
+} // namespace
+
+void OrderWriting::resolveCommit(ShipOutcome &outcome, int userId)
 {
     // The commit did not answer yes: only the database knows whether it
     // went through, so ask it by the order's number before saying anything.
     const QSqlError commitError = m_connection.lastError();
-    // A locking read of the header waits for the lost session's commit or
-    // rollback to finish, so the answer is final.
-    auto r = m_connection.run(QStringLiteral("SELECT order_id FROM jos_vm_orders WHERE order_id = :id "
-                                             "AND order_number = :number LOCK IN SHARE MODE"),
-                              {{QStringLiteral("id"), outcome.orderId}, {QStringLiteral("number"), outcome.orderNumber}});
-    if (!r.ok) {
+    bool clusterNode = false;
+    Found found = lookUpOrder(m_connection, outcome, &clusterNode);
+    if (found == Found::NotSeen && clusterNode) {
+        switch (fenceOrder(m_connection, outcome, userId)) {
+        case Fence::NotStored:
+            break;
+        case Fence::Conflict:
+        case Fence::Failed:
+            // The order's unit may have come first: stored, or still on
+            // its way. Seen now: stored; otherwise nobody can tell.
+            found = lookUpOrder(m_connection, outcome, nullptr) == Found::Stored ? Found::Stored : Found::Failed;
+            break;
+        }
+    }
+    if (found == Found::Failed) {
         outcome.result = ShipResult::Unknown;
         outcome.message = QStringLiteral(
             "The connection to the database was lost while the order was being stored, and it could not be "
             "checked whether it was stored. Please look for it in the orders screen before you send it again.");
         return;
     }
-    if (r.query.next()) {
-        outcome.orderId = r.query.value(0).toInt();
+    if (found == Found::Stored) {
         outcome.result = ShipResult::Written;
         return;
     }

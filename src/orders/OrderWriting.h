@@ -117,7 +117,7 @@ private:
     Step removeOneTimeAddress(Writing &w);
     Step setFinalStatus(Writing &w);
     Step emptyCart(Writing &w);
-    void resolveCommit(ShipOutcome &outcome);
+    void resolveCommit(ShipOutcome &outcome, int userId);
 
     data::Connection &m_connection;
 };

@@ -5,6 +5,10 @@
 //       starts shopper and staff processes (this program again), kills their
 //       connections and, from half-way on, restarts the server; then checks
 //       the invariants and prints them with their counts.
+//       On a cluster: --also-server DIR (a second node; every other worker on
+//       it, or with --balance every connect to either node through a load
+//       balancer), --pause-other MS (that node paused once, then resumed),
+//       --check-server DIR (a further node that must hold the same at the end).
 //   ovrel-stress hostile --server DIR [--count N]
 //       types generated hostile text into the real widgets, headless.
 //   ovrel-stress shopper|staff ...   one worker of a run (started by run).
@@ -53,6 +57,23 @@ int main(int argc, char *argv[])
     const QCommandLineOption alsoServer(QStringLiteral("also-server"),
                                         QStringLiteral("another node of the same cluster: every other process works on it"),
                                         QStringLiteral("dir"));
+    const QCommandLineOption balance(QStringLiteral("balance"),
+                                     QStringLiteral("with --also-server: every connect goes to either node, "
+                                                    "through a load balancer of the run's own"));
+    const QCommandLineOption pauseOther(QStringLiteral("pause-other"),
+                                        QStringLiteral("with --also-server: pause that node (SIGSTOP) once for "
+                                                       "this long, then resume it"),
+                                        QStringLiteral("ms"));
+    const QCommandLineOption checkServer(QStringLiteral("check-server"),
+                                         QStringLiteral("a further node of the cluster whose data the checks compare "
+                                                        "(repeatable)"),
+                                         QStringLiteral("dir"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("worker: loopback TCP port"),
+                                  QStringLiteral("n"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("worker: login for the TCP port"),
+                                  QStringLiteral("name"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("worker: its password"),
+                                      QStringLiteral("text"));
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("keep database and journals"));
     const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("hostile inputs (10000)"),
                                    QStringLiteral("n"));
@@ -62,7 +83,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption deadline(QStringLiteral("deadline"), QStringLiteral("worker: end (ms since epoch)"),
                                       QStringLiteral("ms"));
     parser.addOptions({server, source, work, shortMode, shoppers, orders, staff, seed, maxSeconds, noRestart, keep,
-                       count, database, login, deadline, alsoServer});
+                       count, database, login, deadline, alsoServer, balance, pauseOther, checkServer, port, user,
+                       password});
     parser.process(application);
     if (!parser.isSet(server)) {
         std::fputs("ovrel-stress: --server DIR is required (a server started by scripts/db)\n", stderr);
@@ -70,7 +92,13 @@ int main(int argc, char *argv[])
     }
 
     if (mode == QLatin1String("shopper") || mode == QLatin1String("staff")) {
-        stress::Target target{parser.value(server), parser.value(database), parser.value(work)};
+        stress::Target target;
+        target.serverDir = parser.value(server);
+        target.database = parser.value(database);
+        target.workDir = parser.value(work);
+        target.port = parser.value(port).toInt();
+        target.user = parser.value(user);
+        target.password = parser.value(password);
         if (mode == QLatin1String("shopper"))
             return stress::runShopper({target, parser.value(login), parser.value(orders).toInt(),
                                        parser.value(seed).toULongLong(), parser.value(deadline).toLongLong()});
@@ -86,6 +114,9 @@ int main(int argc, char *argv[])
         o.keep = parser.isSet(keep);
         o.restarts = !parser.isSet(noRestart);
         o.otherServerDir = parser.value(alsoServer);
+        o.balance = parser.isSet(balance);
+        o.pauseOtherMs = parser.value(pauseOther).toInt();
+        o.checkServerDirs = parser.values(checkServer);
         if (parser.isSet(shortMode)) {
             o.orders = 30;
             o.maxSeconds = 30;

@@ -250,14 +250,17 @@ private slots:
         QSignalSpy reconnects(&c, &Connection::reconnected);
         killSession(tdb, connectionId(c));
         const qint64 before = c.statementCount();
-        auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results"));
+        auto r = c.run(QStringLiteral("SELECT @@character_set_client, @@character_set_results, "
+                                      "@@session.wsrep_sync_wait"));
         QVERIFY(r.ok);
         // The dead link is seen before anything is sent: the session
-        // settings of the new one, then the statement.
+        // settings of the new one (causal reads on a cluster node among
+        // them, in the same round trip), then the statement.
         QCOMPARE(c.statementCount(), before + 2);
         QVERIFY(r.query.next());
         QCOMPARE(r.query.value(0).toString(), QStringLiteral("utf8mb4"));
         QCOMPARE(r.query.value(1).toString(), QStringLiteral("utf8mb4"));
+        QCOMPARE(r.query.value(2).toInt(), 1);
         QCOMPARE(reconnects.count(), 1);
     }
 

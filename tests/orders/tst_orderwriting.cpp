@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace orders;
 using testing::OrderTenant;
@@ -80,6 +83,105 @@ struct Fixture {
     OVREL_REQUIRE_DB(f.tdb); \
     QVERIFY(f.setUp())
 
+/// Holds a server back on a thread of its own, as a second program would:
+/// take() runs the holding statements and returns once they hold; then the
+/// hold lasts until the order's look-up is seen waiting on that server (or
+/// after 3000 looks), and goes.
+class HeldUntilLookUp
+{
+public:
+    HeldUntilLookUp(QString socket, QString database, QStringList hold, QStringList release)
+        : m_socket(std::move(socket)), m_database(std::move(database)), m_hold(std::move(hold)),
+          m_release(std::move(release))
+    {
+        m_thread = std::thread([this] { work(); });
+    }
+    ~HeldUntilLookUp()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancelled = !m_wanted;
+            m_wanted = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    /// Returns once the hold is in place (or could not be made).
+    void take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wanted = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    QString error() const { return m_error; }
+    /// The look-up was seen waiting while the hold lasted.
+    bool lookUpWaited() const { return m_lookUpWaited; }
+
+private:
+    void work()
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_wanted; });
+            if (m_cancelled)
+                return;
+        }
+        const QString name = QStringLiteral("holder_%1").arg(quintptr(this));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            db.setUserName(testing::TestDatabase::adminUser());
+            db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_socket);
+            bool holding = db.open();
+            if (!holding)
+                m_error = db.lastError().text();
+            QSqlQuery q(db);
+            for (const QString &sql : std::as_const(m_hold))
+                if (holding && !q.exec(sql)) {
+                    m_error = sql + QStringLiteral(": ") + q.lastError().text();
+                    holding = false;
+                }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_held = true;
+            }
+            m_changed.notify_all();
+            for (int i = 0; holding && i < 3000 && !m_lookUpWaited; ++i) {
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                                      "AND INFO LIKE 'SELECT %%jos_vm_orders%%LOCK IN SHARE MODE'")
+                           .arg(m_database));
+                m_lookUpWaited = q.next() && q.value(0).toInt() > 0;
+                if (!m_lookUpWaited)
+                    QThread::msleep(10);
+            }
+            for (const QString &sql : std::as_const(m_release))
+                q.exec(sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString m_socket;
+    QString m_database;
+    QStringList m_hold;
+    QStringList m_release;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_wanted = false;
+    bool m_cancelled = false;
+    bool m_held = false;
+    QString m_error;
+    std::atomic<bool> m_lookUpWaited{false};
+};
+
+int portOf(const QString &serverDir)
+{
+    QFile f(serverDir + QStringLiteral("/port"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : 0;
+}
+
 } // namespace
 
 class TestOrderWriting : public QObject
@@ -115,6 +217,8 @@ private slots:
     void twoClientsRaceForTheLastUnit();
     void lostCommitReplyIsLookedUp_data();
     void lostCommitReplyIsLookedUp();
+    void lookUpThatCannotSeeTheOrderYetWaits_data();
+    void lookUpThatCannotSeeTheOrderYetWaits();
 };
 
 void TestOrderWriting::writesTheWholeOrder_data()
@@ -789,6 +893,76 @@ void TestOrderWriting::lostCommitReplyIsLookedUp()
         QCOMPARE(int(out.result), int(ShipResult::Failed));
         QVERIFY(!out.message.isEmpty());
     }
+}
+
+void TestOrderWriting::lookUpThatCannotSeeTheOrderYetWaits_data()
+{
+    QTest::addColumn<bool>("otherNode");
+    // The server still holds the commit back when the reply is lost (a
+    // backup blocks commits): the order's rows are locked but not stored.
+    QTest::newRow("commit still under way") << false;
+    // The reconnect reaches another node of the cluster, which has not
+    // applied the order yet (a read lock there holds its replication back).
+    // Needs a cluster: OVREL_TEST_DB_DIR names one node, and
+    // OVREL_TEST_OTHER_NODE_DIR another node of the same cluster.
+    QTest::newRow("other node behind") << true;
+}
+
+void TestOrderWriting::lookUpThatCannotSeeTheOrderYetWaits()
+{
+    // A look-up after a lost COMMIT that does not find the order yet must not
+    // tell the user that nothing was stored: it waits until the server can
+    // tell, and then says stored.
+    QFETCH(bool, otherNode);
+    const QString otherDir = qEnvironmentVariable("OVREL_TEST_OTHER_NODE_DIR");
+    if (otherNode && otherDir.isEmpty())
+        QSKIP("no cluster: set OVREL_TEST_OTHER_NODE_DIR to another node of OVREL_TEST_DB_DIR's cluster");
+    SET_UP(f);
+    testing::DatabaseUser user(f.tdb);
+    QCOMPARE(user.error(), QString());
+    f.t.addCartLine(f.shopper, QStringLiteral("A-1"), 3);
+
+    std::unique_ptr<HeldUntilLookUp> hold;
+    std::unique_ptr<testing::StallingRelay> relay;
+    if (otherNode) {
+        // The other node has the tenant, then stops applying what comes.
+        hold = std::make_unique<HeldUntilLookUp>(
+            otherDir + QStringLiteral("/mysqld.sock"), f.tdb.name(),
+            QStringList{QStringLiteral("SET SESSION wsrep_sync_wait = 1"),
+                        QStringLiteral("SELECT COUNT(*) FROM `%1`.jos_qel_shoppingcart").arg(f.tdb.name()),
+                        // its own watching must not wait for what it holds back
+                        QStringLiteral("SET SESSION wsrep_sync_wait = 0"),
+                        QStringLiteral("FLUSH TABLES WITH READ LOCK")},
+            QStringList{QStringLiteral("UNLOCK TABLES")});
+        hold->take();
+        QCOMPARE(hold->error(), QString());
+        relay = std::make_unique<testing::StallingRelay>(testing::TestDatabase::port(), QByteArrayLiteral("COMMIT"),
+                                                         testing::StallingRelay::Action::DropReply);
+        relay->setLaterServerPort(portOf(otherDir));
+    } else {
+        hold = std::make_unique<HeldUntilLookUp>(
+            testing::TestDatabase::socketPath(), f.tdb.name(),
+            QStringList{QStringLiteral("BACKUP STAGE START"), QStringLiteral("BACKUP STAGE BLOCK_COMMIT")},
+            QStringList{QStringLiteral("BACKUP STAGE END")});
+        HeldUntilLookUp *holder = hold.get();
+        relay = std::make_unique<testing::StallingRelay>(testing::TestDatabase::port(), QByteArrayLiteral("COMMIT"),
+                                                         testing::StallingRelay::Action::CutClient,
+                                                         [holder] { holder->take(); });
+    }
+    QVERIFY(relay->port() > 0);
+    data::Connection c;
+    QVERIFY2(testing::connectThrough(c, f.tdb, user, relay->port()), qPrintable(c.lastError().text()));
+
+    const ShipOutcome out = OrderWriting(c).DoShip(f.request());
+    QVERIFY(relay->triggered());
+    QCOMPARE(hold->error(), QString());
+    QCOMPARE(c.connectionLost(), 1);
+    QCOMPARE(int(out.result), int(ShipResult::Written));
+    QVERIFY(hold->lookUpWaited());
+    hold.reset();
+    QCOMPARE(f.t.count(QStringLiteral("jos_vm_orders")), 1);
+    QCOMPARE(out.orderId, f.tdb.scalar(QStringLiteral("SELECT order_id FROM jos_vm_orders")).toInt());
+    QCOMPARE(f.t.count(QStringLiteral("jos_qel_shoppingcart")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOrderWriting)

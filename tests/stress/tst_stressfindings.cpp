@@ -13,6 +13,7 @@
 #include "orders/OrderFixture.h"
 #include "support/TestConnection.h"
 #include "support/TestDatabase.h"
+#include "tools/ovrel-stress/RawServerText.h"
 
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -118,6 +119,8 @@ private slots:
     void unitUndoneForALockIsRunAgain();
     void writingTriesThreeTimes_data();
     void writingTriesThreeTimes();
+    void rawTextCheckCatchesServerSentences_data();
+    void rawTextCheckCatchesServerSentences();
 };
 
 void TestStressFindings::twoClientsRaceForOneReference_data()
@@ -438,6 +441,47 @@ void TestStressFindings::writingTriesThreeTimes()
                             "orders at the same moment, three times in a row. Nothing has been stored and your cart "
                             "is kept; please wait a moment and send the order again."));
     QCOMPARE(f.t.stock(QStringLiteral("A-1"), OrderTenant::Belgium), 10);
+}
+
+void TestStressFindings::rawTextCheckCatchesServerSentences_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("raw");
+
+    QTest::newRow("a paused node's first commit (1180)")
+        << "The order could not be written (Error while appending streaming replication fragment(provider status: "
+           "Not connected to Primary Component) QMYSQL: Unable to commit transaction)"
+        << true;
+    QTest::newRow("the client library's lost connection")
+        << "Lost connection to server during query QMYSQL: Unable to execute query" << true;
+    QTest::newRow("server gone away") << "The cart could not be saved: Server has gone away" << true;
+    QTest::newRow("a node not ready") << "WSREP has not yet prepared node for application use" << true;
+    QTest::newRow("deadlock") << "Deadlock found when trying to get lock; try restarting transaction" << true;
+    QTest::newRow("a causal read that timed out") << "Lock wait timeout exceeded" << true;
+    QTest::newRow("an error code in the server's form") << "Saving failed: ERROR 1205 (HY000)" << true;
+    QTest::newRow("a bare code in brackets") << "The stock was not saved (2013)." << true;
+    QTest::newRow("a killed session") << "Connection was killed" << true;
+    QTest::newRow("plain: lost connection, nothing stored")
+        << "The connection to the database was lost while the order was being written. Nothing has been stored and "
+           "your cart is kept; please try again."
+        << false;
+    QTest::newRow("plain: outcome unknown")
+        << "The connection to the database was lost while the order was being stored, and it could not be checked "
+           "whether it was stored. Please look for it in the orders screen before you send it again."
+        << false;
+    QTest::newRow("plain: a conflict") << "Another user was changing the same data at the same moment." << false;
+    QTest::newRow("plain: an order number")
+        << "This order has been processed, and can now be traced in the orders screen. The Kesto Order nr =    1234"
+        << false;
+}
+
+void TestStressFindings::rawTextCheckCatchesServerSentences()
+{
+    // The stress run's check of every message told to a user: the server's
+    // and the client library's sentences are caught, plain words are not.
+    QFETCH(QString, message);
+    QFETCH(bool, raw);
+    QCOMPARE(!stress::rawServerText(message).isEmpty(), raw);
 }
 
 QTEST_GUILESS_MAIN(TestStressFindings)

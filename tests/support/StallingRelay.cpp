@@ -45,6 +45,18 @@ int connectToServer(int port)
 
 } // namespace
 
+void StallingRelay::drainServer(int server)
+{
+    char buffer[4096];
+    while (!m_stopping) {
+        pollfd fds[2] = {{server, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            return;
+        if (::recv(server, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
 StallingRelay::StallingRelay(int serverPort)
     : StallingRelay(serverPort, QByteArray(), Action::BeforeForwarding)
 {
@@ -103,14 +115,15 @@ void StallingRelay::acceptLoop()
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
             continue;
+        const int serverPort = m_accepted++ > 0 && m_laterServerPort > 0 ? int(m_laterServerPort) : m_serverPort;
         std::lock_guard<std::mutex> lock(g_pumpsMutex);
-        m_pumps.emplace_back([this, client] { pump(client); });
+        m_pumps.emplace_back([this, client, serverPort] { pump(client, serverPort); });
     }
 }
 
-void StallingRelay::pump(int client)
+void StallingRelay::pump(int client, int serverPort)
 {
-    const int server = connectToServer(m_serverPort);
+    const int server = connectToServer(serverPort);
     if (server < 0) {
         ::close(client);
         return;
@@ -137,15 +150,22 @@ void StallingRelay::pump(int client)
             bool expected = false;
             if (!m_marker.isEmpty() && chunk.contains(m_marker)
                 && m_triggered.compare_exchange_strong(expected, true)) {
-                if (m_action == Action::BeforeForwarding) {
-                    if (m_beforeForwarding)
-                        m_beforeForwarding();
-                } else {
+                if (m_beforeForwarding && m_action != Action::DropReply)
+                    m_beforeForwarding();
+                if (m_action == Action::DropReply) {
                     // Pass the statement on, let the server finish it, and
                     // lose its reply on the way back.
                     sendAll(server, chunk.constData(), size_t(chunk.size()));
                     pollfd reply{server, POLLIN, 0};
                     ::poll(&reply, 1, 10000);
+                    break;
+                }
+                if (m_action == Action::CutClient) {
+                    // The client hears nothing more; the server finishes
+                    // the statement in its own time.
+                    sendAll(server, chunk.constData(), size_t(chunk.size()));
+                    ::shutdown(client, SHUT_RDWR);
+                    drainServer(server);
                     break;
                 }
             }

@@ -1,5 +1,6 @@
 #include "StressChecks.h"
 
+#include "RawServerText.h"
 #include "StressAdminChecks.h"
 #include "StressCatalogueChecks.h"
 
@@ -34,7 +35,8 @@ struct Order {
     int region = 0;
     QString status;
     QString address;
-    QString tag;
+    QString tag;        ///< the order attempt
+    int tryNumber = 0;  ///< which of the attempt's tries stored it
     QString reference;
     double total = 0;
     double subtotal = 0;
@@ -90,7 +92,10 @@ bool readOrders(data::Connection &c, QMap<int, Order> &orders, QString *error)
         o.region = h.query.value(1).toInt();
         o.status = h.query.value(2).toString();
         o.address = h.query.value(3).toString();
-        o.tag = h.query.value(4).toString();
+        // The shopper's note: the attempt's tag and the try that wrote it.
+        const QString note = h.query.value(4).toString();
+        o.tag = note.section(QStringLiteral(" try "), 0, 0);
+        o.tryNumber = note.section(QStringLiteral(" try "), 1).toInt();
         o.reference = h.query.value(5).toString();
         o.total = h.query.value(6).toDouble();
         o.subtotal = h.query.value(7).toDouble();
@@ -311,10 +316,9 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         orderOfTag.insert(o.tag, o.id);
     }
     QSet<QString> attempts;
-    QSet<QString> toldStored;
-    QSet<QString> maybeStored;
+    QHash<QString, QJsonObject> toldAtTry;  // "tag/try" -> what that try was told
     qint64 tries = 0, stored = 0, refusedForStock = 0, shortStock = 0, failed = 0, failedLost = 0, unknown = 0,
-           duplicates = 0, addressGone = 0, fillFailures = 0;
+           duplicates = 0, addressGone = 0, fillFailures = 0, uncertainCarts = 0;
     for (const QJsonObject &e : shopperEvents) {
         const QString kind = e.value(QStringLiteral("kind")).toString();
         if (kind == QLatin1String("fillFailed") || kind == QLatin1String("answerFailed")) {
@@ -327,8 +331,11 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         const QString tag = e.value(QStringLiteral("tag")).toString();
         const QString result = e.value(QStringLiteral("result")).toString();
         attempts.insert(tag);
+        toldAtTry.insert(tag + QLatin1Char('/') + QString::number(e.value(QStringLiteral("try")).toInt()), e);
         ++carts.checked;
-        if (!e.value(QStringLiteral("cartHolds")).toBool())
+        if (!e.value(QStringLiteral("cartHolds")).toBool() && e.value(QStringLiteral("cartUncertain")).toBool())
+            ++uncertainCarts;  // the shopper was told that a cart change may or may not be stored
+        else if (!e.value(QStringLiteral("cartHolds")).toBool())
             carts.fault(QStringLiteral("%1 (%2, try %3): cart before %4, after %5")
                             .arg(tag, result)
                             .arg(e.value(QStringLiteral("try")).toInt())
@@ -337,13 +344,11 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         if (result == QLatin1String("Written")) {
             ++stored;
             ++told.checked;
-            toldStored.insert(tag);
             const int id = e.value(QStringLiteral("orderId")).toInt();
             if (orderOfTag.value(tag) != id || !orders.contains(id))
                 told.fault(QStringLiteral("%1 told stored as order %2, which the database does not hold").arg(tag).arg(id));
         } else if (result == QLatin1String("Unknown")) {
             ++unknown;
-            maybeStored.insert(tag);
         } else if (result == QLatin1String("ShortStock")) {
             ++shortStock;
             if (e.value(QStringLiteral("answer")).toInt() == 2)
@@ -361,10 +366,19 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
             ++addressGone;
         }
     }
+    // Every stored order against what the try that wrote it was told:
+    // stored (with its number) or unknown, never "nothing stored".
     for (const Order &o : std::as_const(orders)) {
         ++told.checked;
-        if (!toldStored.contains(o.tag) && !maybeStored.contains(o.tag))
-            told.fault(QStringLiteral("order %1 ('%2') is stored although its shopper was told otherwise").arg(o.id).arg(o.tag));
+        const QJsonObject e = toldAtTry.value(o.tag + QLatin1Char('/') + QString::number(o.tryNumber));
+        const QString result = e.value(QStringLiteral("result")).toString();
+        if (result == QLatin1String("Unknown")
+            || (result == QLatin1String("Written") && e.value(QStringLiteral("orderId")).toInt() == o.id))
+            continue;
+        told.fault(QStringLiteral("order %1 ('%2', try %3) is stored although its shopper was told %4: %5")
+                       .arg(o.id).arg(o.tag).arg(o.tryNumber)
+                       .arg(result.isEmpty() ? QStringLiteral("nothing") : result,
+                            e.value(QStringLiteral("message")).toString()));
     }
 
     QHash<int, int> finalActions;  // order -> Done ship/cancel/cancel reservation
@@ -481,17 +495,20 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         }
     }
 
-    // A cluster node's refusals reach users in the program's words.
-    Check plain(QStringLiteral("no server's own text told (WSREP, deadlock)"));
+    // Users hear the program's words, never the server's or the driver's.
+    Check plain(QStringLiteral("no server or client text told (error codes, QMYSQL, lost connection, gone away, "
+                               "WSREP, provider status, deadlock)"));
     for (const QList<QJsonObject> *events : {&shopperEvents, &staffEvents}) {
         for (const QJsonObject &e : *events) {
+            if (e.value(QStringLiteral("kind")).toString() == QLatin1String("fatal"))
+                continue;  // a process's own start-up failure, not a user's message
             const QString m = e.value(QStringLiteral("message")).toString();
             if (m.isEmpty())
                 continue;
             ++plain.checked;
-            for (const char *raw : {"WSREP", "Deadlock found", "try restarting transaction"})
-                if (m.contains(QLatin1String(raw), Qt::CaseInsensitive))
-                    plain.fault(QStringLiteral("told: ") + m);
+            const QString raw = rawServerText(m);
+            if (!raw.isEmpty())
+                plain.fault(QStringLiteral("told (\"%1\"): %2").arg(raw, m));
         }
     }
 
@@ -533,6 +550,7 @@ Report checkRun(data::Connection &c, const Tenant &tenant, const QList<QJsonObje
         {QStringLiteral("failed by a lost connection"), failedLost},
         {QStringLiteral("commit outcome unknown"), unknown},
         {QStringLiteral("cart changes that failed"), fillFailures},
+        {QStringLiteral("carts changed after a cart change of unknown outcome"), uncertainCarts},
         {QStringLiteral("staff actions"), actions},
         {QStringLiteral("staff actions done"), actionsDone},
         {QStringLiteral("  orders shipped"), doneBy.value(QStringLiteral("ship"))},

@@ -30,6 +30,7 @@ struct RunFigures {
     int kills = 0;
     int commitKills = 0;  ///< of which while a COMMIT was on its way
     int restarts = 0;
+    int pauses = 0;  ///< times a node was paused and resumed
     int negativeStockSeen = 0;  ///< rows held to stock seen below 0 while running (max of the samples)
     int unfinishedSeen = 0;     ///< headers in 'N' seen by another connection while running (max)
     int samples = 0;

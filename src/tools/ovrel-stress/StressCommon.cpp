@@ -19,6 +19,14 @@ const QString ReconnectQuestion = QStringLiteral("Connection failed. Try to conn
 data::ConnectionParams connectionParams(const Target &target)
 {
     data::ConnectionParams params;
+    if (target.port > 0) {
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = target.port;
+        params.user = target.user;
+        params.password = target.password;
+        params.database = target.database;
+        return params;
+    }
     params.socket = target.socket();
     params.user = getuid() == 0 ? QStringLiteral("root") : qEnvironmentVariable("USER", QStringLiteral("root"));
     params.database = target.database;

@@ -29,10 +29,16 @@ struct Target {
     QString serverDir;  ///< the scripts/db folder (socket, pid file)
     QString database;
     QString workDir;    ///< journals and the stop file
+    /// A loopback TCP port instead of the server's socket (the run's load
+    /// balancer in front of a cluster), with the login that port wants.
+    int port = 0;
+    QString user;
+    QString password;
     QString socket() const { return serverDir + QStringLiteral("/mysqld.sock"); }
 };
 
-/// The administrator's connection parameters for the private server.
+/// The connection parameters of the target: the administrator on the
+/// private server's socket, or the given login on its TCP port.
 data::ConnectionParams connectionParams(const Target &target);
 
 /// Opens a connection of the program's own kind, answering the "try to

@@ -1,5 +1,6 @@
 #include "StressRun.h"
 
+#include "StressBalancer.h"
 #include "StressChecks.h"
 #include "StressTenant.h"
 
@@ -121,6 +122,75 @@ private:
     Target m_target;
 };
 
+/// A node's server process, paused and resumed as a frozen machine or a
+/// stalled virtual machine would be: its clients' statements wait, and the
+/// cluster goes on without it and takes it back later.
+class Pause
+{
+public:
+    explicit Pause(QString serverDir) : m_serverDir(std::move(serverDir)) {}
+    ~Pause() { resume(); }
+    Pause(const Pause &) = delete;
+    Pause &operator=(const Pause &) = delete;
+
+    bool start()
+    {
+        QFile pidFile(m_serverDir + QStringLiteral("/mysqld.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        m_pid = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+        if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) {
+            m_pid = 0;
+            return false;
+        }
+        return true;
+    }
+    void resume()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+        m_pid = 0;
+    }
+    bool paused() const { return m_pid > 0; }
+
+private:
+    QString m_serverDir;
+    pid_t m_pid = 0;
+};
+
+int portOf(const QString &serverDir)
+{
+    QFile f(serverDir + QStringLiteral("/port"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : 0;
+}
+
+/// What a node holds of the run, table by table: rows and a sum of their
+/// checksums, so that two nodes with the same rows give the same lines.
+QStringList nodeDigest(data::Connection &c, QString *error)
+{
+    static const QList<std::pair<const char *, const char *>> tables = {
+        {"jos_vm_orders", "order_id, order_status, customer_note, customerref, order_total, emailversturen"},
+        {"jos_vm_order_item", "order_item_id, order_id, order_item_sku, product_quantity, order_status"},
+        {"jos_vm_order_history", "order_status_history_id, order_id, order_status_code, comments"},
+        {"jos_vm_order_user_info", "order_info_id, order_id, address_type"},
+        {"jos_vm_product", "product_id, product_sku, product_in_stock, product_in_reservation"},
+        {"jos_qel_shoppingcart", "user_id, sku, quantity"},
+        {"jos_vm_user_info", "user_info_id, user_id, address_type"},
+    };
+    QStringList lines;
+    for (const auto &[table, columns] : tables) {
+        auto r = c.run(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CRC32(CONCAT_WS('|', %1))), 0) FROM %2")
+                           .arg(QLatin1String(columns), QLatin1String(table)));
+        if (!r.ok || !r.query.next()) {
+            *error = QLatin1String(table) + QStringLiteral(": ") + r.error.text();
+            return {};
+        }
+        lines << QStringLiteral("%1: %2 rows, sum %3")
+                     .arg(QLatin1String(table), r.query.value(0).toString(), r.query.value(1).toString());
+    }
+    return lines;
+}
+
 struct Worker {
     QString name;
     std::unique_ptr<QProcess> process;
@@ -163,13 +233,55 @@ int runStress(const RunOptions &options)
         return 2;
     }
 
-    const qint64 started = QDateTime::currentMSecsSinceEpoch();
-    const qint64 deadline = started + qint64(options.maxSeconds) * 1000;
     QRandomGenerator random(options.seed);
     std::vector<Worker> workers;
     Target other = target;
     if (!options.otherServerDir.isEmpty())
         other.serverDir = QDir(options.otherServerDir).absolutePath();
+    const bool twoNodes = other.serverDir != target.serverDir;
+    data::Connection admin;
+    openConnection(admin, target);
+    data::Connection otherAdmin;
+    if (twoNodes)
+        openConnection(otherAdmin, other);
+
+    // Through the load balancer every connect reaches either node; its TCP
+    // port wants a login with a password.
+    std::unique_ptr<Balancer> balancer;
+    Target workerTarget = target;
+    if (options.balance && twoNodes) {
+        workerTarget.user = QStringLiteral("stress%1").arg(QCoreApplication::applicationPid());
+        workerTarget.password = QStringLiteral("pw%1").arg(random.generate64() >> 1);
+        // Names and password made here, not typed by anyone.
+        const bool made =
+            admin.run(QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'")
+                          .arg(workerTarget.user, workerTarget.password), {}, data::StatementKind::Write).ok
+            && admin.run(QStringLiteral("GRANT ALL ON `%1`.* TO '%2'@'127.0.0.1'").arg(target.database, workerTarget.user),
+                         {}, data::StatementKind::Write).ok
+            // A causal read: the other node has the login too.
+            && otherAdmin.run(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE user = :u"),
+                              {{QStringLiteral("u"), workerTarget.user}}).ok;
+        balancer = std::make_unique<Balancer>(QList<int>{portOf(target.serverDir), portOf(other.serverDir)},
+                                              random.generate64());
+        if (!made || balancer->port() == 0) {
+            say(QStringLiteral("The load balancer could not be set up: ") + admin.lastError().text());
+            admin.run(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(workerTarget.user), {},
+                      data::StatementKind::Write);
+            dropTenant(target);
+            return 2;
+        }
+        workerTarget.port = balancer->port();
+        say(QStringLiteral("  workers connect through a load balancer on port %1 to either node")
+                .arg(balancer->port()));
+    }
+    auto dropLogin = [&] {
+        if (!workerTarget.user.isEmpty())
+            admin.run(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1'").arg(workerTarget.user), {},
+                      data::StatementKind::Write);
+    };
+
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    const qint64 deadline = started + qint64(options.maxSeconds) * 1000;
     auto spawn = [&](const QString &role, const QString &login, bool shopper) {
         Worker w{login, std::make_unique<QProcess>(), shopper};
         // Spread over the two nodes of a cluster, alternately.
@@ -182,6 +294,9 @@ int runStress(const RunOptions &options)
                          QStringLiteral("--orders"), QString::number(options.orders),
                          QStringLiteral("--seed"), QString::number(random.generate64() >> 1),
                          QStringLiteral("--deadline"), QString::number(deadline)};
+        if (workerTarget.port > 0)
+            args << QStringLiteral("--port") << QString::number(workerTarget.port) << QStringLiteral("--user")
+                 << workerTarget.user << QStringLiteral("--password") << workerTarget.password;
         w.process->setProcessChannelMode(QProcess::MergedChannels);
         w.process->setStandardOutputFile(target.workDir + QLatin1Char('/') + login + QStringLiteral(".log"));
         w.process->start(QCoreApplication::applicationFilePath(), args);
@@ -195,14 +310,12 @@ int runStress(const RunOptions &options)
     for (const QString &login : std::as_const(tenant.staff))
         spawn(QStringLiteral("staff"), login, false);
 
-    data::Connection admin;
-    openConnection(admin, target);
     Server server(target);
-    data::Connection otherAdmin;
     Server otherServer(other);
-    const bool twoNodes = other.serverDir != target.serverDir;
-    if (twoNodes)
-        openConnection(otherAdmin, other);
+    Pause nodePause(other.serverDir);
+    qint64 pauseEnds = 0;
+    qint64 otherQuietUntil = 0;  // the paused node is left alone until it is back
+    bool pausedOnce = false;
     RunFigures figures;
     const int totalAttempts = options.orders * int(shopperLogins.size());
     qint64 nextKill = started + random.bounded(options.killMinMs, options.killMaxMs);
@@ -216,6 +329,12 @@ int runStress(const RunOptions &options)
         QCoreApplication::processEvents();
         pause(15);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        // Before anything that may wait for the workers: those on the
+        // paused node wait for it.
+        if (nodePause.paused() && now >= pauseEnds) {
+            nodePause.resume();
+            say(QStringLiteral("  the other node goes on"));
+        }
         bool shoppersRunning = false;
         bool anyRunning = false;
         for (const Worker &w : workers) {
@@ -260,14 +379,36 @@ int runStress(const RunOptions &options)
             }
             nextSample = now + 250;
         }
+        // A third of the way through, the other node stops for a while (its
+        // clients wait on it, the cluster leaves it behind), then goes on.
+        if (options.pauseOtherMs > 0 && twoNodes && !pausedOnce && attemptsSoFar * 3 >= totalAttempts) {
+            pausedOnce = true;
+            if (nodePause.start()) {
+                say(QStringLiteral("  pausing the other node for %1 ms after %2 of %3 attempts")
+                        .arg(options.pauseOtherMs).arg(attemptsSoFar).arg(totalAttempts));
+                pauseEnds = now + options.pauseOtherMs;
+                otherQuietUntil = pauseEnds + 15000;
+                ++figures.pauses;
+            } else {
+                figures.processFailures << QStringLiteral("the other node could not be paused");
+            }
+        }
+        const bool otherReachable = twoNodes && now >= otherQuietUntil;
         if (now >= nextKill) {
-            const bool onOther = twoNodes && random.bounded(2) == 1;
+            const bool onOther = otherReachable && random.bounded(2) == 1;
             if (onOther ? otherServer.kill(otherAdmin, random) : server.kill(admin, random))
                 ++figures.kills;
             nextKill = now + random.bounded(options.killMinMs, options.killMaxMs);
-        } else if (server.kill(admin, random, true)) {
-            ++figures.kills;
-            ++figures.commitKills;
+        } else {
+            // Connections whose COMMIT is on its way, on every node.
+            if (server.kill(admin, random, true)) {
+                ++figures.kills;
+                ++figures.commitKills;
+            }
+            if (otherReachable && otherServer.kill(otherAdmin, random, true)) {
+                ++figures.kills;
+                ++figures.commitKills;
+            }
         }
         // Second phase: from half-way on, the server itself goes down now and then.
         if (options.restarts && attemptsSoFar * 2 >= totalAttempts) {
@@ -301,6 +442,7 @@ int runStress(const RunOptions &options)
             stopAt = now;
         }
     }
+    nodePause.resume();
     for (Worker &w : workers) {
         w.process->waitForFinished(10000);
         if (w.process->exitStatus() != QProcess::NormalExit || w.process->exitCode() != 0)
@@ -315,14 +457,55 @@ int runStress(const RunOptions &options)
     for (const QString &login : std::as_const(tenant.staff))
         staffEvents += readJournal(target.workDir + QStringLiteral("/staff-") + login + QStringLiteral(".jsonl"));
 
+    // The connections read causally on a cluster node: each sees what the
+    // cluster stored, whichever node it is.
     openConnection(admin, target);
-    // On a cluster node, reads wait until the node has applied what the
-    // others stored (no such setting on a single server).
-    admin.run(QStringLiteral("SET SESSION wsrep_sync_wait = 1"), {}, data::StatementKind::Write);
     Report report = checkRun(admin, tenant, shopperEvents, staffEvents, figures);
     report.counts.prepend({QStringLiteral("seconds"), seconds});
+    if (balancer) {
+        const QList<int> perNode = balancer->connectionsPerNode();
+        report.counts.append({QStringLiteral("connects through the balancer to the first node"), perNode.value(0)});
+        report.counts.append({QStringLiteral("connects through the balancer to the other node"), perNode.value(1)});
+    }
+    report.counts.append({QStringLiteral("node pauses"), figures.pauses});
+
+    // Every node of the cluster holds the same: what the shoppers and staff
+    // were told was checked on the first; the others must not differ.
+    QStringList nodeDirs;
+    if (twoNodes)
+        nodeDirs << other.serverDir;
+    for (const QString &dir : options.checkServerDirs)
+        nodeDirs << QDir(dir).absolutePath();
+    if (!nodeDirs.isEmpty()) {
+        Check same(QStringLiteral("every node holds the same orders, lines, history, addresses, stock and carts"));
+        QString digestError;
+        const QStringList first = nodeDigest(admin, &digestError);
+        if (first.isEmpty())
+            same.fault(QStringLiteral("%1: %2").arg(target.serverDir, digestError));
+        for (const QString &dir : std::as_const(nodeDirs)) {
+            ++same.checked;
+            Target node = target;
+            node.serverDir = dir;
+            data::Connection c;
+            QStringList digest;
+            if (openConnection(c, node))
+                digest = nodeDigest(c, &digestError);
+            else
+                digestError = c.lastError().text();
+            if (digest.isEmpty()) {
+                same.fault(QStringLiteral("%1 cannot be read: %2").arg(dir, digestError));
+                continue;
+            }
+            for (int i = 0; i < digest.size(); ++i)
+                if (digest.at(i) != first.value(i))
+                    same.fault(QStringLiteral("%1 holds %2, %3 holds %4").arg(dir, digest.at(i), target.serverDir,
+                                                                              first.value(i)));
+        }
+        report.checks << same;
+    }
     say(report.text());
     const bool holds = report.allHold();
+    dropLogin();
     if (options.keep || !holds) {
         temporary.setAutoRemove(false);
         say(QStringLiteral("Kept for inspection: database %1, journals in %2").arg(target.database, target.workDir));

@@ -10,6 +10,15 @@ struct RunOptions {
     /// Another node of the same cluster (scripts/db cluster-start): every
     /// other worker works on it, and its connections are killed as well.
     QString otherServerDir;
+    /// With otherServerDir: the workers connect through a load balancer
+    /// that sends every new connection to either node at random.
+    bool balance = false;
+    /// With otherServerDir: that node is paused (SIGSTOP) once, a third of
+    /// the way through, for this long, then resumed; 0: never.
+    int pauseOtherMs = 0;
+    /// Further nodes of the cluster: at the end every node must hold the
+    /// same orders, history, stock and carts.
+    QStringList checkServerDirs;
     QString sourceDir;   ///< the clone (db/schema.sql)
     QString workDir;     ///< journals; a temporary folder when empty
     int shoppers = 4;

@@ -141,10 +141,11 @@ private:
         return roll == 0 ? DeleteShortLines : roll == 1 ? ChangeToAvailable : CancelStockAnswer;
     }
 
-    void note(const QString &kind, int n, const QString &text)
+    /// `text`: what the user is shown; `detail`: what only the journal keeps.
+    void note(const QString &kind, int n, const QString &text, const QString &detail = QString())
     {
         m_journal.write({{QStringLiteral("kind"), kind}, {QStringLiteral("attempt"), n},
-                         {QStringLiteral("message"), text}});
+                         {QStringLiteral("message"), text}, {QStringLiteral("detail"), detail}});
     }
 
     /// Fills the cart as the shop does: some cards straight into the cart,
@@ -167,22 +168,25 @@ private:
                 const int quantity = 1 + int(m_random.bounded(most));
                 if (chance(50)) {
                     const AddOutcome added = shop.addToCart(a.sku, a.name, a.price, quantity);
+                    m_cartUncertain |= added != AddOutcome::Added;
                     if (added != AddOutcome::Added)
                         note(QStringLiteral("fillFailed"), n,
-                             QStringLiteral("card not added (%1): %2")
-                                 .arg(added == AddOutcome::Unknown ? QStringLiteral("unknown") : QStringLiteral("failed"),
-                                      c.lastError().text()));
+                             QStringLiteral("card not added (%1)")
+                                 .arg(added == AddOutcome::Unknown ? QStringLiteral("unknown") : QStringLiteral("failed")),
+                             c.lastError().text());
                 } else {
                     shop.setPicked(a.sku, quantity);
                     picked = true;
                 }
             }
         } catch (const data::DataError &e) {
-            note(QStringLiteral("fillFailed"), n, QString::fromUtf8(e.what()));
+            m_cartUncertain = true;
+            note(QStringLiteral("fillFailed"), n, e.message(), QString::fromUtf8(e.what()));  // the program shows message()
         }
         if (picked) {
             const CartOutcome added = cartLogic.addToShoppingCart(
                 m_region, 0, [this](const QList<ShortLine> &) { return stockAnswer(); });
+            m_cartUncertain |= added.failed();
             if (added.failed())
                 note(QStringLiteral("fillFailed"), n, added.message);
         }
@@ -203,6 +207,10 @@ private:
     void attempt(int n)
     {
         data::Connection &c = *m_md.MyConnection;
+        // A cart change whose commit was lost may still be on its way to the
+        // node read next (the lost session had not handed it to the cluster
+        // yet): this attempt's cart is then not known for certain.
+        m_cartUncertain = false;
         // A cart left from a refused attempt is emptied first, as a shopper starting over would.
         if (!cart().isEmpty()) {
             CartLogic(c, m_userId, m_role).clearCart();
@@ -240,6 +248,9 @@ private:
         OrderWriting writing(c);
         QMap<QString, int> before = cart();
         for (int tries = 1; tries <= 6; ++tries) {
+            // The note tells which try stored an order, so the check can hold
+            // it against what that try was told.
+            request.customerNote = tag + QStringLiteral(" try %1").arg(tries);
             const ShipOutcome out = writing.DoShip(request);
             const QMap<QString, int> after = cart();
             bool cartHolds = true;
@@ -270,6 +281,7 @@ private:
                               {QStringLiteral("before"), toJson(before)},
                               {QStringLiteral("after"), toJson(after)},
                               {QStringLiteral("cartHolds"), cartHolds},
+                              {QStringLiteral("cartUncertain"), m_cartUncertain},
                               {QStringLiteral("message"), out.message}};
             if (out.result == ShipResult::ShortStock) {
                 const int answer = stockAnswer();
@@ -308,6 +320,7 @@ private:
     int m_region = 0;
     QList<Article> m_articles;
     int m_reconnects = 0;
+    bool m_cartUncertain = false;  ///< a cart change of this attempt ended unknown or failed
 };
 
 } // namespace
