@@ -228,7 +228,7 @@ QHash<int, QList<int>> CategoriesLogic::linksOf(const QList<int> &productIds)
                                   .arg(holders),
                               values);
     if (!r)
-        throw data::DataError(QStringLiteral("QryCatRef"), r.error.text(), r.error);
+        throw data::DataError(QStringLiteral("QryCatRef"), r.error);
     while (r.query.next())
         links[r.query.value(0).toInt()] << r.query.value(1).toInt();
     return links;
@@ -270,7 +270,7 @@ admin::ActionResult CategoriesLogic::assign(const QList<int> &productIds, const 
                                         .arg(holders),
                                     ids);
         if (!now)
-            return admin::ActionResult::refused(notStoredText.arg(now.error.text()));
+            return admin::ActionResult::refused(notStoredText.arg(data::plainErrorText(now.error)));
         QHash<int, QList<int>> stored;
         while (now.query.next())
             stored[now.query.value(0).toInt()] << now.query.value(1).toInt();

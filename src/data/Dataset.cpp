@@ -1039,7 +1039,7 @@ void Dataset::postToKeylessRowFoundAgain(const QList<int> &changed)
                                                        where.join(QStringLiteral(" AND "))),
                                               values, StatementKind::Write);
         if (!r)
-            fail(r.error.text(), r.error);
+            fail(r.error);
         if (r.query.numRowsAffected() == 1) {
             notePostedInUnit();
             QVariantList merged = target;
